@@ -1,0 +1,46 @@
+#pragma once
+// Everything that asks the user something or tells the user something goes through this one
+// interface: message boxes, the PIN dialog, the file dialogs, the status bar and the main
+// window's enabled state. The window implements it with Qt dialogs, nx410ctl with the terminal,
+// tests with a script that answers and records.
+
+#include <QString>
+#include <optional>
+
+namespace nx410 {
+
+// What the PIN dialog ended with.
+struct PinAnswer {
+    enum class Kind { Ok, Cancel, Closed };
+    Kind kind = Kind::Closed;
+    QString text; // with Ok: the field's text, unfilled positions as blanks
+};
+
+// A file dialog's setup: filter "name|*.ext", default extension, folder, proposed name.
+struct FileDialogRequest {
+    QString filter;
+    QString defaultSuffix;
+    QString directory;
+    QString fileName;
+};
+
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+
+    // A modal message box with an OK button. `detail` is extra text for support, never a
+    // replacement for the message itself.
+    virtual void message(const QString& text, const QString& detail = {}) = 0;
+    // The PIN dialog "Podaj kod PIN", shown afresh each time.
+    virtual PinAnswer askPin() = 0;
+    // File dialogs; nullopt when the user cancels.
+    virtual std::optional<QString> chooseOpenFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> chooseSaveFile(const FileDialogRequest& request) = 0;
+
+    // Status bar panel 0 (progress) and panel 2 (the transmitter's version reply).
+    virtual void setStatus(int panel, const QString& text) = 0;
+    // The main window is disabled for the whole of a programming action.
+    virtual void setBusy(bool busy) = 0;
+};
+
+} // namespace nx410

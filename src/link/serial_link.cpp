@@ -1,0 +1,131 @@
+#include "link/serial_link.h"
+
+#include "link/clock.h"
+#include "link/errors.h"
+#include "link/timing.h"
+
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#endif
+
+namespace nx410 {
+
+namespace {
+
+// The system's reason, with a hint where the fix is the user's group membership.
+QString openFailureDetail(const QString& device, const QString& reason, QSerialPort::SerialPortError error)
+{
+    QString detail = QStringLiteral("%1: %2").arg(device, reason);
+#ifdef Q_OS_UNIX
+    if (error == QSerialPort::PermissionError) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(device).constData(), &st) == 0) {
+            if (const group* g = ::getgrgid(st.st_gid))
+                detail += QStringLiteral("\nDodaj użytkownika do grupy \"%1\" (sudo usermod -aG %1 $USER) "
+                                         "i zaloguj się ponownie.")
+                              .arg(QString::fromLocal8Bit(g->gr_name));
+        }
+    }
+#else
+    Q_UNUSED(error);
+#endif
+    return detail;
+}
+
+} // namespace
+
+SerialLink::SerialLink(const QString& portName, const QString& device, Clock& clock, QObject* parent)
+    : Link(parent), portName_(portName), device_(device), clock_(clock)
+{
+    silence_.setSingleShot(true);
+    silence_.setTimerType(Qt::PreciseTimer);
+    connect(&silence_, &QTimer::timeout, this, [this] {
+        if (port_.isOpen() && port_.bytesAvailable() > 0)
+            emit dataAvailable();
+    });
+    connect(&port_, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+}
+
+void SerialLink::setPort(const QString& portName, const QString& device)
+{
+    portName_ = portName;
+    device_ = device;
+}
+
+QString SerialLink::openFailureText(const QString& portName)
+{
+    return QStringLiteral("Nie można otworzyc portu szeregowego: '%1'").arg(portName);
+}
+
+void SerialLink::open()
+{
+    if (port_.isOpen())
+        return;
+    port_.setPortName(device_);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const QString reason = port_.errorString();
+        const auto error = port_.error();
+        port_.clearError();
+        throw SerialPortError(openFailureText(portName_), openFailureDetail(device_, reason, error));
+    }
+    bool ok = port_.setBaudRate(150) && port_.setDataBits(QSerialPort::Data8) &&
+              port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
+              port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        const QString reason = port_.errorString();
+        const auto error = port_.error();
+        port_.close();
+        port_.clearError();
+        throw SerialPortError(openFailureText(portName_), openFailureDetail(device_, reason, error));
+    }
+    port_.setReadBufferSize(8192);
+    // A pseudo-terminal has no modem-control lines: setting them fails with "Inappropriate
+    // ioctl for device". That is no failure to open; the port stays usable.
+    if (!port_.setDataTerminalReady(true))
+        port_.clearError();
+    if (!port_.setRequestToSend(false))
+        port_.clearError();
+}
+
+void SerialLink::close()
+{
+    silence_.stop();
+    if (port_.isOpen())
+        port_.close();
+}
+
+void SerialLink::send(const QByteArray& bytes)
+{
+    if (!port_.isOpen())
+        return;
+    port_.write(bytes);
+}
+
+QByteArray SerialLink::readAll()
+{
+    if (!port_.isOpen())
+        return {};
+    return port_.readAll();
+}
+
+void SerialLink::onReadyRead()
+{
+    silence_.start(clock_.realMs(timing::kSilenceMs));
+}
+
+void SerialLink::onError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::ResourceError && port_.isOpen()) {
+        const QString reason = port_.errorString();
+        silence_.stop();
+        port_.close();
+        port_.clearError();
+        emit deviceLost(QStringLiteral("%1: %2").arg(device_, reason));
+    }
+}
+
+} // namespace nx410

@@ -1,0 +1,45 @@
+#pragma once
+// The link over a real serial port (or a pseudo-terminal standing in for one).
+// Line settings are fixed: 150 baud, 8 data bits, no parity, one stop bit, DTR on, RTS off,
+// no flow control. Received data are handed on once 200 ms pass without a new byte.
+
+#include "link/link.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+namespace nx410 {
+
+class Clock;
+
+class SerialLink : public Link {
+    Q_OBJECT
+public:
+    // `portName` is what the user sees ("COM3"); `device` is what is opened ("/dev/ttyUSB0").
+    SerialLink(const QString& portName, const QString& device, Clock& clock, QObject* parent = nullptr);
+
+    QString portName() const override { return portName_; }
+    const QString& device() const { return device_; }
+    void setPort(const QString& portName, const QString& device);
+
+    bool isOpen() const override { return port_.isOpen(); }
+    void open() override;
+    void close() override;
+    void send(const QByteArray& bytes) override;
+    QByteArray readAll() override;
+
+    // The text shown when the port cannot be opened.
+    static QString openFailureText(const QString& portName);
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+
+    QString portName_;
+    QString device_;
+    Clock& clock_;
+    QSerialPort port_;
+    QTimer silence_;
+};
+
+} // namespace nx410

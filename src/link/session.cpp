@@ -1,0 +1,248 @@
+#include "link/session.h"
+
+#include "link/clock.h"
+#include "link/codepage.h"
+#include "link/errors.h"
+#include "link/interaction.h"
+#include "link/link.h"
+#include "link/messages.h"
+#include "link/program_settings.h"
+#include "link/timing.h"
+#include "link/wire.h"
+
+namespace nx410 {
+
+namespace {
+
+// Gives the window back on every path out of an action, exceptions included.
+class BusyGuard {
+public:
+    explicit BusyGuard(Interaction& ui) : ui_(ui) { ui_.setBusy(true); }
+    ~BusyGuard() { ui_.setBusy(false); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    Interaction& ui_;
+};
+
+QByteArray wireForm(const QByteArray& plain)
+{
+    QByteArray wire = plain;
+    for (auto& c : wire)
+        c = static_cast<char>(InvertByte(static_cast<uint8_t>(c)));
+    return wire;
+}
+
+} // namespace
+
+QString ProgramResult::describeEchoFailure() const
+{
+    if (outcome != Outcome::EchoFailed || byteIndex < 0)
+        return {};
+    if (received < 0)
+        return QStringLiteral("Blok %1, bajt %2: wysłano %3, nie nadeszła odpowiedź.")
+            .arg(block + 1)
+            .arg(byteIndex)
+            .arg(sent, 2, 16, QChar('0'))
+            .toUpper();
+    return QStringLiteral("Blok %1, bajt %2: wysłano %3, odebrano %4.")
+        .arg(block + 1)
+        .arg(byteIndex)
+        .arg(QString::number(sent, 16).rightJustified(2, '0').toUpper(),
+             QString::number(received, 16).rightJustified(2, '0').toUpper());
+}
+
+Session::Session(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, QObject* parent)
+    : QObject(parent), link_(link), clock_(clock), ui_(ui), settings_(settings)
+{
+    connect(&link_, &Link::dataAvailable, this, &Session::CiaComPort1DataAvailable);
+    connect(&link_, &Link::deviceLost, this, [this](const QString& reason) { lostReason_ = reason; });
+}
+
+void Session::CiaComPort1DataAvailable()
+{
+    receiver_.deliver(link_.readAll());
+}
+
+void Session::sendBytes(const QByteArray& bytes, bool secret)
+{
+    if (bytes.isEmpty())
+        return;
+    link_.send(bytes);
+    emit sent(bytes, secret);
+}
+
+void Session::wait(int n)
+{
+    Delay(clock_, n);
+    throwIfLost();
+}
+
+void Session::throwIfLost()
+{
+    if (!lostReason_.isEmpty()) {
+        const QString reason = lostReason_;
+        lostReason_.clear();
+        throw SerialPortError(text::kDeviceLost, reason);
+    }
+}
+
+int Session::Init(uint8_t purpose)
+{
+    int result = 0;
+    lostReason_.clear();
+    if (!link_.ensureOpen()) {
+        ui_.message(text::kNoPort);
+        ui_.setStatus(2, {});
+        return 0;
+    }
+
+    receiver_.clearReply();
+    versionText_ = QStringLiteral("XX");
+    sendBytes(QByteArray(1, static_cast<char>(purpose)));
+    ui_.setStatus(0, text::kCheckingVersion);
+    receiver_.setPending();
+    wait(timing::kVersionWait);
+
+    if (receiver_.pending()) {
+        ui_.message(text::kNoCommunication);
+    } else {
+        QString version;
+        for (int i = 0; i < 4; ++i)
+            if (receiver_.reply(i) != 0)
+                version.append(QChar(fromCp1250(QByteArray(1, static_cast<char>(receiver_.reply(i))))[0]));
+        if (version.size() < 2)
+            version = QStringLiteral("**");
+        versionText_ = version;
+        ui_.setStatus(2, versionText_);
+
+        const QChar first = versionText_[0];
+        if (first == 'D' || first == 'G') {
+            if (purpose == kPurposeParameters) {
+                ui_.setStatus(0, {});
+                const PinAnswer answer = ui_.askPin();
+                if (answer.kind == PinAnswer::Kind::Cancel) {
+                    operatorPin_ = kCancelSentinel.toLatin1();
+                } else if (answer.kind == PinAnswer::Kind::Ok && answer.text.left(4) != kCancelSentinel) {
+                    ui_.setStatus(0, text::kVerifyingCode);
+                    operatorPin_ = wireForm(toCp1250(answer.text.left(4)));
+                    for (int i = 0; i < operatorPin_.size() && i < 4; ++i)
+                        sendBuffer_[i] = static_cast<uint8_t>(operatorPin_[i]);
+                    sendBytes(operatorPin_, true);
+                } else if (answer.kind == PinAnswer::Kind::Ok) {
+                    operatorPin_ = kCancelSentinel.toLatin1();
+                }
+                // Closed with the close box: no code is sent and the stored PIN stays as it was.
+            } else if (purpose == kPurposeFactory) {
+                ui_.setStatus(0, {});
+                const QString builtIn = settings_.manufacturerCode(versionText_);
+                if (!builtIn.isEmpty())
+                    manufacturerCode_ = toCp1250(builtIn.left(4));
+                if (!manufacturerCode_.isEmpty() && manufacturerCode_ != kCancelSentinel.toLatin1()) {
+                    ui_.setStatus(0, text::kVerifyingCode);
+                    const QByteArray wire = wireForm(manufacturerCode_);
+                    for (int i = 0; i < wire.size() && i < 4; ++i)
+                        sendBuffer_[i] = static_cast<uint8_t>(wire[i]);
+                    sendBytes(wire, true);
+                } else if (manufacturerCode_.isEmpty()) {
+                    ui_.setStatus(0, text::kVerifyingCode);
+                }
+            }
+            wait(timing::kVersionWait);
+            result = receiver_.reply(0) == kAcknowledgement ? 1 : 2;
+        } else if (first == '*') {
+            ui_.message(text::kBadReply);
+        } else {
+            ui_.message(text::kWrongSeries);
+        }
+    }
+    ui_.setStatus(0, {});
+    ui_.setStatus(2, {});
+    return result;
+}
+
+void Session::sendBlock(const Block& wire)
+{
+    // All ten bytes are stored before the first leaves; each goes out as a one-byte send.
+    sendBuffer_ = wire;
+    receiver_.markStale();
+    for (uint8_t b : sendBuffer_) {
+        link_.send(QByteArray(1, static_cast<char>(b)));
+    }
+    emit sent(QByteArray(reinterpret_cast<const char*>(sendBuffer_.data()), int(sendBuffer_.size())), false);
+}
+
+bool Session::echoMatches(ProgramResult& result)
+{
+    wait(timing::kEchoWait);
+    for (int i = 0; i < 10; ++i) {
+        const int echoed = InvertByte(receiver_.reply(i));
+        // A short echo must not pass on bytes left over from before the block was sent.
+        const bool arrived = receiver_.allFresh();
+        if (!arrived || echoed != sendBuffer_[i]) {
+            result.byteIndex = i;
+            result.sent = sendBuffer_[i];
+            result.received = arrived ? echoed : -1;
+            if (!arrived) {
+                // Report the first byte that really did not come back.
+                result.byteIndex = i;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+void Session::refresh(uint8_t purpose)
+{
+    const QByteArray code = purpose == kPurposeFactory ? wireForm(manufacturerCode_) : operatorPin_;
+    sendBytes(QByteArray(1, static_cast<char>(purpose)));
+    wait(timing::kRefreshWait);
+    link_.readAll();
+    sendBytes(code, true);
+    wait(timing::kRefreshWait);
+    link_.readAll();
+}
+
+ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
+{
+    BusyGuard busy(ui_);
+    ProgramResult result;
+    const int init = Init(purpose);
+    if (init == 2) {
+        result.outcome = ProgramResult::Outcome::CodeRefused;
+        ui_.message(text::kWrongCode);
+        return result;
+    }
+    if (init != 1) {
+        result.outcome = ProgramResult::Outcome::Abandoned;
+        return result;
+    }
+
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i > 0)
+            refresh(purpose);
+        ui_.setStatus(0, blocks[i].progress);
+        sendBlock(blocks[i].build());
+        result.block = static_cast<int>(i);
+        const bool matched = echoMatches(result);
+        const bool last = i + 1 == blocks.size();
+        if (!last && !betweenStatus.isEmpty())
+            ui_.setStatus(0, betweenStatus);
+        if (!matched) {
+            // A block that was not programmed ends the action: nothing further is sent.
+            ui_.setStatus(0, {});
+            result.outcome = ProgramResult::Outcome::EchoFailed;
+            ui_.message(text::kProgrammingError, result.describeEchoFailure());
+            return result;
+        }
+    }
+    ui_.setStatus(0, {});
+    result.outcome = ProgramResult::Outcome::Programmed;
+    result.block = -1;
+    ui_.message(text::kProgrammed);
+    return result;
+}
+
+} // namespace nx410

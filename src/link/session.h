@@ -1,0 +1,105 @@
+#pragma once
+// The programming exchange and the program-and-verify flow. A Session owns the state that
+// lives for the whole run (send buffer, reply buffer, version text, operator PIN, manufacturer
+// code) and runs every programming action through one routine.
+
+#include "link/receiver.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace nx410 {
+
+class Clock;
+class Interaction;
+class Link;
+class ProgramSettings;
+
+inline constexpr uint8_t kPurposeParameters = 224; // before a parameter block or a frequency change
+inline constexpr uint8_t kPurposeFactory = 252;    // before frequency and operator-PIN programming
+inline constexpr uint8_t kAcknowledgement = 6;
+inline const QString kCancelSentinel = QStringLiteral("****");
+
+// One block of a programming action: the status text shown while it is built and sent, and
+// the builder that returns its ten bytes in wire form (it may raise InvalidNumber).
+struct BlockStep {
+    QString progress;
+    std::function<Block()> build;
+};
+
+struct ProgramResult {
+    enum class Outcome { Programmed, EchoFailed, CodeRefused, Abandoned };
+    Outcome outcome = Outcome::Abandoned;
+    // With EchoFailed: which block, which byte, what was sent and what came back (wire form);
+    // `received` is -1 when that byte never arrived.
+    int block = -1;
+    int byteIndex = -1;
+    int sent = -1;
+    int received = -1;
+
+    bool ok() const { return outcome == Outcome::Programmed; }
+    QString describeEchoFailure() const;
+};
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    Session(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, QObject* parent = nullptr);
+
+    Link& link() { return link_; }
+    Clock& clock() { return clock_; }
+    Interaction& ui() { return ui_; }
+
+    // Opens an exchange with the purpose byte: version query, code, acknowledgement.
+    // 0: abandoned (the user has been told why); 1: code acknowledged; 2: no acknowledgement.
+    int Init(uint8_t purpose);
+
+    // The program-and-verify flow: disables the window, runs Init, then each block in turn:
+    // build, send, wait, compare the echo byte by byte. Between blocks the exchange is
+    // refreshed; the first failed check ends the action. `betweenStatus`, when given, is shown
+    // after each check of a block that is followed by another. The window is enabled again on
+    // every path; InvalidNumber and SerialPortError propagate to the caller's boundary.
+    ProgramResult program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus = {});
+
+    // Pieces of the flow, for the front ends' tests and tools.
+    void sendBlock(const Block& wire);
+    // Waits for the echo and compares it; fills result's byte details on failure.
+    bool echoMatches(ProgramResult& result);
+    void refresh(uint8_t purpose);
+    void CiaComPort1DataAvailable();
+
+    // State shared by the actions.
+    const Block& sendBuffer() const { return sendBuffer_; }
+    const Receiver& receiver() const { return receiver_; }
+    Receiver& receiver() { return receiver_; }
+    const QString& versionText() const { return versionText_; }
+    // The operator PIN as last sent: the wire form of its four characters.
+    const QByteArray& operatorPin() const { return operatorPin_; }
+    // The manufacturer code chosen by the last factory exchange (its plain characters).
+    const QByteArray& manufacturerCode() const { return manufacturerCode_; }
+
+signals:
+    // Every burst that goes out, for the serial trace (code bytes flagged for masking).
+    void sent(const QByteArray& bytes, bool secret);
+
+private:
+    void sendBytes(const QByteArray& bytes, bool secret = false);
+    void wait(int n);
+    void throwIfLost();
+
+    Link& link_;
+    Clock& clock_;
+    Interaction& ui_;
+    const ProgramSettings& settings_;
+    Receiver receiver_;
+    Block sendBuffer_{};
+    QString versionText_;
+    QByteArray operatorPin_;
+    QByteArray manufacturerCode_;
+    QString lostReason_;
+};
+
+} // namespace nx410

@@ -1,0 +1,162 @@
+#include "systems/lars_octal/lars_octal.h"
+
+#include "link/codepage.h"
+#include "link/wire.h"
+#include "systems/numbers.h"
+#include "systems/panel.h"
+
+#include <array>
+
+namespace nx410::lars_octal {
+
+namespace {
+
+constexpr const char* kRange03 = "Wpisz wartość z zakresu 0-3";
+constexpr const char* kRange19 = "Dopuszczalne wartości z zakresu 1-9";
+constexpr const char* kInputHint = "NC - normalnie zwarte;  NO - normalnie otwarte";
+constexpr const char* kRestoreHint = "P - z sygnalizacją powrotu;  B - bez sygnalizacji powrotu";
+constexpr const char* kTestHint = "Czas testów nadajnika";
+constexpr const char* kMainsHint = "Czas opóźnienia sygnalizacji awarii zasilania";
+using On = FieldRule::On;
+
+constexpr FieldSpec input(const char* name, int k, const char* start)
+{
+    return {name, FieldKind::Radio, nullptr, start, kInputHint, QRect(72, 94 + 32 * (k - 1), 49, 33)};
+}
+constexpr FieldSpec restore(const char* name, int k)
+{
+    return {name, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(132, 94 + 32 * (k - 1), 49, 33)};
+}
+
+const FieldSpec kFields[] = {
+    {"Nr_sys_okt", FieldKind::Masked, "9;1;0", " ", "Numer systemu - wartość 0-3", QRect(102, 24, 21, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "")},
+    {"Nr_grup_okt", FieldKind::Masked, ">L;1; ", "A", "Numer grupy - wartość A-P", QRect(204, 24, 21, 21), nullptr, true,
+     firstCharRange(On::Change, 'A', 'P', "Wartość od A do P", "A", "P")},
+    {"Nr_nad_okt", FieldKind::Masked, "999;1;0", "  1", "Wartość oktalna od 000 do 777", QRect(400, 24, 27, 21), nullptr,
+     true, changeAnyCharAbove('7', "Wartość oktalna 000-777", "")},
+    {"Licz_kod_okt", FieldKind::Masked, "0;1;0", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21), nullptr,
+     true, firstCharRange(On::Change, '1', '9', kRange19, "8", "8")},
+    {"Licz_test_okt", FieldKind::Masked, "0;1;0", "2", "Liczba powtórzeń telegramów testowych (1-9)",
+     QRect(400, 88, 19, 21), nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "2", "2")},
+    {"Licz_alarm_okt", FieldKind::Masked, "9;1;0", "5", "Liczba powtórzeń telegramów alarmowych (1-9)",
+     QRect(400, 112, 19, 21), nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "4", "4")},
+    {"Czas_testh_okt", FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
+     exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
+    {"Czas_test_okt", FieldKind::Masked, "9;1;0", " ", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "0")},
+    {"Czas_alarm_okt", FieldKind::Masked, "99;1;0", "1 ", "Czas pomiędzy kolejnymi telegramami", QRect(400, 168, 21, 21)},
+    {"Czash_zas_okt", FieldKind::Masked, "9;1;0", "2", kMainsHint, QRect(400, 192, 19, 21)},
+    {"Czas_zas_okt", FieldKind::Masked, "9;1;0", " ", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "0")},
+    {"Alarm_zas_akt", FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania", QRect(254, 238, 191, 17),
+     "Alarm zaniku zasilania aktywny:"},
+    {"Zerow_czas_test_okt", FieldKind::Check, nullptr, "1", "Włączenie kasowania licznika czasu testu przez alarmy",
+     QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:"},
+    // Nothing in this tool switches the "N" mode on; the box shows it is there and off.
+    {"LARSON", FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS oktalny \"N\"", false},
+    input("Wej1_okt", 1, "0"), input("Wej2_okt", 2, "0"), input("Wej3_okt", 3, "0"), input("Wej4_okt", 4, "0"),
+    input("Wej5_okt", 5, "0"), input("Wej6_okt", 6, "0"), input("Wej7_okt", 7, "0"), input("Wej8_okt", 8, "1"),
+    restore("Wej1AB_okt", 1), restore("Wej2AB_okt", 2), restore("Wej3AB_okt", 3), restore("Wej4AB_okt", 4),
+    restore("Wej5AB_okt", 5), restore("Wej6AB_okt", 6), restore("Wej7AB_okt", 7), restore("Wej8AB_okt", 8),
+};
+
+const LabelSpec kLabels[] = {
+    {"Label29", "Numer systemu:", {20, 32}},
+    {"Label55", "Grupa:", {162, 32}},
+    {"Label30", "Numer nadajnika (000-777):", {256, 32}},
+    {"Label31", "Liczba kodów w telegramie:", {256, 72}},
+    {"Label32", "Liczba powtórzeń testu:", {256, 96}},
+    {"Label33", "Liczba powtórzeń alarmu:", {256, 120}},
+    {"Label34", "Czas powtarzania testów:", {256, 152}},
+    {"Label35", "[h]", {430, 152}},
+    {"Label36", "[kwd]", {478, 152}},
+    {"Label37", "Czas powtarzania alarmów:", {256, 176}},
+    {"Label38", "[s]", {430, 176}},
+    {"Label39", "Opóźnienie zaniku zasilania:", {256, 200}},
+    {"Label40", "[h]", {430, 198}},
+    {"Label41", "[kwd]", {478, 200}},
+    {"Label42", "Konwencja wejść", {84, 60}},
+    {"Label53", "NC / NO", {76, 80}},
+    {"Label54", "B    P", {144, 80}},
+    {"Label43", "Wejście 1:", {8, 108}},
+    {"Label44", "Wejście 2:", {8, 140}},
+    {"Label47", "Wejście 3:", {8, 172}},
+    {"Label48", "Wejście 4:", {8, 204}},
+    {"Label49", "Wejście 5:", {8, 236}},
+    {"Label50", "Wejście 6:", {8, 268}},
+    {"Label51", "Wejście 7:", {8, 300}},
+    {"Label52", "Wejście 8:", {8, 332}},
+};
+
+constexpr RecordSlot kRecord[] = {
+    textSlot(Nr_sys_okt, 0, 1),      textSlot(Nr_grup_okt, 2, 1),    textSlot(Nr_nad_okt, 4, 3),
+    textSlot(Licz_kod_okt, 8, 1),    textSlot(Licz_test_okt, 10, 1), textSlot(Licz_alarm_okt, 12, 1),
+    textSlot(Czas_testh_okt, 14, 2), textSlot(Czas_test_okt, 17, 1), textSlot(Czas_alarm_okt, 19, 2),
+    textSlot(Czash_zas_okt, 22, 2),  textSlot(Czas_zas_okt, 25, 1),
+    checkSlot(Alarm_zas_akt, 27),    checkSlot(Zerow_czas_test_okt, 28),
+    itemSlot(Wej1_okt, 32),   itemSlot(Wej2_okt, 36),   itemSlot(Wej3_okt, 40),   itemSlot(Wej4_okt, 44),
+    itemSlot(Wej5_okt, 48),   itemSlot(Wej6_okt, 52),   itemSlot(Wej7_okt, 56),   itemSlot(Wej8_okt, 60),
+    itemSlot(Wej1AB_okt, 64), itemSlot(Wej2AB_okt, 68), itemSlot(Wej3AB_okt, 72), itemSlot(Wej4AB_okt, 76),
+    itemSlot(Wej5AB_okt, 80), itemSlot(Wej6AB_okt, 84), itemSlot(Wej7AB_okt, 88), itemSlot(Wej8AB_okt, 92),
+};
+
+// A radio group's bit: its item index, with "no item chosen" sent as 0.
+int bit(const Panel& p, int field) { return p.item(field) == 1 ? 1 : 0; }
+
+int inputBits(const Panel& p, int first)
+{
+    int value = 0;
+    for (int k = 0; k < 8; ++k)
+        value |= bit(p, first + k) << k;
+    return value;
+}
+
+int shown(const Panel& p, int field) { return readStrict(p.shownText(field), p.name(field)); }
+
+std::vector<BlockStep> programming(const Panel& panel)
+{
+    return {{QString::fromUtf8(kProgrammingParameters), [&panel] { return Przepis_okt(panel); }}};
+}
+
+} // namespace
+
+Block Przepis_okt(const Panel& p)
+{
+    std::array<int, 10> logical{};
+    logical[0] = inputBits(p, Wej1_okt);
+    logical[1] = inputBits(p, Wej1AB_okt);
+    logical[2] = readFirstDigit(p.plainText(Licz_kod_okt), p.name(Licz_kod_okt)) + 16 +
+                 (p.checked(Alarm_zas_akt) ? 32 : 0);
+    logical[3] = shown(p, Licz_test_okt) + 1 + 16 + (p.checked(Zerow_czas_test_okt) ? 64 : 0);
+    logical[4] = shown(p, Licz_alarm_okt);
+    logical[5] = shown(p, Czas_testh_okt) * 4 + shown(p, Czas_test_okt);
+    logical[6] = shown(p, Czas_alarm_okt) + (p.checked(LARSON) ? 128 : 0);
+    logical[7] = shown(p, Czash_zas_okt) * 4 + shown(p, Czas_zas_okt);
+
+    // The address word carries each number with its least significant bit at the higher
+    // position: group in bits 3-0, system in 5-4, then the octal digits, and bit 15 set.
+    const QByteArray group = toCp1250(p.plainText(Nr_grup_okt).left(1));
+    const int g = ((group.isEmpty() ? 0 : static_cast<uint8_t>(group[0])) - 65) & 0xFF;
+    const int s = shown(p, Nr_sys_okt);
+    const int n = shown(p, Nr_nad_okt);
+    const int h = n / 100, t = (n / 10) % 10, u = n % 10;
+    const int w = (32768 + InvertByte(g) / 16 + InvertByte(s) / 4 + 2 * InvertByte(h) + 16 * InvertByte(t) +
+                   128 * InvertByte(u)) & 0xFFFF;
+    logical[8] = w >> 8;
+    logical[9] = w & 0xFF;
+
+    Block wire{};
+    for (int i = 0; i < 10; ++i)
+        wire[i] = InvertByte(logical[i]);
+    return wire;
+}
+
+const SystemSpec kSystem = {
+    "okt", "GroupBox1", "LARS Oktalny", "NX410 - LARS Oktalny", "LarsOkltalny1Click", "oktalny|*.okt",
+    "SaveDialog1", "OpenDialog1", kFields, kLabels,
+    programButton("Button1"), cancelButton("Button3"), loadButton("Button15"), saveButton("Button16"),
+    {}, RecordLayout{96, kRecord}, &programming,
+};
+
+} // namespace nx410::lars_octal

@@ -1,0 +1,6 @@
+#pragma once
+#include "systems/system.h"
+
+namespace nx410::milcol_d {
+extern const SystemSpec kSystem;
+}

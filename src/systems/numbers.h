@@ -1,0 +1,20 @@
+#pragma once
+// Reading numbers out of field texts. A text that should hold a number and does not raises
+// InvalidNumber naming the field, which stops the running action before anything is sent.
+
+#include <QString>
+
+namespace nx410 {
+
+// Leading blanks skipped, then decimal digits to the end (leading zeros allowed); anything
+// else, a trailing blank included, fails.
+int readStrict(const QString& text, const QString& field);
+// As readStrict, but gives nothing instead of raising.
+bool tryReadStrict(const QString& text, int& value);
+// The number at the start of the text: leading blanks skipped, digits read while they last;
+// a text without digits reads as 0.
+int readLenient(const QString& text);
+// The first character as one decimal digit.
+int readFirstDigit(const QString& text, const QString& field);
+
+} // namespace nx410

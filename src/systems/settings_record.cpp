@@ -1,0 +1,80 @@
+#include "systems/settings_record.h"
+
+#include "link/codepage.h"
+#include "link/errors.h"
+#include "systems/panel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace nx410 {
+
+QByteArray encodeRecord(const RecordLayout& layout, const Panel& panel)
+{
+    QByteArray record(layout.size, '\0');
+    for (const RecordSlot& slot : layout.entries) {
+        char* at = record.data() + slot.offset;
+        switch (slot.kind) {
+        case RecordSlot::Kind::Text: {
+            const QByteArray text = toCp1250(panel.plainText(slot.field)).left(slot.capacity);
+            at[0] = static_cast<char>(text.size());
+            std::copy(text.begin(), text.end(), at + 1);
+            break;
+        }
+        case RecordSlot::Kind::Check: at[0] = panel.checked(slot.field) ? 1 : 0; break;
+        case RecordSlot::Kind::Item:
+            qToLittleEndian<qint32>(panel.item(slot.field), reinterpret_cast<uchar*>(at));
+            break;
+        }
+    }
+    return record;
+}
+
+void applyRecord(const RecordLayout& layout, const QByteArray& record, Panel& panel)
+{
+    if (record.size() < layout.size)
+        throw FileError(QStringLiteral("record too short"));
+    for (const RecordSlot& slot : layout.entries) {
+        const char* at = record.constData() + slot.offset;
+        switch (slot.kind) {
+        case RecordSlot::Kind::Text: {
+            const int length = std::min<int>(static_cast<uint8_t>(at[0]), slot.capacity);
+            panel.setText(slot.field, fromCp1250(QByteArray(at + 1, length)));
+            break;
+        }
+        case RecordSlot::Kind::Check: panel.setChecked(slot.field, at[0] != 0); break;
+        case RecordSlot::Kind::Item:
+            panel.setItem(slot.field, qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(at)));
+            break;
+        }
+    }
+}
+
+void writeRecordFile(const QString& path, const QByteArray& record)
+{
+    QFile file(path);
+    // ReadWrite opens an existing file at its start without emptying it, or creates a new one.
+    if (!file.open(QIODevice::ReadWrite))
+        throw FileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (file.write(record) != record.size() || !file.flush())
+        throw FileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+}
+
+QByteArray readRecordFile(const QString& path, int size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() < size)
+        throw FileError(QStringLiteral("%1: the file is shorter than one record").arg(path));
+    return bytes;
+}
+
+QString captionForFile(const QString& path)
+{
+    return QStringLiteral("%1 - (%2)").arg(kPlainCaption, QFileInfo(path).fileName());
+}
+
+} // namespace nx410

@@ -1,0 +1,54 @@
+#pragma once
+// The conventions all five settings files share. A file holds one fixed-size record and
+// nothing else. Texts are length-prefixed Windows-1250 strings of fixed capacity (bytes after
+// the last character are 0), a check box is one byte (1 or 0; any non-zero byte reads as
+// checked), a radio group is its item index as a 32-bit little-endian signed integer, and
+// every other byte is 0. The record is built from zero bytes field by field; a load sets the
+// fields in the order of the record's table, so change rules see loaded values as typed ones.
+
+#include <QByteArray>
+#include <QString>
+#include <span>
+
+namespace nx410 {
+
+class Panel;
+
+struct RecordSlot {
+    enum class Kind { Text, Check, Item };
+    int field;     // index into the panel's field table
+    Kind kind;
+    int offset;
+    int capacity;  // texts only: characters after the length byte
+};
+
+struct RecordLayout {
+    int size;
+    std::span<const RecordSlot> entries; // in the order a load sets them
+};
+
+constexpr RecordSlot textSlot(int field, int offset, int capacity)
+{
+    return {field, RecordSlot::Kind::Text, offset, capacity};
+}
+constexpr RecordSlot checkSlot(int field, int offset) { return {field, RecordSlot::Kind::Check, offset, 0}; }
+constexpr RecordSlot itemSlot(int field, int offset) { return {field, RecordSlot::Kind::Item, offset, 0}; }
+
+// The panel as a record (texts are the fields' plain texts cut to their capacity).
+QByteArray encodeRecord(const RecordLayout& layout, const Panel& panel);
+// Sets the panel from a record of at least layout.size bytes, in slot order. A length byte
+// above the capacity reads as the capacity; nothing outside a slot is ever read.
+void applyRecord(const RecordLayout& layout, const QByteArray& record, Panel& panel);
+
+// Writes the record at the start of the file: an existing file is not shortened (its bytes
+// after the record stay), a new file is exactly one record long. Raises FileError.
+void writeRecordFile(const QString& path, const QByteArray& record);
+// Reads the first `size` bytes of the file. Raises FileError when the file is missing,
+// unreadable or shorter than `size`.
+QByteArray readRecordFile(const QString& path, int size);
+
+// The window caption after a load or save names the file without its folder.
+QString captionForFile(const QString& path);
+inline const QString kPlainCaption = QStringLiteral("MARVEK - Program ustawienia nadajnika radiowego NX410");
+
+} // namespace nx410

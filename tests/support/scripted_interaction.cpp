@@ -1,0 +1,58 @@
+#include "support/scripted_interaction.h"
+
+namespace nx410::testing {
+
+void ScriptedInteraction::message(const QString& text, const QString& detail)
+{
+    messages << text;
+    details << detail;
+}
+
+PinAnswer ScriptedInteraction::askPin()
+{
+    ++pinDialogs;
+    if (pins_.empty())
+        return {PinAnswer::Kind::Ok, defaultPin_};
+    PinAnswer a = pins_.front();
+    pins_.pop_front();
+    return a;
+}
+
+std::optional<QString> ScriptedInteraction::chooseOpenFile(const FileDialogRequest& request)
+{
+    openRequests.push_back(request);
+    if (opens_.empty())
+        return std::nullopt;
+    const auto [chosen, path] = opens_.front();
+    opens_.pop_front();
+    if (!chosen)
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> ScriptedInteraction::chooseSaveFile(const FileDialogRequest& request)
+{
+    saveRequests.push_back(request);
+    if (saves_.empty())
+        return std::nullopt;
+    const auto [chosen, path] = saves_.front();
+    saves_.pop_front();
+    if (!chosen)
+        return std::nullopt;
+    return path;
+}
+
+void ScriptedInteraction::setStatus(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < 3)
+        status[panel] = text;
+    statusHistory << QStringLiteral("%1:%2").arg(panel).arg(text);
+}
+
+void ScriptedInteraction::setBusy(bool b)
+{
+    busy = b;
+    ++busyChanges;
+}
+
+} // namespace nx410::testing

@@ -1,0 +1,50 @@
+#pragma once
+// An Interaction that never blocks: it records every message and status change and answers
+// the PIN dialog and the file dialogs from queues the test fills.
+
+#include "link/interaction.h"
+
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace nx410::testing {
+
+class ScriptedInteraction : public Interaction {
+public:
+    // Answers for the next PIN dialogs; when none is queued the dialog is answered with `pin`.
+    void answerPin(PinAnswer answer) { pins_.push_back(std::move(answer)); }
+    void answerPinOk(const QString& text) { answerPin({PinAnswer::Kind::Ok, text}); }
+    void setDefaultPin(const QString& pin) { defaultPin_ = pin; }
+    // Answers for the next file dialogs (nullopt: the user cancels).
+    void answerOpen(std::optional<QString> path) { opens_.push_back({path.has_value(), path.value_or(QString())}); }
+    void answerSave(std::optional<QString> path) { saves_.push_back({path.has_value(), path.value_or(QString())}); }
+
+    void message(const QString& text, const QString& detail = {}) override;
+    PinAnswer askPin() override;
+    std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
+    std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
+    void setStatus(int panel, const QString& text) override;
+    void setBusy(bool busy) override;
+
+    QStringList messages;
+    QStringList details;
+    int pinDialogs = 0;
+    std::vector<FileDialogRequest> openRequests;
+    std::vector<FileDialogRequest> saveRequests;
+    QString status[3];
+    QStringList statusHistory; // "0:text" for every change of panel 0, "2:text" for panel 2
+    bool busy = false;
+    int busyChanges = 0;
+
+private:
+    std::deque<PinAnswer> pins_;
+    QString defaultPin_ = QStringLiteral("1234");
+    // (chosen, path): a pair rather than optional<QString> keeps GCC 12 quiet.
+    std::deque<std::pair<bool, QString>> opens_;
+    std::deque<std::pair<bool, QString>> saves_;
+};
+
+} // namespace nx410::testing

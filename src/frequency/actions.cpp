@@ -1,0 +1,64 @@
+#include "frequency/actions.h"
+
+#include "frequency/texts.h"
+
+namespace nx410::frequency {
+
+BlockStep SetCzest(const Session& session, FrequencySlot slot)
+{
+    return {kSettingFrequencyStatus, [&session, slot] { return workingFrequencyBlock(slot, session.operatorPin()); }};
+}
+
+ProgramResult selectWorkingFrequency(Session& session, FrequencySlot slot)
+{
+    return session.program(kPurposeParameters, {SetCzest(session, slot)});
+}
+
+BlockStep PrgCzest(const QString& newPin)
+{
+    return {kProgrammingPinStatus, [newPin] { return pinBlock(newPin); }};
+}
+
+BlockStep frequencyStep(const Session& session, FrequencySlot slot, const QString& frequencyText)
+{
+    return {kProgrammingFrequencyStatus[slotIndex(slot)],
+            [&session, slot, frequencyText] { return frequencyBlock(slot, frequencyText, session.versionText()); }};
+}
+
+BlockStep PrgCzest2(const Session& session, const QString& frequencyText)
+{
+    return frequencyStep(session, FrequencySlot::A, frequencyText);
+}
+
+BlockStep PrgCzest3(const Session& session, const QString& frequencyText)
+{
+    return frequencyStep(session, FrequencySlot::B, frequencyText);
+}
+
+BlockStep PrgCzest4(const Session& session, const QString& frequencyText)
+{
+    return frequencyStep(session, FrequencySlot::C, frequencyText);
+}
+
+BlockStep PrgCzest5(const Session& session, const QString& frequencyText)
+{
+    return frequencyStep(session, FrequencySlot::D, frequencyText);
+}
+
+std::vector<BlockStep> factorySequence(const Session& session, const FactoryValues& values)
+{
+    return {
+        PrgCzest(values.newPin),
+        PrgCzest2(session, values.frequencies[0]),
+        PrgCzest3(session, values.frequencies[1]),
+        PrgCzest4(session, values.frequencies[2]),
+        PrgCzest5(session, values.frequencies[3]),
+    };
+}
+
+ProgramResult programFrequenciesAndPin(Session& session, const FactoryValues& values)
+{
+    return session.program(kPurposeFactory, factorySequence(session, values), kVerifyingStatus);
+}
+
+} // namespace nx410::frequency

@@ -16,6 +16,10 @@ public:
 
     // The port name the user knows it by ("COM1".."COM4", or a device path).
     virtual QString portName() const = 0;
+    // Chooses port 1..4 (COM1..COM4) for the next open; the port must be closed first.
+    virtual void setPortNumber(int number) = 0;
+    // The chosen port number, or 0 for a link opened on a device path.
+    virtual int portNumber() const = 0;
     virtual bool isOpen() const = 0;
     // Opens the port; raises SerialPortError with the user's text when it cannot.
     virtual void open() = 0;

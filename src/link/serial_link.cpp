@@ -2,6 +2,7 @@
 
 #include "link/clock.h"
 #include "link/errors.h"
+#include "link/program_settings.h"
 #include "link/timing.h"
 
 #include <QFileInfo>
@@ -37,8 +38,15 @@ QString openFailureDetail(const QString& device, const QString& reason, QSerialP
 
 } // namespace
 
-SerialLink::SerialLink(const QString& portName, const QString& device, Clock& clock, QObject* parent)
-    : Link(parent), portName_(portName), device_(device), clock_(clock)
+SerialLink::SerialLink(const ProgramSettings& settings, int portNumber, Clock& clock, QObject* parent)
+    : SerialLink(QString(), clock, parent)
+{
+    settings_ = &settings;
+    setPortNumber(portNumber);
+}
+
+SerialLink::SerialLink(const QString& device, Clock& clock, QObject* parent)
+    : Link(parent), portName_(device), device_(device), clock_(clock)
 {
     silence_.setSingleShot(true);
     silence_.setTimerType(Qt::PreciseTimer);
@@ -50,10 +58,11 @@ SerialLink::SerialLink(const QString& portName, const QString& device, Clock& cl
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialLink::onError);
 }
 
-void SerialLink::setPort(const QString& portName, const QString& device)
+void SerialLink::setPortNumber(int number)
 {
-    portName_ = portName;
-    device_ = device;
+    number_ = number;
+    portName_ = QStringLiteral("COM%1").arg(number);
+    device_ = settings_ ? settings_->deviceForPort(number) : ProgramSettings::defaultDevice(number);
 }
 
 QString SerialLink::openFailureText(const QString& portName)

@@ -11,16 +11,20 @@
 namespace nx410 {
 
 class Clock;
+class ProgramSettings;
 
 class SerialLink : public Link {
     Q_OBJECT
 public:
-    // `portName` is what the user sees ("COM3"); `device` is what is opened ("/dev/ttyUSB0").
-    SerialLink(const QString& portName, const QString& device, Clock& clock, QObject* parent = nullptr);
+    // Port 1..4, mapped to a device by the program's settings (COM3 -> /dev/ttyUSB0).
+    SerialLink(const ProgramSettings& settings, int portNumber, Clock& clock, QObject* parent = nullptr);
+    // A device given by path (nx410ctl --port /dev/pts/3, tests); the user sees the path.
+    SerialLink(const QString& device, Clock& clock, QObject* parent = nullptr);
 
     QString portName() const override { return portName_; }
+    void setPortNumber(int number) override;
+    int portNumber() const override { return number_; }
     const QString& device() const { return device_; }
-    void setPort(const QString& portName, const QString& device);
 
     bool isOpen() const override { return port_.isOpen(); }
     void open() override;
@@ -35,6 +39,8 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
 
+    const ProgramSettings* settings_ = nullptr;
+    int number_ = 0;
     QString portName_;
     QString device_;
     Clock& clock_;

@@ -24,7 +24,7 @@ void ScriptedLink::arriveAt(double atMs, const QByteArray& bytes)
 void ScriptedLink::open()
 {
     ++openCount_;
-    if (!openable_)
+    if (!openable_ || missing_.contains(number_))
         throw SerialPortError(SerialLink::openFailureText(portName_), QStringLiteral("scripted: no such port"));
     open_ = true;
 }

@@ -8,6 +8,7 @@
 #include "sim/transmitter_model.h"
 #include "support/virtual_clock.h"
 
+#include <QList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,9 +29,17 @@ public:
 
     // Opening fails while this is set (the port does not exist).
     void setOpenable(bool openable) { openable_ = openable; }
+    // Ports (1..4) that do not exist: opening them fails.
+    void setMissingPorts(QList<int> ports) { missing_ = std::move(ports); }
     int openCount() const { return openCount_; }
 
     QString portName() const override { return portName_; }
+    void setPortNumber(int number) override
+    {
+        number_ = number;
+        portName_ = QStringLiteral("COM%1").arg(number);
+    }
+    int portNumber() const override { return number_; }
     bool isOpen() const override { return open_; }
     void open() override;
     void close() override { open_ = false; }
@@ -53,6 +62,8 @@ private:
     QString portName_;
     bool open_ = false;
     bool openable_ = true;
+    int number_ = 1;
+    QList<int> missing_;
     int openCount_ = 0;
     std::unique_ptr<sim::TransmitterModel> model_;
     std::vector<std::pair<double, QByteArray>> scheduled_;

@@ -27,9 +27,10 @@ void Receiver::clearReply()
     reply_.fill(0);
 }
 
-bool Receiver::allFresh() const
+int Receiver::firstStale() const
 {
-    return std::all_of(fresh_.begin(), fresh_.end(), [](bool f) { return f; });
+    const auto it = std::find(fresh_.begin(), fresh_.end(), false);
+    return it == fresh_.end() ? -1 : static_cast<int>(it - fresh_.begin());
 }
 
 } // namespace nx410

@@ -28,7 +28,9 @@ public:
     // Marks every index as stale; a decode makes the indexes it writes fresh again.
     // The echo check only trusts bytes that arrived after its block was sent.
     void markStale() { fresh_.fill(false); }
-    bool allFresh() const;
+    bool allFresh() const { return firstStale() < 0; }
+    // The first index not written since markStale(), or -1.
+    int firstStale() const;
 
     // Characters held back (an eight-character delivery waiting for the rest).
     const QByteArray& accumulator() const { return accumulator_; }

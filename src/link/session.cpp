@@ -40,17 +40,16 @@ QString ProgramResult::describeEchoFailure() const
 {
     if (outcome != Outcome::EchoFailed || byteIndex < 0)
         return {};
+    const auto hex = [](int b) { return QString::number(b, 16).rightJustified(2, QChar('0')).toUpper(); };
     if (received < 0)
         return QStringLiteral("Blok %1, bajt %2: wysłano %3, nie nadeszła odpowiedź.")
             .arg(block + 1)
             .arg(byteIndex)
-            .arg(sent, 2, 16, QChar('0'))
-            .toUpper();
+            .arg(hex(sent));
     return QStringLiteral("Blok %1, bajt %2: wysłano %3, odebrano %4.")
         .arg(block + 1)
         .arg(byteIndex)
-        .arg(QString::number(sent, 16).rightJustified(2, '0').toUpper(),
-             QString::number(received, 16).rightJustified(2, '0').toUpper());
+        .arg(hex(sent), hex(received));
 }
 
 Session::Session(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, QObject* parent)
@@ -176,18 +175,21 @@ void Session::sendBlock(const Block& wire)
 bool Session::echoMatches(ProgramResult& result)
 {
     wait(timing::kEchoWait);
+    // Only bytes that arrived after the block was sent count: a short echo must not pass on
+    // what an earlier answer left in the reply buffer.
+    const int missing = receiver_.firstStale();
     for (int i = 0; i < 10; ++i) {
-        const int echoed = InvertByte(receiver_.reply(i));
-        // A short echo must not pass on bytes left over from before the block was sent.
-        const bool arrived = receiver_.allFresh();
-        if (!arrived || echoed != sendBuffer_[i]) {
+        if (i == missing) {
             result.byteIndex = i;
             result.sent = sendBuffer_[i];
-            result.received = arrived ? echoed : -1;
-            if (!arrived) {
-                // Report the first byte that really did not come back.
-                result.byteIndex = i;
-            }
+            result.received = -1;
+            return false;
+        }
+        const int echoed = InvertByte(receiver_.reply(i));
+        if (echoed != sendBuffer_[i]) {
+            result.byteIndex = i;
+            result.sent = sendBuffer_[i];
+            result.received = echoed;
             return false;
         }
     }

@@ -1,15 +1,18 @@
+#include "ctl/commands.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("nx410ctl"));
     QTextStream out(stdout);
-    const QStringList args = app.arguments();
-    if (args.size() > 1 && args[1] == QStringLiteral("--version")) {
-        out << "nx410ctl " << NX410_VERSION << '\n';
-        return 0;
-    }
-    out << "usage: nx410ctl --help | --version\n";
-    return args.size() > 1 && args[1] == QStringLiteral("--help") ? 0 : 2;
+    QTextStream err(stderr);
+    QTextStream in(stdin);
+    const int code = nx410::ctl::run(app.arguments(), out, err, in);
+    out.flush();
+    err.flush();
+    return code;
 }

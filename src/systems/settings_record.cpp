@@ -10,6 +10,17 @@
 
 namespace nx410 {
 
+namespace {
+
+QString storedText(const QByteArray& record, const RecordSlot& slot)
+{
+    const char* at = record.constData() + slot.offset;
+    const int length = std::min<int>(static_cast<uint8_t>(at[0]), slot.capacity);
+    return fromCp1250(QByteArray(at + 1, length));
+}
+
+} // namespace
+
 QByteArray encodeRecord(const RecordLayout& layout, const Panel& panel)
 {
     QByteArray record(layout.size, '\0');
@@ -38,17 +49,33 @@ void applyRecord(const RecordLayout& layout, const QByteArray& record, Panel& pa
     for (const RecordSlot& slot : layout.entries) {
         const char* at = record.constData() + slot.offset;
         switch (slot.kind) {
-        case RecordSlot::Kind::Text: {
-            const int length = std::min<int>(static_cast<uint8_t>(at[0]), slot.capacity);
-            panel.setText(slot.field, fromCp1250(QByteArray(at + 1, length)));
-            break;
-        }
+        case RecordSlot::Kind::Text: panel.setText(slot.field, storedText(record, slot)); break;
         case RecordSlot::Kind::Check: panel.setChecked(slot.field, at[0] != 0); break;
         case RecordSlot::Kind::Item:
             panel.setItem(slot.field, qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(at)));
             break;
         }
     }
+}
+
+
+QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const FieldSpec> fields, const QByteArray& record)
+{
+    if (record.size() < layout.size)
+        throw FileError(QStringLiteral("record too short"));
+    QList<StoredValue> values;
+    for (const RecordSlot& slot : layout.entries) {
+        const QString name = QString::fromUtf8(fields[slot.field].name);
+        const char* at = record.constData() + slot.offset;
+        switch (slot.kind) {
+        case RecordSlot::Kind::Text: values.append({name, storedText(record, slot)}); break;
+        case RecordSlot::Kind::Check: values.append({name, at[0] != 0 ? QStringLiteral("1") : QStringLiteral("0")}); break;
+        case RecordSlot::Kind::Item:
+            values.append({name, QString::number(qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(at)))});
+            break;
+        }
+    }
+    return values;
 }
 
 void writeRecordFile(const QString& path, const QByteArray& record)

@@ -6,7 +6,10 @@
 // every other byte is 0. The record is built from zero bytes field by field; a load sets the
 // fields in the order of the record's table, so change rules see loaded values as typed ones.
 
+#include "systems/field_table.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <span>
 
@@ -39,6 +42,14 @@ QByteArray encodeRecord(const RecordLayout& layout, const Panel& panel);
 // Sets the panel from a record of at least layout.size bytes, in slot order. A length byte
 // above the capacity reads as the capacity; nothing outside a slot is ever read.
 void applyRecord(const RecordLayout& layout, const QByteArray& record, Panel& panel);
+
+// The record's values as stored, slot by slot in load order: texts as their characters,
+// check boxes "0"/"1", radio groups their index. Names come from the panel's field table.
+struct StoredValue {
+    QString name;
+    QString value;
+};
+QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const FieldSpec> fields, const QByteArray& record);
 
 // Writes the record at the start of the file: an existing file is not shortened (its bytes
 // after the record stay), a new file is exactly one record long. Raises FileError.

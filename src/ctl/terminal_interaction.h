@@ -1,0 +1,38 @@
+#pragma once
+// The command line's side of the Interaction: messages are printed, the operator PIN comes
+// from the first line of standard input, and there are no dialogs.
+
+#include "link/interaction.h"
+
+#include <QTextStream>
+
+namespace nx410::ctl {
+
+class TerminalInteraction : public Interaction {
+public:
+    TerminalInteraction(QTextStream& out, QTextStream& err, QTextStream& in) : out_(out), err_(err), in_(in) {}
+
+    // Messages of a programming action go to standard output; the support detail to standard error.
+    void message(const QString& text, const QString& detail = {}) override;
+    // The first line of standard input, read once; later exchanges of the same run reuse it.
+    PinAnswer askPin() override;
+    std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
+    void setStatus(int, const QString&) override {}
+    void setBusy(bool) override {}
+
+    // While set, messages are field-rule messages of a load: they go to standard error.
+    void setRuleMessages(bool rules) { rules_ = rules; }
+    int messageCount() const { return messages_; }
+
+private:
+    QTextStream& out_;
+    QTextStream& err_;
+    QTextStream& in_;
+    bool rules_ = false;
+    bool pinRead_ = false;
+    PinAnswer pin_;
+    int messages_ = 0;
+};
+
+} // namespace nx410::ctl

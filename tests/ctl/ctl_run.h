@@ -1,0 +1,32 @@
+#pragma once
+// Runs build/bin/nx410ctl as a user would and collects what it prints.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace nx410::testing {
+
+struct CtlRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+inline CtlRun runCtl(const QStringList& args, const QByteArray& input = {}, const QString& workDir = {})
+{
+    QProcess p;
+    p.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"));
+    p.setArguments(args);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start();
+    p.waitForStarted();
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace nx410::testing

@@ -1,0 +1,176 @@
+#include "ctl/ctl_run.h"
+#include "support/sim_process.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using nx410::testing::runCtl;
+
+namespace {
+
+// Every system's file with the panel's start values encodes to the blocks the transmitter
+// expects for them, one line per block in the order they are sent.
+TEST(Ctl, NewThenEncodeGivesTheStartBlocks)
+{
+    struct Case {
+        const char* system;
+        const char* blocks;
+    };
+    const Case cases[] = {
+        {"okt", "01 FF 1C CA A0 0C 50 10 03 00\n"},
+        {"dec", "01 FF 1D CA 20 0C 50 10 01 14\n"},
+        {"vis", "01 FF FE 2B 2F 0C 50 10 01 00\nA0 80 70 64 50 40 30 20 10 C0\nB0 80 70 6C 50 40 30 20 10 D0\n"},
+        {"nok", "FF FF 9E A8 58 78 51 10 00 08\n"},
+        {"mul", "FF FF 9F A8 58 78 51 10 00 08\n"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        const QString path = dir.filePath(QStringLiteral("start.%1").arg(c.system));
+        const auto created = runCtl({"new", c.system, path});
+        ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+        const auto encoded = runCtl({"encode", path});
+        EXPECT_EQ(encoded.exitCode, 0) << encoded.err.toStdString();
+        EXPECT_EQ(encoded.out, QString::fromLatin1(c.blocks));
+        EXPECT_EQ(encoded.err, "");
+    }
+}
+
+TEST(Ctl, ShowListsTheStoredValuesInRecordOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site ł.okt");
+    ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
+    const auto shown = runCtl({"show", path});
+    EXPECT_EQ(shown.exitCode, 0);
+    const QStringList lines = shown.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 29);
+    EXPECT_EQ(lines[0], "Nr_sys_okt= ");
+    EXPECT_EQ(lines[2], "Nr_nad_okt=  1");
+    EXPECT_EQ(lines[11], "Alarm_zas_akt=1");
+    EXPECT_EQ(lines[20], "Wej8_okt=1");
+    EXPECT_EQ(lines[21], "Wej1AB_okt=1");
+}
+
+TEST(Ctl, LoadRulesReportOnStandardErrorAndTheirResetIsEncoded)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.okt");
+    ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(3);
+    f.write("Q"); // group Q: the change rule sets P
+    f.close();
+    const auto encoded = runCtl({"encode", path});
+    EXPECT_EQ(encoded.exitCode, 0);
+    EXPECT_EQ(encoded.err, "Wartość od A do P\n");
+    EXPECT_EQ(encoded.out, "01 FF 1C CA A0 0C 50 10 03 F0\n");
+}
+
+TEST(Ctl, FailuresGiveTheirExitCodes)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.okt");
+    ASSERT_EQ(runCtl({"new", "okt", good}).exitCode, 0);
+
+    const QString notNumber = dir.filePath("hours.okt");
+    QFile::copy(good, notNumber);
+    QFile f(notNumber);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(14);
+    f.write(QByteArray("\x01" "7", 2)); // test hours "7": shows "7_", not a number
+    f.close();
+    const auto failed = runCtl({"encode", notNumber});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains("Czas_testh_okt")) << failed.err.toStdString();
+    EXPECT_EQ(failed.out, "");
+
+    const QString shortFile = dir.filePath("short.okt");
+    QFile s(shortFile);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(QByteArray(95, '\0'));
+    s.close();
+
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"encode", shortFile}, 2},
+        {{"encode", dir.filePath("missing.okt")}, 2},
+        {{"encode", dir.filePath("x.txt")}, 2},
+        {{"new", "abc", dir.filePath("x.abc")}, 2},
+        {{"new", "okt", dir.filePath("no/such/dir.okt")}, 2},
+        {{"program", good}, 2}, // no --port
+        {{"frobnicate"}, 2},
+        {{"frequency-block", "15x.0000", "--version", "D4", "--slot", "A"}, 2},
+        {{"frequency-block", "158.9625", "--version", "D4", "--slot", "E"}, 2},
+        {{"--help"}, 0},
+        {{"--version"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(runCtl(c.args).exitCode, c.code);
+    }
+}
+
+TEST(Ctl, FrequencyBlock)
+{
+    const auto a = runCtl({"frequency-block", "158.9625", "--version", "D4", "--slot", "A"});
+    EXPECT_EQ(a.exitCode, 0);
+    EXPECT_EQ(a.out, "18 D3 02 08 13 04 00 00 74 00\n");
+    const auto d = runCtl({"frequency-block", "158.9625", "--version", "G1", "--slot", "D"});
+    EXPECT_EQ(d.out, "18 D3 02 88 00 04 00 00 14 0C\n");
+}
+
+// Programming outcomes on a simulator running ten times faster than the line; the one run at
+// real speed is in ctl_realspeed_test.
+TEST(Ctl, ProgramOutcomes)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.dec");
+    ASSERT_EQ(runCtl({"new", "dec", file}).exitCode, 0);
+
+    struct Case {
+        const char* what;
+        QStringList simArgs;
+        QByteArray pin;
+        int code;
+        QString out;
+    };
+    const Case cases[] = {
+        {"wrong PIN", {}, "9999\n", 1, "Podano nieprawidłowy kod !!!\n"},
+        {"cancelled with four asterisks", {}, "****\n", 1, "Podano nieprawidłowy kod !!!\n"},
+        {"bad echo", {"--fault", "wrong-byte:4"}, "1234\n", 1, "Wystapił błąd w trakcie programowania !!!\n"},
+        {"silent transmitter", {"--fault", "silent"}, "1234\n", 1,
+         "                        Brak komunikacji z NX410 !!!\r\r\n"
+         "Sprawdź połączenie i ustaw nadajnik w tryb programowania !\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nx410::testing::SimProcess sim(QStringList{"--speedup", "10"} + c.simArgs);
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        const auto run = runCtl({"program", file, "--port", sim.device(), "--speedup", "10"}, c.pin);
+        EXPECT_EQ(run.exitCode, c.code);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST(Ctl, BadEchoNamesTheByteOnStandardError)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.okt");
+    ASSERT_EQ(runCtl({"new", "okt", file}).exitCode, 0);
+    nx410::testing::SimProcess sim({"--speedup", "10", "--fault", "wrong-byte:4"});
+    ASSERT_TRUE(sim.started());
+    const auto run = runCtl({"program", file, "--port", sim.device(), "--speedup", "10"}, "1234\n");
+    EXPECT_EQ(run.err, "Blok 1, bajt 4: wysłano A0, odebrano 5F.\n");
+    EXPECT_FALSE(run.out.contains("1234"));
+    EXPECT_FALSE(run.err.contains("1234"));
+}
+
+} // namespace

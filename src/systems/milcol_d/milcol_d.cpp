@@ -1,13 +1,265 @@
 #include "systems/milcol_d/milcol_d.h"
 
-// Placeholder until the system's table, record and encoder are written.
+#include "link/wire.h"
+#include "systems/numbers.h"
+#include "systems/panel.h"
+
+#include <array>
+
 namespace nx410::milcol_d {
+
 namespace {
-std::vector<BlockStep> programming(const Panel&) { return {}; }
+
+constexpr const char* kRange03 = "Wpisz wartość z zakresu 0-3";
+constexpr const char* kCodeRange = "Wartość 0-9 lub od A do F";
+constexpr const char* kCodeHint = "Kod zdarzenia (0-9 oraz A-F)";
+constexpr const char* kInputHint = "NO - normalnie otwarte; NC - normalnie zamknięte";
+constexpr const char* kRestoreHint = "P - z sygnalizacją powrotów; B - bez sygnalizacji powrotów";
+using On = FieldRule::On;
+
+// Row k (1..8) of the input table.
+constexpr int rowY(int k) { return 104 + 32 * (k - 1); }
+
+constexpr FieldSpec input(const char* name, int k, const char* start)
+{
+    return {name, FieldKind::Radio, nullptr, start, kInputHint, QRect(64, rowY(k), 49, 25)};
 }
-const SystemSpec kSystem = {
-    "vis", "GroupBox3", "MILCOL D", "", "", "", "", "", {}, {},
-    programButton(""), cancelButton(""), loadButton(""), saveButton(""),
-    {}, RecordLayout{0, {}}, &programming,
+constexpr FieldSpec restore(const char* name, int k)
+{
+    return {name, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(124, rowY(k), 49, 25)};
+}
+// One event code: a digit or a letter, upper case; on leaving, below "0" becomes "0" and
+// above "F" becomes "F".
+constexpr FieldSpec code(const char* name, const char* start, int x, int y)
+{
+    return {name, FieldKind::Masked, ">A;1;_", start, kCodeHint, QRect(x, y, 19, 21), nullptr, true,
+            firstCharRange(On::Exit, '0', 'F', kCodeRange, "0", "F")};
+}
+
+const FieldSpec kFields[] = {
+    {"Nr_sys_vis", FieldKind::Masked, "000;1;_", "001", "Numer systemu (000-255)", QRect(152, 24, 27, 21), nullptr,
+     true, exitNumberAbove(255, "Wartość maksymalna numeru systemu - 255!", "255")},
+    // Empty positions show as 0; the text holds a blank for each of them ("  1" shows 001).
+    {"Nr_nad_vis", FieldKind::Masked, "999;1;0", "  1", "Numer nadajnika (wartość oktalna 000 do 777)",
+     QRect(400, 24, 27, 21), nullptr, true, changeAnyCharAbove('7', "Wartość oktalna 000-777", "")},
+    {"Licz_kod_vis", FieldKind::Masked, "00;1;_", "15", "Liczba paczek w telegramie (1-15)", QRect(400, 64, 21, 21),
+     nullptr, true, exitNumberAbove(15, "Wartość maksymalna - 15 !", "15")},
+    {"Licz_test_vis", FieldKind::Masked, "0;1;_", "3", "Liczba powtórzeń telegramów testowych",
+     QRect(400, 88, 19, 21)},
+    {"Licz_alarm_vis", FieldKind::Masked, "0;1;_", "4", "Liczba powtórzeń telegramów alarmowych",
+     QRect(400, 112, 19, 21)},
+    {"Czash_test_vis", FieldKind::Masked, "00;1;_", "12", "Czas powtarzania telegramów testowych",
+     QRect(400, 144, 21, 21), nullptr, true, exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
+    {"Czas_test_vis", FieldKind::Masked, "0", "0", nullptr, QRect(448, 144, 19, 21), nullptr, true,
+     exitFirstCharAbove('3', kRange03, "0")},
+    {"Czas_alarm_vis", FieldKind::Masked, "00;1;_", "10", "Czas powtarzania telegramów alrmowych",
+     QRect(400, 168, 21, 21)},
+    {"Czash_zasil_vis", FieldKind::Masked, "0;1;_", "2", "Opóźnienie sygnalizacji awarii zailania",
+     QRect(400, 192, 19, 21)},
+    {"Czas_zasil_vis", FieldKind::Masked, "0;1;_", "0", nullptr, QRect(448, 192, 19, 21), nullptr, true,
+     exitFirstCharAbove('3', kRange03, "0")},
+    {"Zasil_akt", FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania sieciowego",
+     QRect(250, 380, 17, 17)},
+    {"Bat_akt", FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji niskiego napięcia akumulatora",
+     QRect(250, 402, 17, 17)},
+    {"Zero_alarm", FieldKind::Check, nullptr, "1", "Włączenie funkcji zerowania licznika czasu testów przez alarmy",
+     QRect(256, 236, 193, 17), "Zerowanie czasu testu przez alarm:  "},
+    input("Wej1_vis", 1, "0"), input("Wej2_vis", 2, "0"), input("Wej3_vis", 3, "0"), input("Wej4_vis", 4, "0"),
+    input("Wej5_vis", 5, "0"), input("Wej6_vis", 6, "0"), input("Wej7_vis", 7, "0"), input("Wej8_vis", 8, "1"),
+    restore("Wej1AB_vis", 1), restore("Wej2AB_vis", 2), restore("Wej3AB_vis", 3), restore("Wej4AB_vis", 4),
+    restore("Wej5AB_vis", 5), restore("Wej6AB_vis", 6), restore("Wej7AB_vis", 7), restore("Wej8AB_vis", 8),
+    code("Kod1", "1", 184, rowY(1)), code("Kod2", "2", 184, rowY(2)), code("Kod3", "3", 184, rowY(3)),
+    code("Kod4", "4", 184, rowY(4)), code("Kod5", "5", 184, rowY(5)), code("Kod6", "6", 184, rowY(6)),
+    code("Kod7", "7", 184, rowY(7)), code("Kod8", "8", 184, rowY(8)),
+    code("Kodp1", "1", 212, rowY(1)), code("Kodp2", "2", 212, rowY(2)), code("Kodp3", "3", 212, rowY(3)),
+    code("Kodp4", "4", 212, rowY(4)), code("Kodp5", "5", 212, rowY(5)), code("Kodp6", "6", 212, rowY(6)),
+    code("Kodp7", "7", 212, rowY(7)), code("Kodp8", "8", 212, rowY(8)),
+    code("Kodt", "F", 184, 356),
+    code("Kod_zanik_zas", "A", 184, 378),
+    code("Kod_pow_zas", "B", 212, 378),
+    code("Kod_niska_bat", "C", 184, 400),
+    code("Kod_pow_niska_bat", "D", 212, 400),
 };
+
+// The labels have no names of their own on this panel; they are numbered in reading order.
+const LabelSpec kLabels[] = {
+    {"LabelVis1", "Numer systemu (000-255):", {20, 32}},
+    {"LabelVis2", "Konwencja wejść", {84, 60}},
+    {"LabelVis3", "Alarm", {180, 60}},
+    {"LabelVis4", "Powrót", {212, 60}},
+    {"LabelVis5", "NC / NO", {68, 80}},
+    {"LabelVis6", "B    P", {136, 80}},
+    {"LabelVis7", "Kod", {188, 80}},
+    {"LabelVis8", "Kod", {214, 80}},
+    {"LabelVis9", "Wejście 1:", {8, rowY(1)}},
+    {"LabelVis10", "Wejście 2:", {8, rowY(2)}},
+    {"LabelVis11", "Wejście 3:", {8, rowY(3)}},
+    {"LabelVis12", "Wejście 4:", {8, rowY(4)}},
+    {"LabelVis13", "Wejście 5:", {8, rowY(5)}},
+    {"LabelVis14", "Wejście 6:", {8, rowY(6)}},
+    {"LabelVis15", "Wejście 7:", {8, rowY(7)}},
+    {"LabelVis16", "Wejście 8:", {8, rowY(8)}},
+    {"LabelVis17", "Kod testu okresowego:", {8, 362}},
+    {"LabelVis18", "Aktywny", {238, 362}},
+    {"LabelVis19", "Kod zaniku zasilania sieciowego:", {8, 382}},
+    {"LabelVis20", "Kod niskiego napięcia akumulatora:", {8, 402}},
+    {"LabelVis21", "Numer nadajnika (000-777):", {256, 24}},
+    {"LabelVis22", "Liczba kodów w telegramie:", {256, 64}},
+    {"LabelVis23", "Liczba powtórzeń testu:", {256, 88}},
+    {"LabelVis24", "Liczba powtórzeń alarmu:", {256, 112}},
+    {"LabelVis25", "Czas powtarzania testów:", {256, 144}},
+    {"LabelVis26", "[h]", {432, 144}},
+    {"LabelVis27", "[kwd]", {480, 144}},
+    {"LabelVis28", "Czas powtarzania alarmów:", {256, 168}},
+    {"LabelVis29", "[s]", {432, 168}},
+    {"LabelVis30", "Opóźnienie zaniku zasilania:", {256, 192}},
+    {"LabelVis31", "[h]", {432, 192}},
+    {"LabelVis32", "[kwd]", {480, 192}},
+};
+
+// Row by row down the left half, then down the right half, then the buttons.
+const char* const kTabOrder[] = {
+    "Nr_sys_vis",
+    "Wej1_vis", "Wej1AB_vis", "Kod1", "Kodp1", "Wej2_vis", "Wej2AB_vis", "Kod2", "Kodp2",
+    "Wej3_vis", "Wej3AB_vis", "Kod3", "Kodp3", "Wej4_vis", "Wej4AB_vis", "Kod4", "Kodp4",
+    "Wej5_vis", "Wej5AB_vis", "Kod5", "Kodp5", "Wej6_vis", "Wej6AB_vis", "Kod6", "Kodp6",
+    "Wej7_vis", "Wej7AB_vis", "Kod7", "Kodp7", "Wej8_vis", "Wej8AB_vis", "Kod8", "Kodp8",
+    "Kodt", "Kod_zanik_zas", "Kod_pow_zas", "Zasil_akt", "Kod_niska_bat", "Kod_pow_niska_bat", "Bat_akt",
+    "Nr_nad_vis", "Licz_kod_vis", "Licz_test_vis", "Licz_alarm_vis", "Czash_test_vis", "Czas_test_vis",
+    "Czas_alarm_vis", "Czash_zasil_vis", "Czas_zasil_vis", "Zero_alarm",
+    "Button23", "Button24", "Button5", "Button6",
+};
+
+// In the order a load sets the fields; the offsets are where each sits in the 140 bytes.
+constexpr RecordSlot kRecord[] = {
+    textSlot(Nr_sys_vis, 0, 3),      textSlot(Nr_nad_vis, 4, 3),     textSlot(Licz_kod_vis, 8, 2),
+    textSlot(Licz_test_vis, 11, 1),  textSlot(Licz_alarm_vis, 13, 1), textSlot(Czash_test_vis, 15, 2),
+    textSlot(Czas_test_vis, 18, 1),  textSlot(Czas_alarm_vis, 20, 2), textSlot(Czash_zasil_vis, 23, 1),
+    textSlot(Czas_zasil_vis, 25, 1),
+    checkSlot(Zasil_akt, 27),        checkSlot(Bat_akt, 28),         checkSlot(Zero_alarm, 29),
+    itemSlot(Wej1_vis, 32),   itemSlot(Wej2_vis, 36),   itemSlot(Wej3_vis, 40),   itemSlot(Wej4_vis, 44),
+    itemSlot(Wej5_vis, 48),   itemSlot(Wej6_vis, 52),   itemSlot(Wej7_vis, 56),   itemSlot(Wej8_vis, 60),
+    itemSlot(Wej1AB_vis, 64), itemSlot(Wej2AB_vis, 68), itemSlot(Wej3AB_vis, 72), itemSlot(Wej4AB_vis, 76),
+    itemSlot(Wej5AB_vis, 80), itemSlot(Wej6AB_vis, 84), itemSlot(Wej7AB_vis, 88), itemSlot(Wej8AB_vis, 92),
+    textSlot(Kod1, 96, 1),    textSlot(Kod2, 98, 1),    textSlot(Kod3, 100, 1),   textSlot(Kod4, 102, 1),
+    textSlot(Kod5, 104, 1),   textSlot(Kod6, 106, 1),   textSlot(Kod7, 108, 1),   textSlot(Kod8, 110, 1),
+    textSlot(Kod_niska_bat, 112, 1), textSlot(Kod_zanik_zas, 114, 1), textSlot(Kodt, 116, 1),
+    textSlot(Kod_pow_niska_bat, 134, 1), textSlot(Kod_pow_zas, 136, 1),
+    textSlot(Kodp1, 118, 1),  textSlot(Kodp2, 120, 1),  textSlot(Kodp3, 122, 1),  textSlot(Kodp4, 124, 1),
+    textSlot(Kodp5, 126, 1),  textSlot(Kodp6, 128, 1),  textSlot(Kodp7, 130, 1),  textSlot(Kodp8, 132, 1),
+};
+
+// A radio group's bit: its item index, with "no item chosen" sent as 0.
+int bit(const Panel& p, int field) { return p.item(field) == 1 ? 1 : 0; }
+
+int inputBits(const Panel& p, int first)
+{
+    int value = 0;
+    for (int k = 0; k < 8; ++k)
+        value |= bit(p, first + k) << k;
+    return value;
+}
+
+int number(const Panel& p, int field) { return readStrict(p.plainText(field), p.name(field)); }
+
+// The transmitter number reversed over nine bits (V): each octal digit reversed over three
+// bits and placed so that the units' bit 0 ends up in bit 8. The digits are read as shown, so
+// a position without a digit counts as 0; a character that is no digit stops the encoder.
+int reversedTransmitterNumber(const Panel& p)
+{
+    const QString shown = p.shownText(Nr_nad_vis);
+    int digit[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        digit[i] = readFirstDigit(shown.mid(i, 1), p.name(Nr_nad_vis));
+    return InvertByte(digit[0]) / 32 + InvertByte(digit[1]) / 4 + InvertByte(digit[2]) * 2;
+}
+
+// The value of a code field's first character.
+int codeValue(const Panel& p, int field) { return StrToVal(p.plainText(field).left(1)); }
+
+// An event-code block: every byte one code, rev4 of its value in the low bits; byte 3 also
+// carries the block number in bits 5-4.
+Block codeBlock(const Panel& p, const std::array<int, 10>& fields, int blockNumber)
+{
+    Block wire{};
+    for (int i = 0; i < 10; ++i) {
+        int logical = InvertByte(codeValue(p, fields[i])) / 16;
+        if (i == 3)
+            logical |= blockNumber << 4;
+        wire[i] = InvertByte(logical);
+    }
+    return wire;
+}
+
+std::vector<BlockStep> programming(const Panel& panel)
+{
+    const QString words = QStringLiteral("Programowanie parametrów");
+    return {
+        {words + QStringLiteral("..."), [&panel] { return Przepis_vis(panel); }},
+        {words + QStringLiteral("......"), [&panel] { return Przepis_vis2(panel); }},
+        {words + QStringLiteral("........."), [&panel] { return Przepis_vis3(panel); }},
+    };
+}
+
+} // namespace
+
+uint8_t StrToVal(const QString& s)
+{
+    if (s.size() != 1)
+        return 0;
+    const char16_t c = s[0].unicode();
+    if (c >= u'a' && c <= u'f')
+        return static_cast<uint8_t>(10 + (c - u'a'));
+    if (c >= u'A' && c <= u'F')
+        return static_cast<uint8_t>(10 + (c - u'A'));
+    if (c >= u'0' && c <= u'9')
+        return static_cast<uint8_t>(c - u'0');
+    return 0;
+}
+
+Block Przepis_vis(const Panel& p)
+{
+    // Read in this order, so a field that holds no number is named as the first one met.
+    std::array<int, 10> logical{};
+    logical[0] = inputBits(p, Wej1_vis);
+    logical[1] = inputBits(p, Wej1AB_vis);
+    const int system = number(p, Nr_sys_vis);
+    const int v = reversedTransmitterNumber(p);
+    logical[9] = v & 0xFF;
+    // The codes per telegram go in whole: a loaded value above 15 overlaps the flags.
+    logical[2] = number(p, Licz_kod_vis) | (v >= 256 ? 0x40 : 0) | (p.checked(Bat_akt) ? 0x10 : 0) |
+                 (p.checked(Zasil_akt) ? 0x20 : 0);
+    // Repeats + 1 in bits 3-0, block number 1 in bits 5-4, bit 7 always set.
+    logical[3] = (number(p, Licz_test_vis) + 1) | 0x80 | (p.checked(Zero_alarm) ? 0x40 : 0) | 0x10;
+    // The test code reversed in the high half, the alarm repeats added (modulo 256).
+    logical[4] = InvertByte(codeValue(p, Kodt)) + number(p, Licz_alarm_vis);
+    logical[5] = number(p, Czash_test_vis) * 4 + number(p, Czas_test_vis);
+    logical[6] = number(p, Czas_alarm_vis);
+    logical[7] = number(p, Czash_zasil_vis) * 4 + number(p, Czas_zasil_vis);
+
+    Block wire{};
+    for (int i = 0; i < 10; ++i)
+        wire[i] = InvertByte(logical[i]);
+    // The system number is the one byte of the three blocks that travels as it is.
+    wire[8] = static_cast<uint8_t>(system & 0xFF);
+    return wire;
+}
+
+Block Przepis_vis2(const Panel& p)
+{
+    return codeBlock(p, {Kod_zanik_zas, Kod8, Kod7, Kod6, Kod5, Kod4, Kod3, Kod2, Kod1, Kod_niska_bat}, 2);
+}
+
+Block Przepis_vis3(const Panel& p)
+{
+    return codeBlock(p, {Kod_pow_zas, Kodp8, Kodp7, Kodp6, Kodp5, Kodp4, Kodp3, Kodp2, Kodp1, Kod_pow_niska_bat}, 3);
+}
+
+const SystemSpec kSystem = {
+    "vis", "GroupBox3", "MILCOL D", "NX410 - MILCOL D", "MILCOLD1Click", "milcol|*.vis",
+    "SaveDialog5", "OpenDialog5", kFields, kLabels,
+    programButton("Button5"), cancelButton("Button6"), loadButton("Button23"), saveButton("Button24"),
+    kTabOrder, RecordLayout{140, kRecord}, &programming,
+};
+
 } // namespace nx410::milcol_d

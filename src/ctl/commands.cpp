@@ -8,6 +8,7 @@
 #include "link/program_settings.h"
 #include "link/serial_link.h"
 #include "link/session.h"
+#include "link/trace.h"
 #include "systems/panel.h"
 #include "systems/system.h"
 
@@ -36,6 +37,9 @@ const char* const kUsageText =
     "                                      print the block that programs one frequency\n"
     "  nx410ctl --help | --version\n"
     "\n"
+    "program and select-frequency also take --trace FILE: every burst on the line with its time\n"
+    "and direction, code and PIN bytes masked.\n"
+    "\n"
     "PORT is COM1..COM4 (mapped to devices by nx410.conf or NX410_COM1..NX410_COM4) or a device path.\n"
     "The operator PIN is read from the first line of standard input; \"****\" cancels.\n"
     "Exit status: 0 success, 1 the action failed, 2 usage or file error.\n";
@@ -53,6 +57,7 @@ struct Options {
     QString port;
     QString version;
     QString slot;
+    QString trace;
     double speedup = 1.0;
 };
 
@@ -74,6 +79,9 @@ bool parse(const QStringList& args, Options& o, QString& error)
                 return false;
         } else if (a == QLatin1String("--version")) {
             if (!value(o.version))
+                return false;
+        } else if (a == QLatin1String("--trace")) {
+            if (!value(o.trace))
                 return false;
         } else if (a == QLatin1String("--slot")) {
             if (!value(o.slot))
@@ -200,12 +208,16 @@ private:
         return std::make_unique<SerialLink>(port, clock);
     }
 
-    int runAction(const QString& port, double speedup, const std::function<ProgramResult(Session&)>& action)
+    int runAction(const Options& o, const std::function<ProgramResult(Session&)>& action)
     {
-        EventLoopClock clock(speedup);
-        const auto link = linkFor(port, clock);
+        EventLoopClock clock(o.speedup);
+        const auto link = linkFor(o.port, clock);
+        std::unique_ptr<Trace> trace;
+        if (!o.trace.isEmpty())
+            trace = std::make_unique<Trace>(o.trace);
         link->ensureOpen();
         Session session(*link, clock, ui_, settings_);
+        session.setTrace(trace.get());
         const ProgramResult result = action(session);
         link->close();
         return result.ok() ? kOk : kFailed;
@@ -217,7 +229,7 @@ private:
         if (!spec)
             return kUsage;
         const auto panel = load(*spec, path);
-        return runAction(o.port, o.speedup, [&](Session& session) {
+        return runAction(o, [&](Session& session) {
             return session.program(kPurposeParameters, spec->programming(*panel));
         });
     }
@@ -229,8 +241,7 @@ private:
             err_ << "the frequency is one of A, B, C, D\n";
             return kUsage;
         }
-        return runAction(o.port, o.speedup,
-                         [&](Session& session) { return frequency::selectWorkingFrequency(session, *slot); });
+        return runAction(o, [&](Session& session) { return frequency::selectWorkingFrequency(session, *slot); });
     }
 
     int frequencyBlock(const QString& text, const Options& o)

@@ -4,9 +4,16 @@
 
 namespace nx410::frequency {
 
+namespace {
+// The working-frequency block and the PIN block carry a PIN in bytes 6-9.
+constexpr uint16_t kPinBytes = 0x3C0;
+} // namespace
+
 BlockStep SetCzest(const Session& session, FrequencySlot slot)
 {
-    return {kSettingFrequencyStatus, [&session, slot] { return workingFrequencyBlock(slot, session.operatorPin()); }};
+    // Bytes 6-9 carry the operator PIN.
+    return {kSettingFrequencyStatus, [&session, slot] { return workingFrequencyBlock(slot, session.operatorPin()); },
+            kPinBytes};
 }
 
 ProgramResult selectWorkingFrequency(Session& session, FrequencySlot slot)
@@ -16,7 +23,7 @@ ProgramResult selectWorkingFrequency(Session& session, FrequencySlot slot)
 
 BlockStep PrgCzest(const QString& newPin)
 {
-    return {kProgrammingPinStatus, [newPin] { return pinBlock(newPin); }};
+    return {kProgrammingPinStatus, [newPin] { return pinBlock(newPin); }, kPinBytes};
 }
 
 BlockStep frequencyStep(const Session& session, FrequencySlot slot, const QString& frequencyText)

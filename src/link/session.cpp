@@ -8,6 +8,7 @@
 #include "link/messages.h"
 #include "link/program_settings.h"
 #include "link/timing.h"
+#include "link/trace.h"
 #include "link/wire.h"
 
 namespace nx410 {
@@ -61,7 +62,13 @@ Session::Session(Link& link, Clock& clock, Interaction& ui, const ProgramSetting
 
 void Session::CiaComPort1DataAvailable()
 {
-    receiver_.deliver(link_.readAll());
+    const QByteArray chunk = link_.readAll();
+    if (trace_) {
+        // Characters held back from an earlier delivery come first in the reply buffer.
+        const auto held = receiver_.accumulator().size();
+        trace_->received(chunk, held < 16 ? uint32_t(echoSecret_) >> held : 0);
+    }
+    receiver_.deliver(chunk);
 }
 
 void Session::sendBytes(const QByteArray& bytes, bool secret)
@@ -69,7 +76,8 @@ void Session::sendBytes(const QByteArray& bytes, bool secret)
     if (bytes.isEmpty())
         return;
     link_.send(bytes);
-    emit sent(bytes, secret);
+    if (trace_)
+        trace_->sent(bytes, secret ? Trace::kAllSecret : 0);
 }
 
 void Session::wait(int n)
@@ -98,6 +106,7 @@ int Session::Init(uint8_t purpose)
     }
 
     receiver_.clearReply();
+    echoSecret_ = 0;
     versionText_ = QStringLiteral("XX");
     sendBytes(QByteArray(1, static_cast<char>(purpose)));
     ui_.setStatus(0, text::kCheckingVersion);
@@ -161,15 +170,16 @@ int Session::Init(uint8_t purpose)
     return result;
 }
 
-void Session::sendBlock(const Block& wire)
+void Session::sendBlock(const Block& wire, uint16_t secretBytes)
 {
     // All ten bytes are stored before the first leaves; each goes out as a one-byte send.
     sendBuffer_ = wire;
     receiver_.markStale();
-    for (uint8_t b : sendBuffer_) {
+    echoSecret_ = secretBytes;
+    for (uint8_t b : sendBuffer_)
         link_.send(QByteArray(1, static_cast<char>(b)));
-    }
-    emit sent(QByteArray(reinterpret_cast<const char*>(sendBuffer_.data()), int(sendBuffer_.size())), false);
+    if (trace_)
+        trace_->sent(QByteArray(reinterpret_cast<const char*>(sendBuffer_.data()), int(sendBuffer_.size())), secretBytes);
 }
 
 bool Session::echoMatches(ProgramResult& result)
@@ -196,15 +206,23 @@ bool Session::echoMatches(ProgramResult& result)
     return true;
 }
 
+void Session::dropReceived()
+{
+    const QByteArray dropped = link_.readAll();
+    if (trace_)
+        trace_->received(dropped, 0, true);
+}
+
 void Session::refresh(uint8_t purpose)
 {
     const QByteArray code = purpose == kPurposeFactory ? wireForm(manufacturerCode_) : operatorPin_;
+    echoSecret_ = 0;
     sendBytes(QByteArray(1, static_cast<char>(purpose)));
     wait(timing::kRefreshWait);
-    link_.readAll();
+    dropReceived();
     sendBytes(code, true);
     wait(timing::kRefreshWait);
-    link_.readAll();
+    dropReceived();
 }
 
 ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
@@ -226,7 +244,8 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
         if (i > 0)
             refresh(purpose);
         ui_.setStatus(0, blocks[i].progress);
-        sendBlock(blocks[i].build());
+        const Block block = blocks[i].build();
+        sendBlock(block, blocks[i].secretBytes);
         result.block = static_cast<int>(i);
         const bool matched = echoMatches(result);
         const bool last = i + 1 == blocks.size();

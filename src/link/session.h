@@ -17,6 +17,7 @@ class Clock;
 class Interaction;
 class Link;
 class ProgramSettings;
+class Trace;
 
 inline constexpr uint8_t kPurposeParameters = 224; // before a parameter block or a frequency change
 inline constexpr uint8_t kPurposeFactory = 252;    // before frequency and operator-PIN programming
@@ -28,6 +29,8 @@ inline const QString kCancelSentinel = QStringLiteral("****");
 struct BlockStep {
     QString progress;
     std::function<Block()> build;
+    // Bit i set: byte i carries a PIN; the serial trace masks it, in the block and in its echo.
+    uint16_t secretBytes = 0;
 };
 
 struct ProgramResult {
@@ -64,8 +67,11 @@ public:
     // every path; InvalidNumber and SerialPortError propagate to the caller's boundary.
     ProgramResult program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus = {});
 
+    // Every burst sent and received goes to the trace from now on (null: none).
+    void setTrace(Trace* trace) { trace_ = trace; }
+
     // Pieces of the flow, for the front ends' tests and tools.
-    void sendBlock(const Block& wire);
+    void sendBlock(const Block& wire, uint16_t secretBytes = 0);
     // Waits for the echo and compares it; fills result's byte details on failure.
     bool echoMatches(ProgramResult& result);
     void refresh(uint8_t purpose);
@@ -81,13 +87,10 @@ public:
     // The manufacturer code chosen by the last factory exchange (its plain characters).
     const QByteArray& manufacturerCode() const { return manufacturerCode_; }
 
-signals:
-    // Every burst that goes out, for the serial trace (code bytes flagged for masking).
-    void sent(const QByteArray& bytes, bool secret);
-
 private:
     void sendBytes(const QByteArray& bytes, bool secret = false);
     void wait(int n);
+    void dropReceived();
     void throwIfLost();
 
     Link& link_;
@@ -100,6 +103,9 @@ private:
     QByteArray operatorPin_;
     QByteArray manufacturerCode_;
     QString lostReason_;
+    Trace* trace_ = nullptr;
+    // Bytes of the echo now awaited that carry a PIN (bit per byte), for the trace.
+    uint16_t echoSecret_ = 0;
 };
 
 } // namespace nx410

@@ -173,4 +173,33 @@ TEST(Ctl, BadEchoNamesTheByteOnStandardError)
     EXPECT_FALSE(run.err.contains("1234"));
 }
 
+// The trace names every burst but never a code or PIN byte: not the operator PIN after the
+// purpose byte, not its copy in the working-frequency block, not the echo of that block.
+TEST(Ctl, TraceMasksEveryPinByte)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("trace.txt");
+    nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "7391"});
+    ASSERT_TRUE(sim.started());
+    const auto run =
+        runCtl({"select-frequency", "C", "--port", sim.device(), "--speedup", "10", "--trace", trace}, "7391\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 6);
+    // purpose byte, version reply, code, acknowledgement, block, echo
+    EXPECT_TRUE(lines[0].endsWith("> E0"));
+    EXPECT_TRUE(lines[2].endsWith("> ** ** ** **"));
+    EXPECT_TRUE(lines[3].endsWith("< 60"));
+    EXPECT_TRUE(lines[4].endsWith("> 00 00 00 00 00 04 ** ** ** **"));
+    EXPECT_TRUE(lines[5].endsWith("< 00 00 00 00 00 04 ** ** ** **"));
+    // "7391" in wire form is EC CC 9C 8C: none of those bytes may appear anywhere.
+    for (const char* b : {"EC", "CC", "9C", "8C"})
+        EXPECT_FALSE(text.contains(QLatin1String(b))) << b;
+    EXPECT_FALSE(text.contains("7391"));
+}
+
 } // namespace

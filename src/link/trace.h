@@ -1,0 +1,30 @@
+#pragma once
+// The serial trace for support: every burst sent and received, one line each, with the time and
+// the direction. Code and PIN bytes are written as "**", never in clear. Off unless asked for.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+
+namespace nx410 {
+
+class Trace {
+public:
+    // Opens (appends to) the file; raises FileError when it cannot.
+    explicit Trace(const QString& path);
+
+    // Bit i of `secret` set: byte i of the burst is masked.
+    void sent(const QByteArray& bytes, uint32_t secret = 0);
+    void received(const QByteArray& bytes, uint32_t secret = 0, bool dropped = false);
+
+    static constexpr uint32_t kAllSecret = 0xFFFFFFFF;
+    // The line for one burst, without the time: "> E0", "< 22 2C", "> ** ** ** **".
+    static QString formatBurst(char direction, const QByteArray& bytes, uint32_t secret, bool dropped = false);
+
+private:
+    void write(const QString& line);
+    QFile file_;
+};
+
+} // namespace nx410

@@ -1,1 +1,215 @@
-int main() { return 0; }
+// nx410-sim: a stand-in NX410 on a pseudo-terminal (or a serial device), answering the set-up
+// tool in real time, or `--speedup` times faster. The device path is the first line of output.
+
+#include "sim/line.h"
+#include "sim/options.h"
+#include "sim/transmitter_model.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace nx410::sim {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+void complain(const QString& text)
+{
+    std::fprintf(stderr, "nx410-sim: %s\n", qPrintable(text));
+}
+
+// Runs the model against the line: bytes read are handed in with their time, answers are
+// written when the model says they are due, and a timer wakes the loop for the next event.
+class Simulator : public QObject {
+public:
+    Simulator(Line line, const Options& options)
+        : line_(std::move(line)), model_(options.model), speedup_(options.speedup),
+          lineNotifier_(line_.fd(), QSocketNotifier::Read)
+    {
+        clock_.start();
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, &Simulator::pump);
+        connect(&lineNotifier_, &QSocketNotifier::activated, this, &Simulator::readLine);
+    }
+
+    bool openLog(const QString& path)
+    {
+        if (path.isEmpty())
+            return true;
+        log_.setFileName(path);
+        if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            complain(QStringLiteral("cannot write %1: %2").arg(path, log_.errorString()));
+            return false;
+        }
+        QTextStream(&log_) << "# nx410-sim on " << line_.path() << "; time in ms of the line, in: from the set-up tool\n";
+        log_.flush();
+        return true;
+    }
+
+private:
+    // Protocol time: real time multiplied by the speed-up.
+    double now() const { return clock_.nsecsElapsed() / 1e6 * speedup_; }
+
+    void readLine()
+    {
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ::read(line_.fd(), buffer, sizeof buffer);
+            if (n > 0) {
+                model_.receive(QByteArray(buffer, n), now());
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            complain(QStringLiteral("%1: the line closed (%2)")
+                         .arg(line_.path(), n == 0 ? QStringLiteral("end of file") : QString::fromLocal8Bit(std::strerror(errno))));
+            stop(1);
+            return;
+        }
+        writeTrace();
+        schedule();
+    }
+
+    void pump()
+    {
+        const double t = now();
+        model_.advance(t);
+        const QByteArray out = model_.takeOutput(t);
+        if (!out.isEmpty() && ::write(line_.fd(), out.constData(), out.size()) != out.size())
+            complain(QStringLiteral("%1: an answer did not go out whole").arg(line_.path()));
+        writeTrace();
+        if (model_.gone()) {
+            // The device went away: the set-up tool sees its port vanish.
+            complain(QStringLiteral("the transmitter went away (fault disappear)"));
+            stop(0);
+            return;
+        }
+        schedule();
+    }
+
+    void schedule()
+    {
+        const auto next = model_.nextEventMs();
+        if (!next) {
+            timer_.stop();
+            return;
+        }
+        const double realMs = std::max(0.0, (*next - now()) / speedup_);
+        timer_.start(static_cast<int>(std::ceil(realMs)));
+    }
+
+    void writeTrace()
+    {
+        const auto entries = model_.takeTrace();
+        if (!log_.isOpen() || entries.empty())
+            return;
+        QTextStream out(&log_);
+        for (const auto& entry : entries)
+            out << formatTrace(entry) << '\n';
+        out.flush();
+    }
+
+    void stop(int code)
+    {
+        timer_.stop();
+        lineNotifier_.setEnabled(false);
+        line_.close();
+        QCoreApplication::exit(code);
+    }
+
+    Line line_;
+    TransmitterModel model_;
+    double speedup_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+    QSocketNotifier lineNotifier_;
+    QFile log_;
+};
+
+} // namespace
+
+} // namespace nx410::sim
+
+int main(int argc, char* argv[])
+{
+    using namespace nx410::sim;
+    QCoreApplication app(argc, argv);
+
+    const ParsedOptions parsed = parseOptions(app.arguments());
+    if (parsed.help) {
+        std::fputs(qPrintable(helpText()), stdout);
+        return 0;
+    }
+    if (!parsed.options) {
+        complain(parsed.error);
+        return 2;
+    }
+    const Options& options = *parsed.options;
+
+    QString error;
+    Line line = options.device.isEmpty() ? Line::openPseudoTerminal(&error) : Line::openDevice(options.device, &error);
+    if (!line.isOpen()) {
+        complain(error);
+        return 1;
+    }
+    const QString path = line.path();
+
+    // SIGTERM and SIGINT end the run through the event loop, so the line is closed cleanly.
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        complain(QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::exit(0); });
+
+    // The run also ends when whoever started us closes our standard input.
+    std::optional<QSocketNotifier> stdinNotifier;
+    if (::fcntl(STDIN_FILENO, F_GETFL) != -1) {
+        stdinNotifier.emplace(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&*stdinNotifier, &QSocketNotifier::activated, &app, [&stdinNotifier] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                stdinNotifier->setEnabled(false);
+                QCoreApplication::exit(0);
+            }
+        });
+    }
+
+    Simulator simulator(std::move(line), options);
+    if (!simulator.openLog(options.logPath))
+        return 1;
+
+    std::fprintf(stdout, "%s\n", qPrintable(path));
+    std::fflush(stdout);
+    return app.exec();
+}

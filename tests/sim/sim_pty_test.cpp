@@ -1,0 +1,172 @@
+// nx410-sim as a process on a pseudo-terminal, sped up: the factory sequence and the new PIN,
+// the masked wire log, a transmitter that goes away, and the ways the simulator is stopped.
+
+#include "link/clock.h"
+#include "link/errors.h"
+#include "link/messages.h"
+#include "link/program_settings.h"
+#include "link/serial_link.h"
+#include "link/session.h"
+#include "link/wire.h"
+#include "support/scripted_interaction.h"
+#include "support/sim_process.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace nx410 {
+namespace {
+
+constexpr double kSpeedup = 5;
+
+QString settingsFile()
+{
+    return qEnvironmentVariable("NX410_SOURCE_DIR") + QStringLiteral("/data/nx410.conf");
+}
+
+Block wireBlock(const QByteArray& logical)
+{
+    Block b{};
+    for (int i = 0; i < 10; ++i)
+        b[i] = InvertByte(static_cast<uint8_t>(logical[i]));
+    return b;
+}
+
+QByteArray wire(const QByteArray& plain)
+{
+    QByteArray w = plain;
+    for (char& c : w)
+        c = static_cast<char>(InvertByte(static_cast<uint8_t>(c)));
+    return w;
+}
+
+// The program's side of the line, at the simulator's speed.
+struct Tool {
+    explicit Tool(const QString& device, const ProgramSettings& settings)
+        : clock(kSpeedup), link(device, clock), session(link, clock, ui, settings)
+    {
+    }
+    EventLoopClock clock;
+    SerialLink link;
+    testing::ScriptedInteraction ui;
+    Session session;
+};
+
+TEST(SimulatorProcess, FactorySequenceSetsThePinTheOperatorThenUses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString logPath = dir.filePath(QStringLiteral("wire.log"));
+    testing::SimProcess sim({QStringLiteral("--speedup"), QString::number(kSpeedup), QStringLiteral("--settings"),
+                             settingsFile(), QStringLiteral("--log"), logPath});
+    ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+
+    const ProgramSettings settings = ProgramSettings::fromFile(settingsFile());
+    const QString code = settings.manufacturerCode(QStringLiteral("D4"));
+    ASSERT_EQ(code.size(), 4);
+    Tool tool(sim.device(), settings);
+
+    const QByteArray newPin("5678");
+    const Block pinBlock = wireBlock(QByteArray(4, '\0') + QByteArray(1, '\xAA') + QByteArray(1, '\0') + newPin);
+    const Block other{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+    const ProgramResult factory = tool.session.program(
+        kPurposeFactory, {{QStringLiteral("PIN"), [&] { return pinBlock; }}, {QStringLiteral("A"), [&] { return other; }}});
+    ASSERT_EQ(factory.outcome, ProgramResult::Outcome::Programmed)
+        << factory.describeEchoFailure().toStdString() << sim.diagnostics().toStdString();
+    EXPECT_EQ(tool.ui.pinDialogs, 0);
+
+    // The port is closed and opened again between the two actions, as after choosing a port.
+    tool.link.close();
+    tool.ui.answerPinOk(QString::fromLatin1(newPin));
+    const ProgramResult operatorRun =
+        tool.session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return other; }}});
+    EXPECT_EQ(operatorRun.outcome, ProgramResult::Outcome::Programmed) << sim.diagnostics().toStdString();
+
+    // The log shows the traffic with every code and PIN byte masked.
+    ASSERT_TRUE(sim.stopByClosingInput());
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    QStringList hex;
+    for (const QString& line : lines) {
+        if (line.startsWith('#'))
+            continue;
+        const qsizetype at = line.indexOf(QStringLiteral(" ms  "));
+        ASSERT_GT(at, 0) << line.toStdString();
+        hex << line.mid(at + 10);
+    }
+    EXPECT_TRUE(hex.contains(QStringLiteral("FC"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(hex.contains(QStringLiteral("E0")));
+    EXPECT_EQ(hex.count(QStringLiteral("** ** ** **")), 3) << "two factory codes and one PIN";
+    EXPECT_TRUE(hex.contains(QStringLiteral("00 00 00 00 55 00 ** ** ** **")));
+    QStringList secrets;
+    for (char c : wire(code.toLatin1()) + wire(newPin))
+        secrets << QStringLiteral("%1").arg(static_cast<uint8_t>(c), 2, 16, QChar('0')).toUpper();
+    for (const QString& h : hex)
+        for (const QString& byte : h.split(' '))
+            EXPECT_FALSE(secrets.contains(byte)) << "a secret byte in the log: " << h.toStdString();
+}
+
+TEST(SimulatorProcess, DisappearingTransmitterFailsTheActionAndTakesItsTerminalAlong)
+{
+    testing::SimProcess sim({QStringLiteral("--speedup"), QString::number(kSpeedup), QStringLiteral("--fault"),
+                             QStringLiteral("disappear:1")});
+    ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+    const ProgramSettings settings;
+    Tool tool(sim.device(), settings);
+    const Block block{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA};
+
+    // A hung-up terminal reads as end of file; QSerialPort reports that as a ReadError and
+    // only a later write as a ResourceError, so the action may end in a failed echo check
+    // instead of a lost device. Either way it must not end as programmed.
+    try {
+        const ProgramResult result =
+            tool.session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }}});
+        EXPECT_EQ(result.outcome, ProgramResult::Outcome::EchoFailed);
+        EXPECT_EQ(result.received, -1) << "nothing came back";
+        EXPECT_EQ(tool.ui.messages.last(), text::kProgrammingError);
+    } catch (const SerialPortError& e) {
+        EXPECT_EQ(e.text(), text::kDeviceLost);
+        EXPECT_TRUE(e.detail().contains(sim.device())) << e.detail().toStdString();
+        EXPECT_FALSE(tool.link.isOpen());
+    }
+    EXPECT_FALSE(tool.ui.busy);
+    EXPECT_TRUE(sim.waitForExit(5000)) << "the simulator exits when the fault strikes";
+    EXPECT_EQ(sim.process().exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(sim.device())) << "its pseudo-terminal is gone";
+}
+
+TEST(SimulatorProcess, EndsWhenItsInputClosesOrItIsTerminated)
+{
+    for (const bool byInput : {true, false}) {
+        SCOPED_TRACE(byInput ? "input closed" : "SIGTERM");
+        testing::SimProcess sim({});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        ASSERT_TRUE(QFile::exists(sim.device()));
+        if (byInput) {
+            EXPECT_TRUE(sim.stopByClosingInput(5000));
+        } else {
+            sim.process().terminate();
+            EXPECT_TRUE(sim.waitForExit(5000));
+        }
+        EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sim.process().exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(sim.device())) << "the pseudo-terminal is gone with it";
+    }
+}
+
+TEST(SimulatorProcess, RefusesBadOptionsWithoutNamingADevice)
+{
+    testing::SimProcess sim({QStringLiteral("--pin"), QStringLiteral("123456")}, 5000);
+    EXPECT_FALSE(sim.started());
+    EXPECT_TRUE(sim.waitForExit(5000));
+    EXPECT_EQ(sim.process().exitCode(), 2);
+    const QString said = sim.diagnostics();
+    EXPECT_TRUE(said.contains(QStringLiteral("--pin"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("123456")));
+}
+
+} // namespace
+} // namespace nx410

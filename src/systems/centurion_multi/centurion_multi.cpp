@@ -1,13 +1,57 @@
 #include "systems/centurion_multi/centurion_multi.h"
 
-// Placeholder until the system's table, record and encoder are written.
+#include "systems/panel.h"
+
 namespace nx410::centurion_multi {
+
 namespace {
-std::vector<BlockStep> programming(const Panel&) { return {}; }
-}
-const SystemSpec kSystem = {
-    "mul", "GroupBox6", "Centurion MULTI", "", "", "", "", "", {}, {},
-    programButton(""), cancelButton(""), loadButton(""), saveButton(""),
-    {}, RecordLayout{0, {}}, &programming,
+
+constexpr const char* kInputHint = centurion::detail::kInputHint;
+
+constexpr centurion::Variant kVariant = {
+    {"Nr_sieci_mul", "Nr_nad_mul", "Licz_kod_mul", "Licz_test_mul", "Licz_alarm_mul", "Czas_test_mul",
+     "Czas_alarm_mul", "Czash_zasil_mul", "Czas_zasil_mul", "Alarm_zasil_mul", "Retr_wlacz",
+     "Wej1_mul", "Wej2_mul", "Wej3_mul", "Wej4_mul", "Wej5_mul", "Wej6_mul", "Wej7_mul", "Wej8_mul"},
+    {"Numer systemu", "Numer ndajnika", "Liczba paczek w telegramie (1-30)",
+     "Liczba powtórzeń telegramów testowych (1-9)", "Liczba powtórzeń telegramów alarmowych (1-15)",
+     "Czas powtarzania testów (1-255 minut)", "Czas powtarzania alarmów (1-99)",
+     "Czas opóźnienia sygnalizacji awarii zasilania (0-9)", "(0-3)",
+     "Włączenie sygnalizacji awarii zasilania", "Włączenie trybu pracy przez retransmitery",
+     kInputHint, kInputHint, kInputHint, kInputHint, kInputHint, kInputHint, kInputHint, kInputHint},
+    "0", 448, 23, // the mask "0" behaves as "0;1;_"
+    {"\"Partycja 1\"", "\"Alarm 2\"", "\"Alarm 3\"", "\"Alarm 4\"", "\"Partycja 2\"", "\"Alarm 6\"",
+     "\"Alarm 7\"", "\"Alarm 8\""},
+    {QPoint(132, 108), QPoint(138, 138), QPoint(138, 170), QPoint(138, 204), QPoint(132, 236), QPoint(138, 268),
+     QPoint(138, 302), QPoint(138, 334)},
+    {"LabelMul1", "LabelMul2", "LabelMul3", "LabelMul4", "LabelMul5", "LabelMul6", "LabelMul7", "LabelMul8",
+     "LabelMul9", "LabelMul10", "LabelMul11", "LabelMul12", "LabelMul13", "LabelMul14", "LabelMul15",
+     "LabelMul16", "LabelMul17", "LabelMul18", "LabelMul19", "LabelMul20", "LabelMul21", "LabelMul22",
+     "LabelMul23", "LabelMul24", "LabelMul25", "LabelMul26", "LabelMul27", "LabelMul28", "LabelMul29",
+     "LabelMul30"},
+    "Button11", "Button12", "Button21", "Button22",
+    true, // "Załaduj" comes before "Zapisz"
+    true, // bit 7 of index 2 set
 };
+
+constexpr auto kFields = centurion::makeFields(kVariant);
+constexpr auto kLabels = centurion::makeLabels(kVariant);
+constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
+
+std::vector<BlockStep> programming(const Panel& panel)
+{
+    return {{QString::fromUtf8(kProgrammingParameters), [&panel] { return Przepis_mul(panel); }}};
+}
+
+} // namespace
+
+Block Przepis_mul(const Panel& panel) { return centurion::encode(panel, kVariant.multiFlag); }
+
+const SystemSpec kSystem = {
+    "mul", "GroupBox6", "Centurion MULTI", "NX410 - Centurion MULTI", "CenturionMulti1Click", "multi|*.mul",
+    "SaveDialog4", "OpenDialog4", kFields, kLabels,
+    programButton(kVariant.programButton), cancelButton(kVariant.cancelButton),
+    loadButton(kVariant.loadButton, "Ładowanie ustawień zapianych w pliku"), saveButton(kVariant.saveButton),
+    kTabOrder, centurion::kRecordLayout, &programming,
+};
+
 } // namespace nx410::centurion_multi

@@ -1,13 +1,55 @@
 #include "systems/centurion_nr4k3/centurion_nr4k3.h"
 
-// Placeholder until the system's table, record and encoder are written.
+#include "systems/panel.h"
+
 namespace nx410::centurion_nr4k3 {
+
 namespace {
-std::vector<BlockStep> programming(const Panel&) { return {}; }
-}
-const SystemSpec kSystem = {
-    "nok", "GroupBox5", "Centurion NR4-k3", "", "", "", "", "", {}, {},
-    programButton(""), cancelButton(""), loadButton(""), saveButton(""),
-    {}, RecordLayout{0, {}}, &programming,
+
+constexpr const char* kInputHint = centurion::detail::kInputHint;
+
+constexpr centurion::Variant kVariant = {
+    {"Nr_sieci_nok", "Nr_nad_nok", "Licz_kod_nok", "Licz_test_nok", "Licz_alarm_nok", "Czas_test_nok",
+     "Czas_alarm_nok", "Czash_zas_nok", "Czas_zas_nok", "Alarm_zasil_akt", "Wlacz_retr",
+     "Wej1_nok", "Wej2_nok", "Wej3_nok", "Wej4_nok", "Wej5_nok", "Wej6_nok", "Wej7_nok", "Wej8_nok"},
+    {"Numer systemu", "Numer nadajnika", "Liczba paczek w telegramie (1-30)",
+     "Liczba powtórzeń telegramów testowych (1-99)", "Liczba powtórzeń telegramów alarmowych (1-99)",
+     "Czas powtarzania telegramów testowych (1-255 minut)", "Czas powtarzania telegramów alarmowych",
+     "Opóźnienie sygnalizacji awarii zasilania (0-9)", "(0-3)",
+     "Włączenie sygnalizacji awarii zasilania sieciwego", "Włączenie trybu pracy przez retransmitery",
+     kInputHint, kInputHint, kInputHint, kInputHint, kInputHint, kInputHint, kInputHint, kInputHint},
+    "0;1;_", 452, 21,
+    {"\"Tryb\"", "\"Alarm\"", "\"Napad\"", "\"Pożar\"", "\"Alarm\"", "\"Alarm\"", "\"Alarm\"", "\"Alarm\""},
+    {QPoint(136, 108), QPoint(134, 138), QPoint(132, 170), QPoint(136, 204), QPoint(136, 236), QPoint(136, 266),
+     QPoint(136, 300), QPoint(136, 332)},
+    {"LabelNok1", "LabelNok2", "LabelNok3", "LabelNok4", "LabelNok5", "LabelNok6", "LabelNok7", "LabelNok8",
+     "LabelNok9", "LabelNok10", "LabelNok11", "LabelNok12", "LabelNok13", "LabelNok14", "LabelNok15",
+     "LabelNok16", "LabelNok17", "LabelNok18", "LabelNok19", "LabelNok20", "LabelNok21", "LabelNok22",
+     "LabelNok23", "LabelNok24", "LabelNok25", "LabelNok26", "LabelNok27", "LabelNok28", "LabelNok29",
+     "LabelNok30"},
+    "Button9", "Button10", "Button19", "Button20",
+    false, // "Zapisz" comes before "Załaduj"
+    false, // bit 7 of index 2 stays 0
 };
+
+constexpr auto kFields = centurion::makeFields(kVariant);
+constexpr auto kLabels = centurion::makeLabels(kVariant);
+constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
+
+std::vector<BlockStep> programming(const Panel& panel)
+{
+    return {{QString::fromUtf8(kProgrammingParameters), [&panel] { return Przepis_nok(panel); }}};
+}
+
+} // namespace
+
+Block Przepis_nok(const Panel& panel) { return centurion::encode(panel, kVariant.multiFlag); }
+
+const SystemSpec kSystem = {
+    "nok", "GroupBox5", "Centurion NR4-k3", "NX410 - Centurion NR4-K3", "CenturionNR4K31Click", "nokton|*.nok",
+    "SaveDialog3", "OpenDialog3", kFields, kLabels,
+    programButton(kVariant.programButton), cancelButton(kVariant.cancelButton), loadButton(kVariant.loadButton),
+    saveButton(kVariant.saveButton), kTabOrder, centurion::kRecordLayout, &programming,
+};
+
 } // namespace nx410::centurion_nr4k3

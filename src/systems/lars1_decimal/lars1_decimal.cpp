@@ -1,13 +1,179 @@
 #include "systems/lars1_decimal/lars1_decimal.h"
 
-// Placeholder until the system's table, record and encoder are written.
+#include "link/wire.h"
+#include "systems/numbers.h"
+#include "systems/panel.h"
+
+#include <array>
+
 namespace nx410::lars1_decimal {
+
 namespace {
-std::vector<BlockStep> programming(const Panel&) { return {}; }
+
+constexpr const char* kRange03 = "Wpisz wartość z zakresu 0-3";
+constexpr const char* kInputHint = "NC - normalnie zwarte;  NO - normalnie otwarte";
+constexpr const char* kRestoreHint = "P - z sygnalizacją powrotów; B - bez sygnalizacji powrotów";
+constexpr const char* kTestHint = "Czas testu nadajnika";
+constexpr const char* kMainsHint = "Opóźnienie sygnalizacji awarii zasilania sieciowego";
+using On = FieldRule::On;
+
+// Only the first input's group carries the hint.
+constexpr FieldSpec input(const char* name, int k, const char* start)
+{
+    return {name, FieldKind::Radio, nullptr, start, k == 1 ? kInputHint : nullptr,
+            QRect(72, 94 + 32 * (k - 1), 49, 33)};
 }
-const SystemSpec kSystem = {
-    "dec", "GroupBox2", "LARS1 Dziesiętny", "", "", "", "", "", {}, {},
-    programButton(""), cancelButton(""), loadButton(""), saveButton(""),
-    {}, RecordLayout{0, {}}, &programming,
+constexpr FieldSpec restore(const char* name, int k)
+{
+    return {name, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(132, 94 + 32 * (k - 1), 49, 33)};
+}
+
+const FieldSpec kFields[] = {
+    // The system number's blank character is 0: an emptied field shows 0 and passes the rule.
+    {"MaskEdit1", FieldKind::Masked, "9;1;0", "1", "Numer systemu (1-7)", QRect(100, 24, 19, 21), nullptr, true,
+     changeFirstCharAbove('7', "Wpisz wartość z zakresu 0-7", "1")},
+    {"Nr_nad_dec", FieldKind::Masked, "0000;1;_", "0001", "Numer nadajnika", QRect(400, 24, 33, 21), nullptr, true,
+     exitNumberAbove(8191, "Wpisz wartość z zakresu od 0 do 8191 !", "0001")},
+    {"Licz_kod_dec", FieldKind::Masked, "0;1;_", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21),
+     nullptr, true, firstCharRange(On::Change, '1', '9', "Dopuszczalne wartości z zakresu 1-9", "8", "8")},
+    {"Licz_test_dec", FieldKind::Masked, "0;1;_", "2", "Liczba powtórzeń telegramów testowych (1-9)",
+     QRect(400, 88, 19, 21)},
+    {"Licz_alarm_dec", FieldKind::Masked, "0;1;_", "4", "Liczba powtórzeń alarmów (1-9)", QRect(400, 112, 19, 21)},
+    {"Czash_test_dec", FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
+     exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
+    {"Czas_test_dec", FieldKind::Masked, "0;1;_", "0", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "0")},
+    {"Czas_alarm_dec", FieldKind::Masked, "00;1;_", "10", "Czas powtarzania telegramów alarmowych",
+     QRect(400, 168, 21, 21)},
+    {"Czash_zas_dec", FieldKind::Masked, "0", "2", kMainsHint, QRect(400, 192, 19, 21)},
+    {"Czas_zas_dec", FieldKind::Masked, "0;1;_", "0", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "0")},
+    {"Alarm_zas_akt_dec", FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania sieciowego",
+     QRect(254, 238, 191, 17), "Alarm zaniku zasilania aktywny:     "},
+    {"Zerow_czas_test_dec", FieldKind::Check, nullptr, "1", "Włączenie funkcji kasowania czasu testów przez alarmy",
+     QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:  "},
+    // Nothing in this tool switches the "N" mode on; the box shows it is there and off.
+    {"LARSN", FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS1 \"N\"", false},
+    input("Wej1_dec", 1, "0"), input("Wej2_dec", 2, "0"), input("Wej3_dec", 3, "0"), input("Wej4_dec", 4, "0"),
+    input("Wej5_dec", 5, "0"), input("Wej6_dec", 6, "0"), input("Wej7_dec", 7, "0"), input("Wej8_dec", 8, "1"),
+    restore("Wej1AB_dec", 1), restore("Wej2AB_dec", 2), restore("Wej3AB_dec", 3), restore("Wej4AB_dec", 4),
+    restore("Wej5AB_dec", 5), restore("Wej6AB_dec", 6), restore("Wej7AB_dec", 7), restore("Wej8AB_dec", 8),
 };
+
+const LabelSpec kLabels[] = {
+    {"LabelDec1", "Numer systemu:", {20, 32}},
+    {"LabelDec2", "Numer nadajnika (0000-8191):", {256, 32}},
+    {"LabelDec3", "Liczba kodów w telegramie:", {256, 72}},
+    {"LabelDec4", "Liczba powtórzeń testu:", {256, 96}},
+    {"LabelDec5", "Liczba powtórzeń alarmu:", {256, 120}},
+    {"LabelDec6", "Czas powtarzania testów:", {256, 152}},
+    {"LabelDec7", "[h]", {432, 152}},
+    {"LabelDec8", "[kwd]", {480, 152}},
+    {"LabelDec9", "Czas powtarzania alarmów:", {256, 176}},
+    {"LabelDec10", "[s]", {432, 176}},
+    {"LabelDec11", "Opóźnienie zaniku zasilania:", {256, 200}},
+    {"LabelDec12", "[h]", {432, 200}},
+    {"LabelDec13", "[kwd]", {480, 200}},
+    {"LabelDec14", "Konwencja wejść", {84, 60}},
+    {"LabelDec15", "NC / NO", {76, 80}},
+    {"LabelDec16", "B    P", {144, 80}},
+    {"LabelDec17", "Wejście 1:", {8, 108}},
+    {"LabelDec18", "Wejście 2:", {8, 140}},
+    {"LabelDec19", "Wejście 3:", {8, 172}},
+    {"LabelDec20", "Wejście 4:", {8, 204}},
+    {"LabelDec21", "Wejście 5:", {8, 236}},
+    {"LabelDec22", "Wejście 6:", {8, 268}},
+    {"LabelDec23", "Wejście 7:", {8, 300}},
+    {"LabelDec24", "Wejście 8:", {8, 332}},
+};
+
+// Each input's two groups follow each other; the buttons but "Programuj" come after the
+// inputs, and the disabled "N" box is last.
+constexpr const char* kTabOrder[] = {
+    "Button2", "MaskEdit1", "Nr_nad_dec", "Licz_kod_dec", "Licz_test_dec", "Licz_alarm_dec",
+    "Czash_test_dec", "Czas_test_dec", "Czas_alarm_dec", "Czash_zas_dec", "Czas_zas_dec",
+    "Alarm_zas_akt_dec", "Zerow_czas_test_dec",
+    "Wej1_dec", "Wej1AB_dec", "Wej2_dec", "Wej2AB_dec", "Wej3_dec", "Wej3AB_dec", "Wej4_dec", "Wej4AB_dec",
+    "Wej5_dec", "Wej5AB_dec", "Wej6_dec", "Wej6AB_dec", "Wej7_dec", "Wej7AB_dec", "Wej8_dec", "Wej8AB_dec",
+    "Button4", "Button17", "Button18", "LARSN",
+};
+
+// The "N" box is not stored.
+constexpr RecordSlot kRecord[] = {
+    textSlot(MaskEdit1, 0, 1),       textSlot(Nr_nad_dec, 2, 4),      textSlot(Licz_kod_dec, 7, 1),
+    textSlot(Licz_test_dec, 9, 1),   textSlot(Licz_alarm_dec, 11, 1), textSlot(Czash_test_dec, 13, 2),
+    textSlot(Czas_test_dec, 16, 1),  textSlot(Czas_alarm_dec, 18, 2), textSlot(Czash_zas_dec, 21, 2),
+    textSlot(Czas_zas_dec, 24, 1),
+    checkSlot(Alarm_zas_akt_dec, 26), checkSlot(Zerow_czas_test_dec, 27),
+    itemSlot(Wej1_dec, 28),   itemSlot(Wej2_dec, 32),   itemSlot(Wej3_dec, 36),   itemSlot(Wej4_dec, 40),
+    itemSlot(Wej5_dec, 44),   itemSlot(Wej6_dec, 48),   itemSlot(Wej7_dec, 52),   itemSlot(Wej8_dec, 56),
+    itemSlot(Wej1AB_dec, 60), itemSlot(Wej2AB_dec, 64), itemSlot(Wej3AB_dec, 68), itemSlot(Wej4AB_dec, 72),
+    itemSlot(Wej5AB_dec, 76), itemSlot(Wej6AB_dec, 80), itemSlot(Wej7AB_dec, 84), itemSlot(Wej8AB_dec, 88),
+};
+
+// A radio group's bit: its item index, with "no item chosen" sent as 0.
+int bit(const Panel& p, int field) { return p.item(field) == 1 ? 1 : 0; }
+
+int inputBits(const Panel& p, int first)
+{
+    int value = 0;
+    for (int k = 0; k < 8; ++k)
+        value |= bit(p, first + k) << k;
+    return value;
+}
+
+int number(const Panel& p, int field) { return readStrict(p.plainText(field), p.name(field)); }
+
+std::vector<BlockStep> programming(const Panel& panel)
+{
+    return {{QString::fromUtf8(kProgrammingParameters), [&panel] { return Przepis_dec(panel); }}};
+}
+
+} // namespace
+
+Block Przepis_dec(const Panel& p)
+{
+    // The system number's blank character is 0, so its plain text is a blank for both an
+    // empty field and a 0; it is read leniently and a blank reads as system 0.
+    int s = readLenient(p.plainText(MaskEdit1));
+
+    std::array<int, 10> logical{};
+    logical[0] = inputBits(p, Wej1_dec);
+    logical[1] = inputBits(p, Wej1AB_dec);
+    // Bit 2 of the system number has no place in the address word: it rides in index 2.
+    logical[2] = 128 + 16 + readFirstDigit(p.plainText(Licz_kod_dec), p.name(Licz_kod_dec)) +
+                 (p.checked(Alarm_zas_akt_dec) ? 32 : 0);
+    if (s > 3) {
+        logical[2] += 64;
+        s -= 4;
+    }
+    logical[3] = number(p, Licz_test_dec) + 1 + 16 + (p.checked(Zerow_czas_test_dec) ? 64 : 0);
+    logical[4] = number(p, Licz_alarm_dec);
+    logical[5] = (number(p, Czash_test_dec) * 4 + number(p, Czas_test_dec)) & 0xFF;
+    logical[6] = number(p, Czas_alarm_dec) + (p.checked(LARSN) ? 128 : 0);
+    logical[7] = number(p, Czash_zas_dec) * 4 + number(p, Czas_zas_dec);
+
+    // The address word carries each number with its least significant bit at the higher
+    // position: transmitter bits 0-3 in word bits 3-0, system bits 0-1 in 5-4, transmitter
+    // bits 4-12 in 14-6, and bit 15 set. Only a loaded file can bring a transmitter number
+    // above 8191; it is taken modulo 8192.
+    const unsigned n = static_cast<unsigned>(number(p, Nr_nad_dec)) % 8192;
+    const unsigned w = 32768 + reverseBits(n / 16, 9) * 64 + reverseBits(static_cast<unsigned>(s) % 4, 2) * 16 +
+                       reverseBits(n % 16, 4);
+    logical[8] = static_cast<int>(w >> 8);
+    logical[9] = static_cast<int>(w & 0xFF);
+
+    Block wire{};
+    for (int i = 0; i < 10; ++i)
+        wire[i] = InvertByte(static_cast<unsigned>(logical[i]));
+    return wire;
+}
+
+const SystemSpec kSystem = {
+    "dec", "GroupBox2", "LARS1 Dziesiętny", "NX410 - LARS1 Dziesiętny", "LARSDecymalny1Click", "decymalny|*.dec",
+    "SaveDialog2", "OpenDialog2", kFields, kLabels,
+    programButton("Button2"), cancelButton("Button4"), loadButton("Button17"), saveButton("Button18"),
+    kTabOrder, RecordLayout{92, kRecord}, &programming,
+};
+
 } // namespace nx410::lars1_decimal

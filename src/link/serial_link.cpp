@@ -128,8 +128,14 @@ void SerialLink::onReadyRead()
 
 void SerialLink::onError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::ResourceError && port_.isOpen()) {
-        const QString reason = port_.errorString();
+    // A device that goes away (an adapter pulled out, the simulator stopped) shows as a read
+    // error on the open port, repeated for as long as the port stays open, or as a resource
+    // error on the next write. Either way the port is closed and the action told.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen()) {
+        // A hang-up reads as "Inappropriate ioctl for device"; say what happened instead.
+        const QString reason = error == QSerialPort::ReadError
+                                   ? QStringLiteral("the device closed the line (unplugged or switched off)")
+                                   : port_.errorString();
         silence_.stop();
         port_.close();
         port_.clearError();

@@ -1,6 +1,7 @@
 #include "systems/masked_field.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace nx410 {
 
@@ -147,7 +148,7 @@ void MaskedField::clearAll()
 
 int MaskedField::nextEditable(int pos) const
 {
-    int p = std::max(pos, 0);
+    int p = std::clamp(pos, 0, length());
     while (p < length() && isLiteral(p))
         ++p;
     return p;
@@ -155,7 +156,7 @@ int MaskedField::nextEditable(int pos) const
 
 int MaskedField::previousEditable(int pos) const
 {
-    int p = std::min(pos, length()) - 1;
+    int p = std::clamp(pos, 0, length()) - 1;
     while (p >= 0 && isLiteral(p))
         --p;
     return p;

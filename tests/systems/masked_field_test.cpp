@@ -64,6 +64,8 @@ TEST(MaskedField, TypingFollowsThePattern)
     EXPECT_FALSE(freq.type(3, '1'));
     EXPECT_EQ(freq.nextEditable(3), 4);
     EXPECT_EQ(freq.previousEditable(4), 2);
+    EXPECT_EQ(freq.nextEditable(20), 8); // past the end: none
+    EXPECT_EQ(freq.previousEditable(-3), -1);
 }
 
 TEST(MaskedField, OptionalPositionsAreNeverRequired)

@@ -54,7 +54,4 @@ std::span<const SystemSpec* const> allSystems();
 // The system whose settings files have this extension ("okt", with or without the dot).
 const SystemSpec* systemForExtension(const QString& extension);
 
-// The progress text the system encoders show.
-inline const char* const kProgrammingParameters = "Programowanie parametrów...";
-
 } // namespace nx410

@@ -1,5 +1,6 @@
 #include "systems/centurion_multi/centurion_multi.h"
 
+#include "systems/encoding.h"
 #include "systems/panel.h"
 
 namespace nx410::centurion_multi {
@@ -37,11 +38,6 @@ constexpr auto kFields = centurion::makeFields(kVariant);
 constexpr auto kLabels = centurion::makeLabels(kVariant);
 constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
 
-std::vector<BlockStep> programming(const Panel& panel)
-{
-    return {{QString::fromUtf8(kProgrammingParameters), [&panel] { return Przepis_mul(panel); }}};
-}
-
 } // namespace
 
 Block Przepis_mul(const Panel& panel) { return centurion::encode(panel, kVariant.multiFlag); }
@@ -51,7 +47,7 @@ const SystemSpec kSystem = {
     "SaveDialog4", "OpenDialog4", kFields, kLabels,
     programButton(kVariant.programButton), cancelButton(kVariant.cancelButton),
     loadButton(kVariant.loadButton, "Ładowanie ustawień zapianych w pliku"), saveButton(kVariant.saveButton),
-    kTabOrder, centurion::kRecordLayout, &programming,
+    kTabOrder, centurion::kRecordLayout, &singleBlock<Przepis_mul>,
 };
 
 } // namespace nx410::centurion_multi

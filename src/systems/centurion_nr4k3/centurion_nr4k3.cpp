@@ -1,5 +1,6 @@
 #include "systems/centurion_nr4k3/centurion_nr4k3.h"
 
+#include "systems/encoding.h"
 #include "systems/panel.h"
 
 namespace nx410::centurion_nr4k3 {
@@ -36,11 +37,6 @@ constexpr auto kFields = centurion::makeFields(kVariant);
 constexpr auto kLabels = centurion::makeLabels(kVariant);
 constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
 
-std::vector<BlockStep> programming(const Panel& panel)
-{
-    return {{QString::fromUtf8(kProgrammingParameters), [&panel] { return Przepis_nok(panel); }}};
-}
-
 } // namespace
 
 Block Przepis_nok(const Panel& panel) { return centurion::encode(panel, kVariant.multiFlag); }
@@ -49,7 +45,7 @@ const SystemSpec kSystem = {
     "nok", "GroupBox5", "Centurion NR4-k3", "NX410 - Centurion NR4-K3", "CenturionNR4K31Click", "nokton|*.nok",
     "SaveDialog3", "OpenDialog3", kFields, kLabels,
     programButton(kVariant.programButton), cancelButton(kVariant.cancelButton), loadButton(kVariant.loadButton),
-    saveButton(kVariant.saveButton), kTabOrder, centurion::kRecordLayout, &programming,
+    saveButton(kVariant.saveButton), kTabOrder, centurion::kRecordLayout, &singleBlock<Przepis_nok>,
 };
 
 } // namespace nx410::centurion_nr4k3

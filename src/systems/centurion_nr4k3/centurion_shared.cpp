@@ -2,6 +2,7 @@
 
 #include "link/wire.h"
 #include "systems/numbers.h"
+#include "systems/encoding.h"
 #include "systems/panel.h"
 
 namespace nx410::centurion {
@@ -23,8 +24,7 @@ Block encode(const Panel& p, bool multiFlag)
     const int word = s * 16 + ((n / 16) & 0xFF);
 
     std::array<int, 10> logical{};
-    for (int k = 0; k < 8; ++k)
-        logical[0] |= (p.item(Input1 + k) == 1 ? 1 : 0) << k; // no item chosen is sent as NC
+    logical[0] = inputBits(p, Input1);
     logical[1] = 255;
     logical[2] = (number(p, Codes) / 2) | 16 | (p.checked(Repeaters) ? 64 : 0) | (p.checked(MainsAlarm) ? 32 : 0) |
                  (multiFlag ? 128 : 0);
@@ -36,10 +36,7 @@ Block encode(const Panel& p, bool multiFlag)
     logical[8] = word >> 8;
     logical[9] = word;
 
-    Block wire{};
-    for (int i = 0; i < 10; ++i)
-        wire[i] = InvertByte(static_cast<unsigned>(logical[i])); // takes the low 8 bits
-    return wire;
+    return toWire(logical);
 }
 
 } // namespace nx410::centurion

@@ -2,6 +2,7 @@
 
 #include "link/wire.h"
 #include "systems/numbers.h"
+#include "systems/encoding.h"
 #include "systems/panel.h"
 
 #include <array>
@@ -112,22 +113,7 @@ constexpr RecordSlot kRecord[] = {
 };
 
 // A radio group's bit: its item index, with "no item chosen" sent as 0.
-int bit(const Panel& p, int field) { return p.item(field) == 1 ? 1 : 0; }
-
-int inputBits(const Panel& p, int first)
-{
-    int value = 0;
-    for (int k = 0; k < 8; ++k)
-        value |= bit(p, first + k) << k;
-    return value;
-}
-
 int number(const Panel& p, int field) { return readStrict(p.plainText(field), p.name(field)); }
-
-std::vector<BlockStep> programming(const Panel& panel)
-{
-    return {{QString::fromUtf8(kProgrammingParameters), [&panel] { return Przepis_dec(panel); }}};
-}
 
 } // namespace
 
@@ -163,17 +149,14 @@ Block Przepis_dec(const Panel& p)
     logical[8] = static_cast<int>(w >> 8);
     logical[9] = static_cast<int>(w & 0xFF);
 
-    Block wire{};
-    for (int i = 0; i < 10; ++i)
-        wire[i] = InvertByte(static_cast<unsigned>(logical[i]));
-    return wire;
+    return toWire(logical);
 }
 
 const SystemSpec kSystem = {
     "dec", "GroupBox2", "LARS1 Dziesiętny", "NX410 - LARS1 Dziesiętny", "LARSDecymalny1Click", "decymalny|*.dec",
     "SaveDialog2", "OpenDialog2", kFields, kLabels,
     programButton("Button2"), cancelButton("Button4"), loadButton("Button17"), saveButton("Button18"),
-    kTabOrder, RecordLayout{92, kRecord}, &programming,
+    kTabOrder, RecordLayout{92, kRecord}, &singleBlock<Przepis_dec>,
 };
 
 } // namespace nx410::lars1_decimal

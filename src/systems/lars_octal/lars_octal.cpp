@@ -2,6 +2,7 @@
 
 #include "link/codepage.h"
 #include "link/wire.h"
+#include "systems/encoding.h"
 #include "systems/numbers.h"
 #include "systems/panel.h"
 
@@ -101,23 +102,7 @@ constexpr RecordSlot kRecord[] = {
     itemSlot(Wej5AB_okt, 80), itemSlot(Wej6AB_okt, 84), itemSlot(Wej7AB_okt, 88), itemSlot(Wej8AB_okt, 92),
 };
 
-// A radio group's bit: its item index, with "no item chosen" sent as 0.
-int bit(const Panel& p, int field) { return p.item(field) == 1 ? 1 : 0; }
-
-int inputBits(const Panel& p, int first)
-{
-    int value = 0;
-    for (int k = 0; k < 8; ++k)
-        value |= bit(p, first + k) << k;
-    return value;
-}
-
 int shown(const Panel& p, int field) { return readStrict(p.shownText(field), p.name(field)); }
-
-std::vector<BlockStep> programming(const Panel& panel)
-{
-    return {{QString::fromUtf8(kProgrammingParameters), [&panel] { return Przepis_okt(panel); }}};
-}
 
 } // namespace
 
@@ -146,17 +131,14 @@ Block Przepis_okt(const Panel& p)
     logical[8] = w >> 8;
     logical[9] = w & 0xFF;
 
-    Block wire{};
-    for (int i = 0; i < 10; ++i)
-        wire[i] = InvertByte(logical[i]);
-    return wire;
+    return toWire(logical);
 }
 
 const SystemSpec kSystem = {
     "okt", "GroupBox1", "LARS Oktalny", "NX410 - LARS Oktalny", "LarsOkltalny1Click", "oktalny|*.okt",
     "SaveDialog1", "OpenDialog1", kFields, kLabels,
     programButton("Button1"), cancelButton("Button3"), loadButton("Button15"), saveButton("Button16"),
-    {}, RecordLayout{96, kRecord}, &programming,
+    {}, RecordLayout{96, kRecord}, &singleBlock<Przepis_okt>,
 };
 
 } // namespace nx410::lars_octal

@@ -2,6 +2,7 @@
 
 #include "link/wire.h"
 #include "systems/numbers.h"
+#include "systems/encoding.h"
 #include "systems/panel.h"
 
 #include <array>
@@ -150,16 +151,6 @@ constexpr RecordSlot kRecord[] = {
 };
 
 // A radio group's bit: its item index, with "no item chosen" sent as 0.
-int bit(const Panel& p, int field) { return p.item(field) == 1 ? 1 : 0; }
-
-int inputBits(const Panel& p, int first)
-{
-    int value = 0;
-    for (int k = 0; k < 8; ++k)
-        value |= bit(p, first + k) << k;
-    return value;
-}
-
 int number(const Panel& p, int field) { return readStrict(p.plainText(field), p.name(field)); }
 
 // The transmitter number reversed over nine bits (V): each octal digit reversed over three

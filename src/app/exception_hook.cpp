@@ -1,0 +1,65 @@
+#include "app/exception_hook.h"
+
+#include "link/errors.h"
+#include "link/interaction.h"
+
+#include <QDebug>
+
+namespace nx410 {
+
+namespace {
+ExceptionHook* g_installed = nullptr;
+}
+
+bool ExceptionHook::guard(const std::function<void()>& handler) noexcept
+{
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        handleCurrentException();
+        return false;
+    }
+}
+
+void ExceptionHook::handleCurrentException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const SerialPortError& e) {
+            ui_.message(e.text(), e.detail());
+        } catch (...) {
+            // An invalid number in a field or a file that could not be read or written:
+            // the handler simply stops.
+        }
+        ui_.setBusy(false);
+    } catch (...) {
+        // Reporting must never fail the event loop.
+    }
+}
+
+void ExceptionHook::install(ExceptionHook* hook) { g_installed = hook; }
+
+void ExceptionHook::uninstall(ExceptionHook* hook)
+{
+    if (g_installed == hook)
+        g_installed = nullptr;
+}
+
+ExceptionHook* ExceptionHook::installed() { return g_installed; }
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        if (ExceptionHook* hook = ExceptionHook::installed())
+            hook->handleCurrentException();
+        else
+            qWarning("nx410: an event handler failed with no exception hook installed");
+        return false;
+    }
+}
+
+} // namespace nx410

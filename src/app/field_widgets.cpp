@@ -1,0 +1,193 @@
+#include "app/field_widgets.h"
+
+#include "app/mask_edit.h"
+#include "systems/panel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace nx410 {
+
+namespace {
+
+QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+void applyCommon(QWidget* widget, const FieldSpec& spec)
+{
+    widget->setObjectName(text(spec.name));
+    widget->setGeometry(spec.place);
+    if (spec.hint)
+        widget->setToolTip(text(spec.hint));
+    widget->setEnabled(spec.enabled);
+}
+
+QWidget* buildCheckBox(QWidget* parent, Panel& panel, int field)
+{
+    auto* box = new QCheckBox(text(panel.spec(field).caption), parent);
+    applyCommon(box, panel.spec(field));
+    // Right to left puts the caption on the left of the box, as these panels have always had it.
+    box->setLayoutDirection(Qt::RightToLeft);
+    box->setChecked(panel.checked(field));
+    QObject::connect(box, &QCheckBox::clicked, box, [&panel, field](bool on) { panel.setChecked(field, on); });
+    panel.onChanged([box, &panel, field](int changed) {
+        if (changed == field && box->isChecked() != panel.checked(field))
+            box->setChecked(panel.checked(field));
+    });
+    return box;
+}
+
+} // namespace
+
+void checkOnly(QButtonGroup& group, int id)
+{
+    if (group.checkedId() == id)
+        return;
+    // An exclusive group never lets its checked button go; "none" needs it loosened a moment.
+    group.setExclusive(false);
+    for (QAbstractButton* b : group.buttons())
+        b->setChecked(group.id(b) == id);
+    group.setExclusive(true);
+}
+
+RadioGroup::RadioGroup(Panel& panel, int field, QWidget* parent)
+    : QGroupBox(parent), panel_(panel), field_(field), group_(new QButtonGroup(this))
+{
+    applyCommon(this, panel.spec(field));
+    const QRect r = panel.spec(field).place;
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QRadioButton(this);
+        button->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
+        const QSize hint = button->sizeHint();
+        const int columnWidth = (r.width() - 4) / 2;
+        button->setGeometry(2 + i * columnWidth + (columnWidth - hint.width()) / 2, (r.height() - hint.height()) / 2 + 2,
+                            hint.width(), hint.height());
+        group_->addButton(button, i);
+    }
+    refresh();
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) { panel_.setItem(field_, id); });
+    panel_.onChanged([this](int changed) {
+        if (changed == field_)
+            refresh();
+    });
+}
+
+QRadioButton* RadioGroup::itemButton(int index) const { return static_cast<QRadioButton*>(group_->button(index)); }
+
+int RadioGroup::checkedItem() const { return group_->checkedId(); }
+
+void RadioGroup::refresh() { checkOnly(*group_, panel_.item(field_)); }
+
+std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, ExceptionHook* hook)
+{
+    std::vector<QWidget*> widgets;
+    for (int field = 0; field < panel.count(); ++field) {
+        const FieldSpec& spec = panel.spec(field);
+        QWidget* widget = nullptr;
+        switch (spec.kind) {
+        case FieldKind::Masked:
+            widget = new MaskEdit(panel, field, hook, parent);
+            applyCommon(widget, spec);
+            break;
+        case FieldKind::Check: widget = buildCheckBox(parent, panel, field); break;
+        case FieldKind::Radio: widget = new RadioGroup(panel, field, parent); break;
+        }
+        widgets.push_back(widget);
+    }
+    return widgets;
+}
+
+QLabel* buildLabel(QWidget* parent, const LabelSpec& spec)
+{
+    auto* label = new QLabel(text(spec.caption), parent);
+    label->setObjectName(text(spec.name));
+    if (spec.bold)
+        makeBold(label);
+    label->adjustSize();
+    label->move(spec.at);
+    return label;
+}
+
+QPushButton* buildButton(QWidget* parent, const ButtonSpec& spec)
+{
+    auto* button = new QPushButton(text(spec.caption), parent);
+    button->setObjectName(text(spec.name));
+    button->setGeometry(spec.place);
+    if (spec.hint)
+        button->setToolTip(text(spec.hint));
+    if (spec.bold)
+        makeBold(button);
+    // Enter on a focused button presses it, as Space does.
+    button->setAutoDefault(true);
+    button->setDefault(spec.isDefault);
+    return button;
+}
+
+namespace {
+
+// The room a label has: up to the nearest sibling on its right that shares a row with it.
+int roomFor(const QLabel* label, const QWidget* container)
+{
+    const QRect r = label->geometry();
+    int right = container->width() - 2;
+    for (const QObject* child : container->children()) {
+        const auto* other = qobject_cast<const QWidget*>(child);
+        if (!other || other == label || other->isWindow())
+            continue;
+        const QRect o = other->geometry();
+        if (o.left() > r.left() && o.top() < r.bottom() && o.bottom() > r.top())
+            right = std::min(right, o.left() - 2);
+    }
+    return right - r.left();
+}
+
+int captionWidth(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->sizeHint().width();
+    return widget->sizeHint().width();
+}
+
+void fitOne(QWidget* widget, int room, bool isLabel)
+{
+    static constexpr int kStretches[] = {QFont::SemiCondensed, QFont::Condensed};
+    QFont font = widget->font();
+    for (int stretch : kStretches) {
+        if (captionWidth(widget) <= room)
+            break;
+        font.setStretch(stretch);
+        widget->setFont(font);
+    }
+    while (captionWidth(widget) > room && font.pixelSize() > 9) {
+        font.setPixelSize(font.pixelSize() - 1);
+        widget->setFont(font);
+    }
+    if (isLabel)
+        widget->resize(std::min(captionWidth(widget), room), widget->height());
+}
+
+} // namespace
+
+void fitCaptions(QWidget* container)
+{
+    for (QObject* child : container->children()) {
+        if (auto* label = qobject_cast<QLabel*>(child)) {
+            label->adjustSize();
+            fitOne(label, roomFor(label, container), true);
+        } else if (auto* box = qobject_cast<QCheckBox*>(child)) {
+            fitOne(box, box->width(), false);
+        }
+    }
+}
+
+void makeBold(QWidget* widget)
+{
+    // Only the weight is set here; family and size still come from the window.
+    QFont font;
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+} // namespace nx410

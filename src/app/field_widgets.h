@@ -1,0 +1,53 @@
+#pragma once
+// Widgets made from a field table and bound to the Panel model behind it: masked edits,
+// check boxes with their caption to the left of the box, two-item radio groups without
+// captions; labels and buttons from their tables. A front end only builds and binds: the
+// values, the rules and what a button does live elsewhere.
+
+#include "systems/field_table.h"
+
+#include <QGroupBox>
+#include <span>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace nx410 {
+
+class ExceptionHook;
+class Panel;
+
+// A two-item radio group: left item index 0, right item index 1, no captions.
+class RadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    RadioGroup(Panel& panel, int field, QWidget* parent = nullptr);
+    QRadioButton* itemButton(int index) const;
+    int checkedItem() const;
+    void refresh();
+
+private:
+    Panel& panel_;
+    int field_;
+    QButtonGroup* group_;
+};
+
+// Sets exactly the button with this index checked, or none for -1, in an exclusive group.
+void checkOnly(QButtonGroup& group, int id);
+
+// The widget of every field of the panel, in table order, children of `parent`.
+std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, ExceptionHook* hook);
+QLabel* buildLabel(QWidget* parent, const LabelSpec& spec);
+QPushButton* buildButton(QWidget* parent, const ButtonSpec& spec);
+// Narrows the captions of labels and check boxes that would run into the widget beside them
+// (or past their own box): the panels were laid out for a narrower face than most desktops'
+// default sans. The face is condensed first, then made smaller, down to 9 pixels.
+void fitCaptions(QWidget* container);
+// The widget's font made bold (captions and buttons marked bold in the tables).
+void makeBold(QWidget* widget);
+
+} // namespace nx410

@@ -1,0 +1,89 @@
+#include "app/qt_interaction.h"
+
+#include "app/main_window.h"
+#include "app/pin_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace nx410 {
+
+QString QtInteraction::dialogFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        entries << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString QtInteraction::displayText(const QString& text)
+{
+    QString shown = text;
+    shown.remove(QLatin1Char('\r'));
+    return shown;
+}
+
+void QtInteraction::message(const QString& text, const QString& detail)
+{
+    QMessageBox box(window_);
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setText(displayText(text));
+    box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+PinAnswer QtInteraction::askPin()
+{
+    // Made afresh each time, so the field always starts as "XXXX".
+    TForm2 dialog(window_);
+    dialog.exec();
+    return dialog.answer();
+}
+
+std::optional<QString> QtInteraction::chooseFile(const FileDialogRequest& request, bool save)
+{
+    QFileDialog dialog(window_);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Save writes over an existing file without asking; open takes a name that does not exist.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilter(dialogFilter(request.filter));
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.setDirectory(request.directory);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtInteraction::chooseOpenFile(const FileDialogRequest& request)
+{
+    return chooseFile(request, false);
+}
+
+std::optional<QString> QtInteraction::chooseSaveFile(const FileDialogRequest& request)
+{
+    return chooseFile(request, true);
+}
+
+void QtInteraction::setStatus(int panel, const QString& text)
+{
+    if (window_)
+        window_->setStatusText(panel, text);
+}
+
+void QtInteraction::setBusy(bool busy)
+{
+    if (window_)
+        window_->setBusy(busy);
+}
+
+} // namespace nx410

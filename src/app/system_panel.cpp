@@ -1,0 +1,47 @@
+#include "app/system_panel.h"
+
+#include "app/field_widgets.h"
+#include "systems/panel.h"
+#include "systems/system.h"
+
+#include <QPushButton>
+
+namespace nx410 {
+
+namespace {
+// Where every panel of the work area sits, and its size.
+const QRect kSystemPanelPlace(16, 16, 537, 425);
+} // namespace
+
+SystemPanel::SystemPanel(const SystemSpec& spec, Panel& model, ExceptionHook& hook, QWidget* parent)
+    : QGroupBox(QString::fromUtf8(spec.caption), parent), spec_(spec), model_(model)
+{
+    setObjectName(QString::fromUtf8(spec.groupBox));
+    setGeometry(kSystemPanelPlace);
+    for (const LabelSpec& label : spec.labels)
+        buildLabel(this, label);
+    fields_ = buildFieldWidgets(this, model_, &hook);
+    load_ = buildButton(this, spec.load);
+    save_ = buildButton(this, spec.save);
+    program_ = buildButton(this, spec.program);
+    cancel_ = buildButton(this, spec.cancel);
+    setTabOrder();
+    fitCaptions(this);
+}
+
+void SystemPanel::setTabOrder()
+{
+    std::vector<QWidget*> order;
+    if (!spec_.tabOrder.empty()) {
+        for (const char* name : spec_.tabOrder)
+            if (auto* w = findChild<QWidget*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly))
+                order.push_back(w);
+    } else {
+        order = fields_;
+        order.insert(order.end(), {load_, save_, program_, cancel_});
+    }
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+} // namespace nx410

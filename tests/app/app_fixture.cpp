@@ -1,0 +1,66 @@
+#include "app_fixture.h"
+
+#include "app/exception_hook.h"
+
+namespace nx410::testing {
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "nx410-app-test";
+    static char* argv[] = {name, nullptr};
+    auto* app = new Application(argc, argv); // lives until the process ends
+    app->setApplicationDisplayName(QStringLiteral("MARVEK - NX410"));
+}
+
+namespace {
+// The application object must be a QApplication before anything else makes a core one.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ensureApplication(); }
+};
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+} // namespace
+
+void AppTest::SetUp()
+{
+    ensureApplication();
+    ASSERT_TRUE(dir.isValid());
+    settings.setFactorySwitch(kTestSwitch);
+    settings.setDefaultOperatorPin(kTestDefaultPin);
+}
+
+TForm1& AppTest::start(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("nx410-setup"));
+    form = std::make_unique<TForm1>(link, clock, ui, settings, dir.path(), arguments);
+    return *form;
+}
+
+QByteArray AppTest::readFile(const QString& name) const
+{
+    QFile file(path(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void AppTest::writeFile(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList AppTest::shownPanels() const
+{
+    QStringList shown;
+    for (const char* name : kPanelNames)
+        if (auto* box = form->findChild<QGroupBox*>(QString::fromLatin1(name)); box && !box->isHidden())
+            shown << QString::fromLatin1(name);
+    return shown;
+}
+
+} // namespace nx410::testing

@@ -1,0 +1,61 @@
+#pragma once
+// The window under test: a TForm1 on a scripted link, a virtual clock and a scripted
+// interaction, with its data folder in a fresh temporary directory.
+
+#include "app/main_window.h"
+#include "link/program_settings.h"
+#include "support/scripted_interaction.h"
+#include "support/scripted_link.h"
+#include "support/virtual_clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace nx410::testing {
+
+// The factory switch of these tests (the real one lives in the program's settings).
+inline const QString kTestSwitch = QStringLiteral("+QWERT");
+inline const QString kTestDefaultPin = QStringLiteral("NX41");
+inline const QString kPlainTitle = QStringLiteral("MARVEK - Program ustawienia nadajnika radiowego NX410");
+
+// The eight panels of the work area.
+inline const char* const kPanelNames[] = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox5",
+                                          "GroupBox6", "GroupBox4", "GroupBox8", "GroupBox7"};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Creates the window as the program starts it, with these command-line arguments.
+    TForm1& start(QStringList arguments = {});
+
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QByteArray readFile(const QString& name) const;
+    void writeFile(const QString& name, const QByteArray& bytes) const;
+
+    template <class T>
+    T* find(const QString& name) const
+    {
+        T* w = form->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    // The panels not hidden, by objectName.
+    QStringList shownPanels() const;
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    ScriptedLink link{clock};
+    ScriptedInteraction ui;
+    ProgramSettings settings;
+    std::unique_ptr<TForm1> form;
+};
+
+// The process's application object (created once, before the first window).
+void ensureApplication();
+
+} // namespace nx410::testing

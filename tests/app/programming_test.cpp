@@ -1,0 +1,206 @@
+// Programming actions from the window over a scripted link with the transmitter model:
+// "Programuj" of LARS octal, "Ustaw" of the working frequency, "Programuj" of the factory
+// panel, and the exception hook's part in them.
+
+#include "app/factory_fields.h"
+#include "app_fixture.h"
+#include "frequency/blocks.h"
+#include "link/wire.h"
+#include "systems/lars_octal/lars_octal.h"
+
+#include <QRadioButton>
+
+namespace nx410::testing {
+namespace {
+
+const QString kProgrammed = QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!");
+const QString kProgrammingError = QStringLiteral("Wystapił błąd w trakcie programowania !!!");
+const QString kWrongCode = QStringLiteral("Podano nieprawidłowy kod !!!");
+const QString kNoCommunication = QStringLiteral("                        Brak komunikacji z NX410 !!!\r\r\n"
+                                                "Sprawdź połączenie i ustaw nadajnik w tryb programowania !");
+
+QByteArray wireOf(const QByteArray& plain)
+{
+    QByteArray wire = plain;
+    for (char& c : wire)
+        c = static_cast<char>(InvertByte(static_cast<uint8_t>(c)));
+    return wire;
+}
+
+QList<QByteArray> sendsOf(const ScriptedLink& link)
+{
+    QList<QByteArray> sends;
+    for (const auto& s : link.sends())
+        sends << s.bytes;
+    return sends;
+}
+
+void appendBlock(QList<QByteArray>& sends, const QByteArray& block)
+{
+    for (char b : block)
+        sends << QByteArray(1, b);
+}
+
+int okt() { return TForm1::systemIndex("okt"); }
+
+TEST_F(AppTest, ProgramLarsOctalEndToEnd)
+{
+    link.attach(sim::Config{});
+    start();
+    form->LarsOkltalny1Click();
+    form->Button1Click();
+
+    // The worked example of the panel's start values, in wire form.
+    const QByteArray block = QByteArray::fromHex("01FF1CCAA00C50100300");
+    QList<QByteArray> expected{QByteArray(1, static_cast<char>(0xE0)), wireOf("1234")};
+    appendBlock(expected, block);
+    EXPECT_EQ(sendsOf(link), expected);
+    EXPECT_EQ(ui.messages, QStringList{kProgrammed});
+    EXPECT_EQ(ui.pinDialogs, 1);
+    EXPECT_FALSE(ui.busy);
+    EXPECT_GE(ui.busyChanges, 2);
+    ASSERT_EQ(link.transmitter()->blocks().size(), 1u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(link.transmitter()->blocks()[0].data()), 10).toHex(),
+              block.toHex());
+    EXPECT_EQ(ui.status[0], QString());
+    EXPECT_EQ(ui.status[2], QString());
+}
+
+TEST_F(AppTest, ProgramOutcomesReachTheUser)
+{
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        const char* pin;
+        QString message;
+    } cases[] = {
+        {"wrong pin", sim::Fault::None, "9999", kWrongCode},
+        {"wrong echo", sim::Fault::WrongEchoByte, "1234", kProgrammingError},
+        {"short echo", sim::Fault::ShortEcho, "1234", kProgrammingError},
+        {"silent", sim::Fault::Silent, "1234", kNoCommunication},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        ScriptedLink link(clock);
+        ScriptedInteraction ui;
+        sim::Config config;
+        config.fault = c.fault;
+        link.attach(config);
+        ui.setDefaultPin(QString::fromLatin1(c.pin));
+        TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
+        window.Button1Click();
+        EXPECT_EQ(ui.messages, QStringList{c.message});
+        EXPECT_FALSE(ui.busy);
+    }
+}
+
+TEST_F(AppTest, EncoderFailureEndsSilentlyAndGivesTheWindowBack)
+{
+    link.attach(sim::Config{});
+    start();
+    form->LarsOkltalny1Click();
+    form->systemModel(okt()).setText(lars_octal::Czas_testh_okt, QString()); // both hour digits empty
+    form->Button1Click();
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_FALSE(ui.busy);
+    EXPECT_EQ(ui.pinDialogs, 1);
+    // The exchange went out, no block followed it.
+    EXPECT_EQ(sendsOf(link), (QList<QByteArray>{QByteArray(1, static_cast<char>(0xE0)), wireOf("1234")}));
+    EXPECT_EQ(ui.status[0], QStringLiteral("Programowanie parametrów..."));
+}
+
+TEST_F(AppTest, ClosedPortIsReportedByTheExchange)
+{
+    link.setMissingPorts({1});
+    start();
+    ui.messages.clear();
+    form->Button1Click();
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Wybierz właściwy port COM !!!")});
+    EXPECT_FALSE(ui.busy);
+}
+
+TEST_F(AppTest, WorkingFrequencyIsSetAndThePanelClosesWhateverTheOutcome)
+{
+    const struct {
+        int button; // RadioButton1..4
+        sim::Fault fault;
+        QString message;
+    } cases[] = {
+        {1, sim::Fault::None, kProgrammed},
+        {3, sim::Fault::None, kProgrammed},
+        {4, sim::Fault::WrongEchoByte, kProgrammingError},
+        {2, sim::Fault::Silent, kNoCommunication},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        VirtualClock clock;
+        ScriptedLink link(clock);
+        ScriptedInteraction ui;
+        sim::Config config;
+        config.fault = c.fault;
+        link.attach(config);
+        TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
+        window.Wybr1Click();
+        window.findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(c.button))->setChecked(true);
+        window.Button7Click();
+        EXPECT_EQ(ui.messages, QStringList{c.message});
+        EXPECT_TRUE(window.findChild<QGroupBox*>(QStringLiteral("GroupBox4"))->isHidden());
+        EXPECT_FALSE(ui.busy);
+        if (c.fault == sim::Fault::Silent)
+            continue;
+        const auto slot = frequency::kFrequencySlots[c.button - 1];
+        QList<QByteArray> expected{QByteArray(1, static_cast<char>(0xE0)), wireOf("1234")};
+        QByteArray block(5, '\0');
+        block += static_cast<char>(frequency::selectorWire(slot));
+        block += wireOf("1234");
+        appendBlock(expected, block);
+        EXPECT_EQ(sendsOf(link), expected);
+    }
+}
+
+TEST_F(AppTest, FactoryProgrammingSendsPinAndFourFrequencies)
+{
+    settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
+    sim::Config config;
+    config.manufacturerCodes["D4"] = "QWER";
+    link.attach(config);
+    start({kTestSwitch});
+    form->Programowanie1Click();
+    Panel& model = form->factoryModel();
+    model.setText(factory_fields::FPIN, QStringLiteral("5678"));
+    model.setText(factory_fields::Fb, QStringLiteral("148.0000"));
+    model.setText(factory_fields::Fd, QStringLiteral("175.9999"));
+    form->Button25Click();
+
+    EXPECT_EQ(ui.messages, QStringList{kProgrammed});
+    EXPECT_TRUE(shownPanels().isEmpty());
+    EXPECT_FALSE(ui.busy);
+    const auto& blocks = link.transmitter()->blocks();
+    ASSERT_EQ(blocks.size(), 5u);
+    EXPECT_EQ(blocks[0], frequency::pinBlock(QStringLiteral("5678")));
+    const QString texts[4] = {QStringLiteral("158.9625"), QStringLiteral("148.0000"), QStringLiteral("158.9625"),
+                              QStringLiteral("175.9999")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(blocks[i + 1], frequency::frequencyBlock(frequency::kFrequencySlots[i], texts[i], QStringLiteral("D4")));
+    EXPECT_EQ(link.transmitter()->operatorPin(), QByteArray("5678"));
+}
+
+TEST_F(AppTest, FactoryProgrammingWithAnUnfinishedFrequencyStopsSilently)
+{
+    settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
+    sim::Config config;
+    config.manufacturerCodes["D4"] = "QWER";
+    link.attach(config);
+    start({kTestSwitch});
+    form->Programowanie1Click();
+    form->factoryModel().setText(factory_fields::Fc, QStringLiteral("15"));
+    form->Button25Click();
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_FALSE(ui.busy);
+    EXPECT_TRUE(shownPanels().isEmpty());
+    EXPECT_EQ(link.transmitter()->blocks().size(), 3u); // PIN, A, B; C could not be built
+}
+
+} // namespace
+} // namespace nx410::testing

@@ -228,6 +228,18 @@ void Session::refresh(uint8_t purpose)
 ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
     BusyGuard busy(ui_);
+    try {
+        return runProgram(purpose, blocks, betweenStatus);
+    } catch (const SerialPortError&) {
+        // The device went away: nothing is in progress any more.
+        ui_.setStatus(0, {});
+        ui_.setStatus(2, {});
+        throw;
+    }
+}
+
+ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
+{
     ProgramResult result;
     const int init = Init(purpose);
     if (init == 2) {

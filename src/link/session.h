@@ -89,6 +89,7 @@ public:
 
 private:
     void sendBytes(const QByteArray& bytes, bool secret = false);
+    ProgramResult runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus);
     void wait(int n);
     void dropReceived();
     void throwIfLost();

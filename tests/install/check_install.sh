@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks that everything lands where a Linux
+# desktop expects it, and that the installed programs find their settings there.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/nx410-setup bin/nx410ctl bin/nx410-sim share/nx410/nx410.conf \
+         share/applications/pl.marvek.nx410.desktop share/metainfo/pl.marvek.nx410.metainfo.xml \
+         share/icons/hicolor/scalable/apps/pl.marvek.nx410.svg; do
+  [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
+done
+grep -q '^Exec=nx410-setup$' "$prefix/share/applications/pl.marvek.nx410.desktop"
+grep -q '^Icon=pl.marvek.nx410$' "$prefix/share/applications/pl.marvek.nx410.desktop"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/pl.marvek.nx410.desktop"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/pl.marvek.nx410.metainfo.xml" >/dev/null
+fi
+# The installed nx410ctl reads its settings from share/nx410: a frequency block needs none,
+# but "new" must work from anywhere with no file beside the binary.
+work=$(mktemp -d)
+(cd "$work" && HOME="$work" "$prefix/bin/nx410ctl" new okt x.okt && [ "$(stat -c %s x.okt)" = 96 ])
+rm -rf "$work"
+echo "install layout ok"

@@ -172,6 +172,11 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // While an action runs the window is not the user's to close, as a disabled window is not.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

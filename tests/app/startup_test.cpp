@@ -8,6 +8,7 @@
 #include "link/errors.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QRadioButton>
 
 namespace nx410::testing {
@@ -199,6 +200,19 @@ TEST_F(AppTest, ShortConfigSetsNothingAndSkipsPortAndSwitch)
     EXPECT_FALSE(frequencyItemEnabled(*form));
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_FALSE(ui.busy);
+}
+
+TEST_F(AppTest, TheWindowDoesNotCloseWhileAnActionRuns)
+{
+    start();
+    form->show();
+    form->setBusy(true);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(path(kConfigFileName)));
+    form->setBusy(false);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(readFile(kConfigFileName).size(), 45);
 }
 
 TEST_F(AppTest, FailedConfigWriteAtCloseIsNotReported)

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 
 namespace nx410::testing {
 namespace {
@@ -208,6 +209,41 @@ TEST_F(AppTest, InformationMessage)
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora "
                                                       "!!!\n\r\r               Wersja 3.31 \n\r\r(Od numeru seryjnego "
                                                       "35XXXX)")});
+}
+
+TEST_F(AppTest, EverySystemPanelsButtonsReachTheirHandlers)
+{
+    start();
+    const auto systems = allSystems();
+    for (int i = 0; i < static_cast<int>(systems.size()); ++i) {
+        const SystemSpec& spec = *systems[i];
+        if (!*spec.program.name)
+            continue; // a system whose table is not there yet
+        SCOPED_TRACE(spec.id);
+        SystemPanel* panel = form->systemPanel(i);
+        form->selectSystem(i);
+        ui.messages.clear();
+        ui.saveRequests.clear();
+        ui.openRequests.clear();
+
+        QTest::mouseClick(panel->saveButton(), Qt::LeftButton); // the scripted dialog cancels
+        ASSERT_EQ(ui.saveRequests.size(), 1u);
+        EXPECT_EQ(ui.saveRequests[0].filter, QString::fromUtf8(spec.filter));
+        QTest::mouseClick(panel->loadButton(), Qt::LeftButton);
+        ASSERT_EQ(ui.openRequests.size(), 1u);
+        EXPECT_EQ(ui.openRequests[0].filter, QString::fromUtf8(spec.filter));
+
+        // No transmitter on the line: the exchange tells the user and gives the window back.
+        QTest::mouseClick(panel->programButton(), Qt::LeftButton);
+        EXPECT_EQ(ui.messages, QStringList{QStringLiteral("                        Brak komunikacji z NX410 !!!\r\r\n"
+                                                          "Sprawdź połączenie i ustaw nadajnik w tryb programowania !")});
+        EXPECT_FALSE(ui.busy);
+
+        form->setWindowTitle(QStringLiteral("named"));
+        QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(shownPanels().isEmpty());
+        EXPECT_EQ(form->windowTitle(), kPlainTitle);
+    }
 }
 
 // ---- settings files ----

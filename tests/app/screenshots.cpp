@@ -1,56 +1,163 @@
-// Renders the main window and the LARS octal panel offscreen into PNG files, for the
-// documentation: nx410-app-screenshots OUTPUT_DIR.
+// Renders the set-up window offscreen into the PNG files of the installer's guide:
+//   nx410-app-screenshots OUTPUT_DIR
+// The main window, every panel, the PIN dialog and three message boxes. The message boxes
+// carry what the program itself said: a programming action run against the transmitter model
+// (success, then a wrong echo byte), and a real attempt to open a serial device that is not
+// there. They are built as the program's message boxes are (same title, text, details).
 
 #include "app/exception_hook.h"
 #include "app/main_window.h"
+#include "app/pin_dialog.h"
+#include "app/qt_interaction.h"
+#include "link/clock.h"
+#include "link/errors.h"
 #include "link/program_settings.h"
+#include "link/serial_link.h"
+#include "sim/transmitter_model.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <cstdio>
+
+namespace {
+
+QString g_out;
+int g_failures = 0;
+
+void save(QWidget& widget, const char* name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(g_out).filePath(QString::fromLatin1(name));
+    if (widget.grab().save(path)) {
+        std::printf("saved %s\n", qPrintable(path));
+    } else {
+        std::printf("failed %s\n", qPrintable(path));
+        ++g_failures;
+    }
+}
+
+// A message box as the window shows one (see QtInteraction::message), grabbed instead of run;
+// with `expand` the details are shown as after a click on the details button.
+void saveMessage(QWidget* parent, const QString& text, const QString& detail, bool expand, const char* name)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setText(nx410::QtInteraction::displayText(text));
+    box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.show();
+    QApplication::processEvents();
+    if (expand) {
+        for (QAbstractButton* button : box.buttons())
+            if (box.buttonRole(button) == QMessageBox::ActionRole)
+                button->click();
+        QApplication::processEvents();
+        box.adjustSize();
+    }
+    save(box, name);
+}
+
+// One "Programuj" on the LARS octal panel against the transmitter model; what the program
+// said, text and details.
+std::pair<QString, QString> programOnce(const nx410::ProgramSettings& settings, const QString& dataDir,
+                                        nx410::sim::Fault fault)
+{
+    nx410::testing::VirtualClock clock;
+    nx410::testing::ScriptedLink link(clock);
+    nx410::testing::ScriptedInteraction ui;
+    nx410::sim::Config config;
+    config.fault = fault;
+    config.faultByte = 3;
+    link.attach(config);
+    ui.setDefaultPin(QString::fromLatin1(config.operatorPin));
+    nx410::TForm1 window(link, clock, ui, settings, dataDir, {QStringLiteral("nx410-setup")});
+    window.LarsOkltalny1Click();
+    window.Button1Click();
+    if (ui.messages.isEmpty())
+        return {};
+    return {ui.messages.last(), ui.details.value(ui.messages.size() - 1)};
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The port panel shows the devices of the settings below, not of this machine's environment.
+    for (int port = 1; port <= 4; ++port)
+        qunsetenv(qPrintable(QStringLiteral("NX410_COM%1").arg(port)));
     nx410::Application app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("MARVEK - NX410"));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(out);
+    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(g_out);
 
     QTemporaryDir data;
     nx410::ProgramSettings settings;
     settings.setDefaultOperatorPin(QStringLiteral("NX41"));
+    // A USB-serial adapter mapped to COM1, as the guide suggests.
+    settings.setPortDevice(1, QStringLiteral("/dev/ttyUSB0"));
     nx410::testing::VirtualClock clock;
     nx410::testing::ScriptedLink link(clock);
     nx410::testing::ScriptedInteraction ui;
     nx410::TForm1 window(link, clock, ui, settings, data.path(), {QStringLiteral("nx410-setup")});
     window.show();
-    app.processEvents();
 
-    bool ok = window.grab().save(QDir(out).filePath(QStringLiteral("main-window.png")));
+    save(window, "main-window.png");
+
+    // The five system panels, as the menu "Wybór systemu" shows them.
     window.LarsOkltalny1Click();
-    app.processEvents();
-    ok = window.grab().save(QDir(out).filePath(QStringLiteral("lars-octal.png"))) && ok;
-    if (argc > 2) {
-        // Further panels by their menu handler, for a look at their layout.
-        window.Wybr1Click();
-        app.processEvents();
-        window.grab().save(QDir(out).filePath(QStringLiteral("working-frequency.png")));
-        window.Programowanie1Click();
-        app.processEvents();
-        window.grab().save(QDir(out).filePath(QStringLiteral("factory.png")));
-        window.Opcje2Click();
-        app.processEvents();
-        window.grab().save(QDir(out).filePath(QStringLiteral("port.png")));
-        for (int i = 1; i < 5; ++i) {
-            window.selectSystem(i);
-            app.processEvents();
-            window.grab().save(QDir(out).filePath(QStringLiteral("system%1.png").arg(i)));
+    save(window, "lars-octal.png");
+    window.LARSDecymalny1Click();
+    save(window, "lars1-decimal.png");
+    window.MILCOLD1Click();
+    save(window, "milcol-d.png");
+    window.CenturionNR4K31Click();
+    save(window, "centurion-nr4k3.png");
+    window.CenturionMulti1Click();
+    save(window, "centurion-multi.png");
+
+    window.Wybr1Click();
+    save(window, "frequency.png");
+    // The manufacturer's panel; its PIN field shows password characters only.
+    window.Programowanie1Click();
+    save(window, "factory.png");
+    window.Opcje2Click();
+    save(window, "port.png");
+    window.Button14Click();
+
+    {
+        nx410::TForm2 dialog(&window);
+        dialog.show();
+        save(dialog, "pin.png");
+    }
+
+    const auto ok = programOnce(settings, data.path(), nx410::sim::Fault::None);
+    saveMessage(&window, ok.first, ok.second, false, "message-ok.png");
+    const auto error = programOnce(settings, data.path(), nx410::sim::Fault::WrongEchoByte);
+    saveMessage(&window, error.first, error.second, true, "message-error.png");
+
+    // A port whose device is not there: the real serial link's own failure.
+    {
+        nx410::ProgramSettings missing;
+        missing.setPortDevice(2, QStringLiteral("/dev/ttyUSB0"));
+        nx410::EventLoopClock realClock;
+        nx410::SerialLink serial(missing, 2, realClock);
+        try {
+            serial.open();
+            std::printf("failed message-port.png: /dev/ttyUSB0 opened\n");
+            ++g_failures;
+        } catch (const nx410::SerialPortError& e) {
+            saveMessage(&window, e.text(), e.detail(), true, "message-port.png");
         }
     }
-    std::printf("%s\n", ok ? "saved" : "failed");
-    return ok ? 0 : 1;
+
+    return g_failures == 0 ? 0 : 1;
 }

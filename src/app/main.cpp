@@ -10,6 +10,9 @@
 #include "link/serial_link.h"
 #include "link/trace.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -17,6 +20,12 @@ int main(int argc, char* argv[])
 {
     nx410::Application app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("MARVEK - NX410"));
+
+    // The program speaks Polish; so should Qt's own buttons and file dialogs.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
 
     // "--trace FILE" asks for the serial trace; it is taken out before the window looks at
     // its first argument (the factory switch).

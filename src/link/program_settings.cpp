@@ -11,47 +11,55 @@ namespace nx410 {
 QStringList ProgramSettings::searchPath()
 {
     QStringList paths;
-    const QString env = qEnvironmentVariable("NX410_SETTINGS");
-    if (!env.isEmpty())
-        paths << env;
+    if (QCoreApplication::instance()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        paths << QDir::cleanPath(exeDir + QStringLiteral("/../share/nx410/nx410.conf"));
+        paths << exeDir + QStringLiteral("/nx410.conf");
+    }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (!config.isEmpty())
         paths << config + QStringLiteral("/nx410/nx410.conf");
-    if (QCoreApplication::instance()) {
-        const QString exeDir = QCoreApplication::applicationDirPath();
-        paths << exeDir + QStringLiteral("/nx410.conf");
-        paths << QDir::cleanPath(exeDir + QStringLiteral("/../share/nx410/nx410.conf"));
-    }
+    const QString env = qEnvironmentVariable("NX410_SETTINGS");
+    if (!env.isEmpty())
+        paths << env;
     return paths;
 }
 
 ProgramSettings ProgramSettings::load()
 {
+    ProgramSettings s;
     for (const QString& path : searchPath())
-        if (QFileInfo(path).isFile())
-            return fromFile(path);
-    return {};
+        if (QFileInfo(path).isFile() && !s.sources_.contains(path))
+            s.overlay(path);
+    return s;
 }
 
 ProgramSettings ProgramSettings::fromFile(const QString& path)
 {
     ProgramSettings s;
+    s.overlay(path);
+    return s;
+}
+
+void ProgramSettings::overlay(const QString& path)
+{
     QSettings ini(path, QSettings::IniFormat);
-    s.source_ = path;
+    sources_ << path;
     ini.beginGroup(QStringLiteral("manufacturer-codes"));
     for (const QString& key : ini.childKeys())
-        s.codes_[key] = ini.value(key).toString();
+        codes_[key] = ini.value(key).toString();
     ini.endGroup();
-    s.factorySwitch_ = ini.value(QStringLiteral("factory/switch")).toString();
-    s.defaultPin_ = ini.value(QStringLiteral("factory/default-pin")).toString();
+    if (ini.contains(QStringLiteral("factory/switch")))
+        factorySwitch_ = ini.value(QStringLiteral("factory/switch")).toString();
+    if (ini.contains(QStringLiteral("factory/default-pin")))
+        defaultPin_ = ini.value(QStringLiteral("factory/default-pin")).toString();
     ini.beginGroup(QStringLiteral("ports"));
     for (int port = 1; port <= 4; ++port) {
         const QString device = ini.value(QStringLiteral("COM%1").arg(port)).toString();
         if (!device.isEmpty())
-            s.ports_[port] = device;
+            ports_[port] = device;
     }
     ini.endGroup();
-    return s;
 }
 
 QString ProgramSettings::defaultDevice(int port)

@@ -12,14 +12,19 @@ namespace nx410 {
 
 class ProgramSettings {
 public:
-    // Reads the first settings file found: $NX410_SETTINGS, then ~/.config/nx410/nx410.conf,
-    // then nx410.conf beside the executable, then ../share/nx410/nx410.conf from it.
+    // Reads every settings file that exists, each overriding what the ones before it set:
+    // ../share/nx410/nx410.conf from the executable, nx410.conf beside it,
+    // ~/.config/nx410/nx410.conf, then $NX410_SETTINGS. A user's file that only maps a port
+    // thus keeps the installed codes.
     static ProgramSettings load();
     static ProgramSettings fromFile(const QString& path);
+    // The files load() looks for, the most particular last.
     static QStringList searchPath();
+    // Takes every value the file sets over this one's.
+    void overlay(const QString& path);
 
-    // Where the settings came from (empty when no file was found).
-    const QString& source() const { return source_; }
+    // The files the settings came from (empty when none was found).
+    const QStringList& sources() const { return sources_; }
 
     // The built-in manufacturer code for a version reply ("D2", "D3", "D4", "G1"); empty if none.
     QString manufacturerCode(const QString& version) const { return codes_.value(version); }
@@ -38,7 +43,7 @@ public:
     void setDefaultOperatorPin(const QString& pin) { defaultPin_ = pin; }
 
 private:
-    QString source_;
+    QStringList sources_;
     QMap<QString, QString> codes_;
     QString factorySwitch_;
     QString defaultPin_;

@@ -134,7 +134,7 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
     if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen()) {
         // A hang-up reads as "Inappropriate ioctl for device"; say what happened instead.
         const QString reason = error == QSerialPort::ReadError
-                                   ? QStringLiteral("the device closed the line (unplugged or switched off)")
+                                   ? QStringLiteral("urządzenie zamknęło linię (odłączone lub wyłączone)")
                                    : port_.errorString();
         silence_.stop();
         port_.close();

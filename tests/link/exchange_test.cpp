@@ -7,6 +7,8 @@
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace nx410;
@@ -204,6 +206,30 @@ TEST_F(Exchange, DeviceLostDuringAnActionIsReported)
         EXPECT_EQ(e.text(), text::kDeviceLost);
     }
     EXPECT_FALSE(ui.busy);
+}
+
+TEST(ProgramSettingsTest, SettingsFilesAreLayered)
+{
+    QTemporaryDir dir;
+    const QString installed = dir.filePath("installed.conf");
+    const QString user = dir.filePath("user.conf");
+    QFile a(installed);
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("[manufacturer-codes]\nD4=ABCD\n[factory]\nswitch=+ABCDE\n[ports]\nCOM1=/dev/ttyS9\n");
+    a.close();
+    QFile b(user);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write("[ports]\nCOM1=/dev/ttyUSB0\n");
+    b.close();
+    ProgramSettings s = ProgramSettings::fromFile(installed);
+    s.overlay(user);
+    EXPECT_EQ(s.deviceForPort(1), "/dev/ttyUSB0"); // the user's mapping wins
+    EXPECT_EQ(s.manufacturerCode("D4"), "ABCD");  // the installed code stays
+    EXPECT_EQ(s.factorySwitch(), "+ABCDE");
+    EXPECT_EQ(s.deviceForPort(2), ProgramSettings::defaultDevice(2));
+    qputenv("NX410_COM2", "/dev/pts/7");
+    EXPECT_EQ(s.deviceForPort(2), "/dev/pts/7"); // the environment wins over every file
+    qunsetenv("NX410_COM2");
 }
 
 } // namespace

@@ -64,11 +64,25 @@ bool isPinBlock(const QByteArray& frame)
     return logical(frame, 4) == kPinMarker;
 }
 
-// The bytes of a frame that must never appear in a log: the PIN characters of a PIN block.
+// The block that chooses the working frequency: five zeros, a frequency selector (wire form
+// 00, 08, 04 or 0C), then the operator PIN's characters.
+bool isWorkingFrequencyBlock(const QByteArray& frame)
+{
+    if (frame.size() != kBlockSize)
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if (frame[i] != 0)
+            return false;
+    const auto selector = static_cast<uint8_t>(frame[5]);
+    return selector == 0x00 || selector == 0x08 || selector == 0x04 || selector == 0x0C;
+}
+
+// The bytes of a frame that must never appear in a log: the PIN characters of a PIN block and
+// of a working-frequency block.
 std::vector<bool> pinBlockSecrets(const QByteArray& frame)
 {
     std::vector<bool> secret(frame.size(), false);
-    if (isPinBlock(frame))
+    if (isPinBlock(frame) || isWorkingFrequencyBlock(frame))
         std::fill(secret.begin() + 6, secret.end(), true);
     return secret;
 }

@@ -1,0 +1,55 @@
+#pragma once
+// A scripted interaction that also does to the window what the program's own interaction does:
+// status texts go to the status bar, and the busy state disables the work area and the menu.
+// So a test sees the window as the installer would, and each message records whether the
+// window was taking input while it was shown.
+
+#include "app/main_window.h"
+#include "support/scripted_interaction.h"
+
+#include <QMenuBar>
+#include <QPointer>
+#include <QWidget>
+
+namespace nx410::testing {
+
+class WindowInteraction : public ScriptedInteraction {
+public:
+    void attach(TForm1* window) { window_ = window; }
+
+    void message(const QString& text, const QString& detail = {}) override
+    {
+        ScriptedInteraction::message(text, detail);
+        enabledAtMessage << (window_ && windowTakesInput(*window_));
+    }
+    void setStatus(int panel, const QString& text) override
+    {
+        ScriptedInteraction::setStatus(panel, text);
+        if (window_)
+            window_->setStatusText(panel, text);
+    }
+    void setBusy(bool busy) override
+    {
+        ScriptedInteraction::setBusy(busy);
+        if (window_)
+            window_->setBusy(busy);
+    }
+
+    // The work area and the menu take input (the window is "enabled").
+    static bool windowTakesInput(TForm1& window)
+    {
+        return window.centralWidget()->isEnabled() && window.menuBar()->isEnabled();
+    }
+    // All three status bar panels are empty.
+    static bool statusBarEmpty(const TForm1& window)
+    {
+        return window.statusText(0).isEmpty() && window.statusText(1).isEmpty() && window.statusText(2).isEmpty();
+    }
+
+    QList<bool> enabledAtMessage;
+
+private:
+    QPointer<TForm1> window_;
+};
+
+} // namespace nx410::testing

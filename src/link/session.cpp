@@ -41,7 +41,10 @@ QString ProgramResult::describeEchoFailure() const
 {
     if (outcome != Outcome::EchoFailed || byteIndex < 0)
         return {};
-    const auto hex = [](int b) { return QString::number(b, 16).rightJustified(2, QChar('0')).toUpper(); };
+    // A byte of a block that carries a PIN could be one of the PIN's, or its echo.
+    const auto hex = [this](int b) {
+        return carriesPin ? QStringLiteral("**") : QString::number(b, 16).rightJustified(2, QChar('0')).toUpper();
+    };
     if (received < 0)
         return QStringLiteral("Blok %1, bajt %2: wysłano %3, nie nadeszła odpowiedź.")
             .arg(block + 1)
@@ -64,10 +67,10 @@ void Session::CiaComPort1DataAvailable()
 {
     const QByteArray chunk = link_.readAll();
     if (trace_) {
-        // Characters held back from an earlier delivery come first in the reply buffer.
-        const auto held = receiver_.accumulator().size();
-        trace_->received(chunk, held < 16 ? uint32_t(echoSecret_) >> held : 0);
+        // The echo's bytes count from the first that came after the block, in whatever bursts.
+        trace_->received(chunk, echoReceived_ < 16 ? uint32_t(echoSecret_) >> echoReceived_ : 0);
     }
+    echoReceived_ += chunk.size();
     receiver_.deliver(chunk);
 }
 
@@ -176,6 +179,7 @@ void Session::sendBlock(const Block& wire, uint16_t secretBytes)
     sendBuffer_ = wire;
     receiver_.markStale();
     echoSecret_ = secretBytes;
+    echoReceived_ = 0;
     for (uint8_t b : sendBuffer_)
         link_.send(QByteArray(1, static_cast<char>(b)));
     if (trace_)
@@ -188,6 +192,7 @@ bool Session::echoMatches(ProgramResult& result)
     // Only bytes that arrived after the block was sent count: a short echo must not pass on
     // what an earlier answer left in the reply buffer.
     const int missing = receiver_.firstStale();
+    result.carriesPin = echoSecret_ != 0;
     for (int i = 0; i < 10; ++i) {
         if (i == missing) {
             result.byteIndex = i;

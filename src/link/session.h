@@ -42,6 +42,8 @@ struct ProgramResult {
     int byteIndex = -1;
     int sent = -1;
     int received = -1;
+    // The block carries a PIN: its bytes are left out of the description.
+    bool carriesPin = false;
 
     bool ok() const { return outcome == Outcome::Programmed; }
     QString describeEchoFailure() const;
@@ -105,8 +107,10 @@ private:
     QByteArray manufacturerCode_;
     QString lostReason_;
     Trace* trace_ = nullptr;
-    // Bytes of the echo now awaited that carry a PIN (bit per byte), for the trace.
+    // Bytes of the echo now awaited that carry a PIN (bit per byte), for the trace, and how
+    // many bytes have come since the block was sent, however the echo was split.
     uint16_t echoSecret_ = 0;
+    qsizetype echoReceived_ = 0;
 };
 
 } // namespace nx410

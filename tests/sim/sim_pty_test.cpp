@@ -118,15 +118,11 @@ TEST(SimulatorProcess, DisappearingTransmitterFailsTheActionAndTakesItsTerminalA
     Tool tool(sim.device(), settings);
     const Block block{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA};
 
-    // A hung-up terminal reads as end of file; QSerialPort reports that as a ReadError and
-    // only a later write as a ResourceError, so the action may end in a failed echo check
-    // instead of a lost device. Either way it must not end as programmed.
+    // A hung-up terminal reads as end of file, which QSerialPort reports as a read error on
+    // the open port: the link closes it and the action ends with the lost-device message.
     try {
-        const ProgramResult result =
-            tool.session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }}});
-        EXPECT_EQ(result.outcome, ProgramResult::Outcome::EchoFailed);
-        EXPECT_EQ(result.received, -1) << "nothing came back";
-        EXPECT_EQ(tool.ui.messages.last(), text::kProgrammingError);
+        tool.session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }}});
+        ADD_FAILURE() << "the action went on as if the transmitter were there";
     } catch (const SerialPortError& e) {
         EXPECT_EQ(e.text(), text::kDeviceLost);
         EXPECT_TRUE(e.detail().contains(sim.device())) << e.detail().toStdString();
@@ -135,7 +131,8 @@ TEST(SimulatorProcess, DisappearingTransmitterFailsTheActionAndTakesItsTerminalA
     EXPECT_FALSE(tool.ui.busy);
     EXPECT_TRUE(sim.waitForExit(5000)) << "the simulator exits when the fault strikes";
     EXPECT_EQ(sim.process().exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(sim.device())) << "its pseudo-terminal is gone";
+    // (Whether /dev/pts/N is gone cannot be asserted: a test running beside this one may be
+    // given the same number at once.)
 }
 
 TEST(SimulatorProcess, EndsWhenItsInputClosesOrItIsTerminated)

@@ -15,19 +15,19 @@ namespace {
 
 QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
-void applyCommon(QWidget* widget, const FieldSpec& spec)
+void applyCommon(QWidget* widget, const FieldSpec& row)
 {
-    widget->setObjectName(text(spec.name));
-    widget->setGeometry(spec.place);
-    if (spec.hint)
-        widget->setToolTip(text(spec.hint));
-    widget->setEnabled(spec.enabled);
+    widget->setObjectName(text(row.name));
+    widget->setGeometry(row.place);
+    if (row.hint)
+        widget->setToolTip(text(row.hint));
+    widget->setEnabled(row.enabled);
 }
 
 QWidget* buildCheckBox(QWidget* parent, Panel& panel, int field)
 {
-    auto* box = new QCheckBox(text(panel.spec(field).caption), parent);
-    applyCommon(box, panel.spec(field));
+    auto* box = new QCheckBox(text(panel.fieldSpec(field).caption), parent);
+    applyCommon(box, panel.fieldSpec(field));
     // Right to left puts the caption on the left of the box, as these panels have always had it.
     box->setLayoutDirection(Qt::RightToLeft);
     box->setChecked(panel.checked(field));
@@ -55,8 +55,8 @@ void checkOnly(QButtonGroup& group, int id)
 RadioGroup::RadioGroup(Panel& panel, int field, QWidget* parent)
     : QGroupBox(parent), panel_(panel), field_(field), group_(new QButtonGroup(this))
 {
-    applyCommon(this, panel.spec(field));
-    const QRect r = panel.spec(field).place;
+    applyCommon(this, panel.fieldSpec(field));
+    const QRect r = panel.fieldSpec(field).place;
     for (int i = 0; i < 2; ++i) {
         auto* button = new QRadioButton(this);
         button->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
@@ -84,12 +84,12 @@ std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, Exception
 {
     std::vector<QWidget*> widgets;
     for (int field = 0; field < panel.count(); ++field) {
-        const FieldSpec& spec = panel.spec(field);
+        const FieldSpec& row = panel.fieldSpec(field);
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (row.kind) {
         case FieldKind::Masked:
             widget = new MaskEdit(panel, field, hook, parent);
-            applyCommon(widget, spec);
+            applyCommon(widget, row);
             break;
         case FieldKind::Check: widget = buildCheckBox(parent, panel, field); break;
         case FieldKind::Radio: widget = new RadioGroup(panel, field, parent); break;
@@ -99,29 +99,29 @@ std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, Exception
     return widgets;
 }
 
-QLabel* buildLabel(QWidget* parent, const LabelSpec& spec)
+QLabel* buildLabel(QWidget* parent, const LabelSpec& row)
 {
-    auto* label = new QLabel(text(spec.caption), parent);
-    label->setObjectName(text(spec.name));
-    if (spec.bold)
+    auto* label = new QLabel(text(row.caption), parent);
+    label->setObjectName(text(row.name));
+    if (row.bold)
         makeBold(label);
     label->adjustSize();
-    label->move(spec.at);
+    label->move(row.at);
     return label;
 }
 
-QPushButton* buildButton(QWidget* parent, const ButtonSpec& spec)
+QPushButton* buildButton(QWidget* parent, const ButtonSpec& row)
 {
-    auto* button = new QPushButton(text(spec.caption), parent);
-    button->setObjectName(text(spec.name));
-    button->setGeometry(spec.place);
-    if (spec.hint)
-        button->setToolTip(text(spec.hint));
-    if (spec.bold)
+    auto* button = new QPushButton(text(row.caption), parent);
+    button->setObjectName(text(row.name));
+    button->setGeometry(row.place);
+    if (row.hint)
+        button->setToolTip(text(row.hint));
+    if (row.bold)
         makeBold(button);
     // Enter on a focused button presses it, as Space does.
     button->setAutoDefault(true);
-    button->setDefault(spec.isDefault);
+    button->setDefault(row.isDefault);
     return button;
 }
 

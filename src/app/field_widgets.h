@@ -41,8 +41,8 @@ void checkOnly(QButtonGroup& group, int id);
 
 // The widget of every field of the panel, in table order, children of `parent`.
 std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, ExceptionHook* hook);
-QLabel* buildLabel(QWidget* parent, const LabelSpec& spec);
-QPushButton* buildButton(QWidget* parent, const ButtonSpec& spec);
+QLabel* buildLabel(QWidget* parent, const LabelSpec& row);
+QPushButton* buildButton(QWidget* parent, const ButtonSpec& row);
 // Narrows the captions of labels and check boxes that would run into the widget beside them
 // (or past their own box): the panels were laid out for a narrower face than most desktops'
 // default sans. The face is condensed first, then made smaller, down to 9 pixels.

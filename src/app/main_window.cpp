@@ -80,18 +80,18 @@ const SystemHandlers* handlersFor(const char* id)
 QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
 // The menu item's name is its handler's name without "Click".
-QString menuItemName(const SystemSpec& spec, int index)
+QString menuItemName(const SystemSpec& sys, int index)
 {
-    QString name = utf8(spec.menuHandler);
+    QString name = utf8(sys.menuHandler);
     if (name.endsWith(QLatin1String("Click")))
         name.chop(5);
     return name.isEmpty() ? QStringLiteral("System%1").arg(index + 1) : name;
 }
 
-QString menuItemText(const SystemSpec& spec)
+QString menuItemText(const SystemSpec& sys)
 {
-    const QString text = utf8(spec.menuItem);
-    return text.isEmpty() ? QStringLiteral("NX410 - ") + utf8(spec.caption) : text;
+    const QString text = utf8(sys.menuItem);
+    return text.isEmpty() ? QStringLiteral("NX410 - ") + utf8(sys.caption) : text;
 }
 
 QPushButton* panelButton(QWidget* parent, const char* name, const char* caption, const QRect& place, bool bold,
@@ -130,8 +130,8 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, const ProgramSettings&
     font.setPixelSize(11);
     setFont(font);
 
-    for (const SystemSpec* spec : allSystems()) {
-        systemModels_.push_back(std::make_unique<Panel>(spec->fields, &ui));
+    for (const SystemSpec* sys : allSystems()) {
+        systemModels_.push_back(std::make_unique<Panel>(sys->fields, &ui));
         dialogs_.push_back({QStringLiteral("default"), QString()});
     }
     factoryModel_.setText(factory_fields::FPIN, settings_.defaultOperatorPin());
@@ -450,8 +450,8 @@ void TForm1::selectSystem(int system)
         return;
     guard([this, system] {
         setWindowTitle(kPlainCaption);
-        const SystemSpec& spec = *allSystems()[system];
-        dialogs_[system].open = QDir(dataDir_).filePath(QStringLiteral("default.") + utf8(spec.id));
+        const SystemSpec& sys = *allSystems()[system];
+        dialogs_[system].open = QDir(dataDir_).filePath(QStringLiteral("default.") + utf8(sys.id));
         // A default file that cannot be read ends the choice here: the panel is not shown.
         if (QFileInfo::exists(dialogs_[system].open))
             loadRecord(system, dialogs_[system].open);
@@ -464,8 +464,8 @@ void TForm1::programSystem(int system)
     if (system < 0)
         return;
     guard([this, system] {
-        const SystemSpec& spec = *allSystems()[system];
-        session_.program(kPurposeParameters, spec.programming(*systemModels_[system]));
+        const SystemSpec& sys = *allSystems()[system];
+        session_.program(kPurposeParameters, sys.programming(*systemModels_[system]));
     });
 }
 
@@ -480,8 +480,8 @@ void TForm1::loadSettingsFile(int system)
     if (system < 0)
         return;
     guard([this, system] {
-        const SystemSpec& spec = *allSystems()[system];
-        const auto chosen = ui_.chooseOpenFile({utf8(spec.filter), utf8(spec.id), dataDir_, dialogs_[system].open});
+        const SystemSpec& sys = *allSystems()[system];
+        const auto chosen = ui_.chooseOpenFile({utf8(sys.filter), utf8(sys.id), dataDir_, dialogs_[system].open});
         if (!chosen)
             return;
         dialogs_[system].open = *chosen;
@@ -494,8 +494,8 @@ void TForm1::saveSettingsFile(int system)
     if (system < 0)
         return;
     guard([this, system] {
-        const SystemSpec& spec = *allSystems()[system];
-        const auto chosen = ui_.chooseSaveFile({utf8(spec.filter), utf8(spec.id), dataDir_, dialogs_[system].save});
+        const SystemSpec& sys = *allSystems()[system];
+        const auto chosen = ui_.chooseSaveFile({utf8(sys.filter), utf8(sys.id), dataDir_, dialogs_[system].save});
         if (!chosen)
             return;
         dialogs_[system].save = *chosen;
@@ -508,10 +508,10 @@ void TForm1::writeSettings(int system)
     if (system < 0)
         return;
     guard([this, system] {
-        const SystemSpec& spec = *allSystems()[system];
+        const SystemSpec& sys = *allSystems()[system];
         const QString path = dialogs_[system].save;
         try {
-            writeRecordFile(path, encodeRecord(spec.record, *systemModels_[system]));
+            writeRecordFile(path, encodeRecord(sys.record, *systemModels_[system]));
         } catch (const FileError& e) {
             // The caption goes on naming whatever it named: this file was not saved.
             ui_.message(kCannotSave + path, e.text());

@@ -16,12 +16,12 @@ namespace nx410 {
 MaskEdit::MaskEdit(Panel& panel, int field, ExceptionHook* hook, QWidget* parent)
     : QLineEdit(parent), panel_(panel), field_(field), hook_(hook)
 {
-    const FieldSpec& spec = panel_.spec(field_);
-    setObjectName(QString::fromUtf8(spec.name));
+    const FieldSpec& row = panel_.fieldSpec(field_);
+    setObjectName(QString::fromUtf8(row.name));
     setMaxLength(panel_.masked(field_).length());
     setDragEnabled(false);
     setAcceptDrops(false);
-    if (spec.password)
+    if (row.password)
         setEchoMode(QLineEdit::Password);
     QLineEdit::setText(panel_.shownText(field_));
     panel_.onChanged([this](int changed) {

@@ -13,18 +13,18 @@ namespace {
 const QRect kSystemPanelPlace(16, 16, 537, 425);
 } // namespace
 
-SystemPanel::SystemPanel(const SystemSpec& spec, Panel& model, ExceptionHook& hook, QWidget* parent)
-    : QGroupBox(QString::fromUtf8(spec.caption), parent), spec_(spec), model_(model)
+SystemPanel::SystemPanel(const SystemSpec& sys, Panel& model, ExceptionHook& hook, QWidget* parent)
+    : QGroupBox(QString::fromUtf8(sys.caption), parent), system_(sys), model_(model)
 {
-    setObjectName(QString::fromUtf8(spec.groupBox));
+    setObjectName(QString::fromUtf8(sys.groupBox));
     setGeometry(kSystemPanelPlace);
-    for (const LabelSpec& label : spec.labels)
+    for (const LabelSpec& label : sys.labels)
         buildLabel(this, label);
     fields_ = buildFieldWidgets(this, model_, &hook);
-    load_ = buildButton(this, spec.load);
-    save_ = buildButton(this, spec.save);
-    program_ = buildButton(this, spec.program);
-    cancel_ = buildButton(this, spec.cancel);
+    load_ = buildButton(this, sys.load);
+    save_ = buildButton(this, sys.save);
+    program_ = buildButton(this, sys.program);
+    cancel_ = buildButton(this, sys.cancel);
     setTabOrder();
     fitCaptions(this);
 }
@@ -32,8 +32,8 @@ SystemPanel::SystemPanel(const SystemSpec& spec, Panel& model, ExceptionHook& ho
 void SystemPanel::setTabOrder()
 {
     std::vector<QWidget*> order;
-    if (!spec_.tabOrder.empty()) {
-        for (const char* name : spec_.tabOrder)
+    if (!system_.tabOrder.empty()) {
+        for (const char* name : system_.tabOrder)
             if (auto* w = findChild<QWidget*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly))
                 order.push_back(w);
     } else {

@@ -17,9 +17,9 @@ struct SystemSpec;
 class SystemPanel : public QGroupBox {
     Q_OBJECT
 public:
-    SystemPanel(const SystemSpec& spec, Panel& model, ExceptionHook& hook, QWidget* parent = nullptr);
+    SystemPanel(const SystemSpec& sys, Panel& model, ExceptionHook& hook, QWidget* parent = nullptr);
 
-    const SystemSpec& spec() const { return spec_; }
+    const SystemSpec& system() const { return system_; }
     Panel& model() { return model_; }
     // The widget of a field, by its index in the table.
     QWidget* fieldWidget(int field) const { return fields_[field]; }
@@ -32,7 +32,7 @@ public:
 private:
     void setTabOrder();
 
-    const SystemSpec& spec_;
+    const SystemSpec& system_;
     Panel& model_;
     std::vector<QWidget*> fields_;
     QPushButton* program_;

@@ -145,54 +145,54 @@ public:
 private:
     const SystemSpec* systemOf(const QString& path)
     {
-        const SystemSpec* spec = systemForExtension(QFileInfo(path).suffix());
-        if (!spec)
+        const SystemSpec* sys = systemForExtension(QFileInfo(path).suffix());
+        if (!sys)
             err_ << QStringLiteral("%1: unknown settings file type (expected .okt .dec .vis .nok .mul)\n").arg(path);
-        return spec;
+        return sys;
     }
 
     // Loads the file into a panel as the window's reader would: rules run, their messages go to stderr.
-    std::unique_ptr<Panel> load(const SystemSpec& spec, const QString& path)
+    std::unique_ptr<Panel> load(const SystemSpec& sys, const QString& path)
     {
-        const QByteArray record = readRecordFile(path, spec.record.size);
-        auto panel = std::make_unique<Panel>(spec.fields, &ui_);
+        const QByteArray record = readRecordFile(path, sys.record.size);
+        auto panel = std::make_unique<Panel>(sys.fields, &ui_);
         ui_.setRuleMessages(true);
-        applyRecord(spec.record, record, *panel);
+        applyRecord(sys.record, record, *panel);
         ui_.setRuleMessages(false);
         return panel;
     }
 
     int createFile(const QString& system, const QString& path)
     {
-        const SystemSpec* spec = systemForExtension(system);
-        if (!spec) {
+        const SystemSpec* sys = systemForExtension(system);
+        if (!sys) {
             err_ << QStringLiteral("unknown system '%1' (okt dec vis nok mul)\n").arg(system);
             return kUsage;
         }
-        Panel panel(spec->fields, nullptr);
-        writeRecordFile(path, encodeRecord(spec->record, panel));
+        Panel panel(sys->fields, nullptr);
+        writeRecordFile(path, encodeRecord(sys->record, panel));
         return kOk;
     }
 
     int show(const QString& path)
     {
-        const SystemSpec* spec = systemOf(path);
-        if (!spec)
+        const SystemSpec* sys = systemOf(path);
+        if (!sys)
             return kUsage;
-        const QByteArray record = readRecordFile(path, spec->record.size);
-        for (const StoredValue& v : storedValues(spec->record, spec->fields, record))
+        const QByteArray record = readRecordFile(path, sys->record.size);
+        for (const StoredValue& v : storedValues(sys->record, sys->fields, record))
             out_ << v.name << '=' << v.value << '\n';
         return kOk;
     }
 
     int encode(const QString& path)
     {
-        const SystemSpec* spec = systemOf(path);
-        if (!spec)
+        const SystemSpec* sys = systemOf(path);
+        if (!sys)
             return kUsage;
-        const auto panel = load(*spec, path);
+        const auto panel = load(*sys, path);
         QStringList lines;
-        for (const BlockStep& step : spec->programming(*panel))
+        for (const BlockStep& step : sys->programming(*panel))
             lines << hexLine(step.build());
         for (const QString& line : lines)
             out_ << line << '\n';
@@ -225,12 +225,12 @@ private:
 
     int program(const QString& path, const Options& o)
     {
-        const SystemSpec* spec = systemOf(path);
-        if (!spec)
+        const SystemSpec* sys = systemOf(path);
+        if (!sys)
             return kUsage;
-        const auto panel = load(*spec, path);
+        const auto panel = load(*sys, path);
         return runAction(o, [&](Session& session) {
-            return session.program(kPurposeParameters, spec->programming(*panel));
+            return session.program(kPurposeParameters, sys->programming(*panel));
         });
     }
 

@@ -21,7 +21,7 @@ public:
     Panel(std::span<const FieldSpec> fields, Interaction* ui);
 
     int count() const { return static_cast<int>(specs_.size()); }
-    const FieldSpec& spec(int field) const { return specs_[field]; }
+    const FieldSpec& fieldSpec(int field) const { return specs_[field]; }
     // The field with this objectName, or -1.
     int indexOf(const QString& name) const;
     QString name(int field) const { return QString::fromUtf8(specs_[field].name); }

@@ -229,7 +229,7 @@ TEST_F(LeaveTest, UneditedFieldWithEmptyPositionsMayBeLeft)
 }
 
 // The PIN dialog.
-TEST(PinDialogTest, LooksAsSpecified)
+TEST(PinDialogTest, CaptionSizeFieldAndButtons)
 {
     ensureApplication();
     TForm2 dialog;

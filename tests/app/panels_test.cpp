@@ -129,23 +129,23 @@ TEST_F(AppTest, WindowLayout)
 TEST_F(AppTest, SystemPanelHasItsFieldsAndButtonsFromTheTable)
 {
     start();
-    const SystemSpec& spec = lars_octal::kSystem;
-    auto* panel = find<QGroupBox>(QString::fromUtf8(spec.groupBox));
+    const SystemSpec& sys = lars_octal::kSystem;
+    auto* panel = find<QGroupBox>(QString::fromUtf8(sys.groupBox));
     ASSERT_NE(panel, nullptr);
-    for (const FieldSpec& field : spec.fields) {
+    for (const FieldSpec& field : sys.fields) {
         auto* w = panel->findChild<QWidget*>(QString::fromUtf8(field.name));
         ASSERT_NE(w, nullptr) << field.name;
         EXPECT_EQ(w->geometry(), field.place) << field.name;
         EXPECT_EQ(w->isEnabled(), field.enabled) << field.name;
         EXPECT_EQ(w->toolTip(), field.hint ? QString::fromUtf8(field.hint) : QString()) << field.name;
     }
-    for (const LabelSpec& label : spec.labels) {
+    for (const LabelSpec& label : sys.labels) {
         auto* w = panel->findChild<QLabel*>(QString::fromUtf8(label.name));
         ASSERT_NE(w, nullptr) << label.name;
         EXPECT_EQ(w->text(), QString::fromUtf8(label.caption));
         EXPECT_EQ(w->pos(), label.at) << label.name;
     }
-    for (const ButtonSpec* b : {&spec.program, &spec.cancel, &spec.load, &spec.save}) {
+    for (const ButtonSpec* b : {&sys.program, &sys.cancel, &sys.load, &sys.save}) {
         auto* w = panel->findChild<QPushButton*>(QString::fromUtf8(b->name));
         ASSERT_NE(w, nullptr) << b->name;
         EXPECT_EQ(w->text(), QString::fromUtf8(b->caption));
@@ -216,10 +216,10 @@ TEST_F(AppTest, EverySystemPanelsButtonsReachTheirHandlers)
     start();
     const auto systems = allSystems();
     for (int i = 0; i < static_cast<int>(systems.size()); ++i) {
-        const SystemSpec& spec = *systems[i];
-        if (!*spec.program.name)
+        const SystemSpec& sys = *systems[i];
+        if (!*sys.program.name)
             continue; // a system whose table is not there yet
-        SCOPED_TRACE(spec.id);
+        SCOPED_TRACE(sys.id);
         SystemPanel* panel = form->systemPanel(i);
         form->selectSystem(i);
         ui.messages.clear();
@@ -228,10 +228,10 @@ TEST_F(AppTest, EverySystemPanelsButtonsReachTheirHandlers)
 
         QTest::mouseClick(panel->saveButton(), Qt::LeftButton); // the scripted dialog cancels
         ASSERT_EQ(ui.saveRequests.size(), 1u);
-        EXPECT_EQ(ui.saveRequests[0].filter, QString::fromUtf8(spec.filter));
+        EXPECT_EQ(ui.saveRequests[0].filter, QString::fromUtf8(sys.filter));
         QTest::mouseClick(panel->loadButton(), Qt::LeftButton);
         ASSERT_EQ(ui.openRequests.size(), 1u);
-        EXPECT_EQ(ui.openRequests[0].filter, QString::fromUtf8(spec.filter));
+        EXPECT_EQ(ui.openRequests[0].filter, QString::fromUtf8(sys.filter));
 
         // No transmitter on the line: the exchange tells the user and gives the window back.
         QTest::mouseClick(panel->programButton(), Qt::LeftButton);
@@ -308,24 +308,24 @@ TEST_F(AppTest, EverySystemSavesAndLoadsThroughItsDialogs)
     start();
     const auto systems = allSystems();
     for (int i = 0; i < static_cast<int>(systems.size()); ++i) {
-        const SystemSpec& spec = *systems[i];
-        if (spec.record.size == 0)
+        const SystemSpec& sys = *systems[i];
+        if (sys.record.size == 0)
             continue; // a system whose table is not there yet
-        SCOPED_TRACE(spec.id);
-        const QString ext = QString::fromUtf8(spec.id);
+        SCOPED_TRACE(sys.id);
+        const QString ext = QString::fromUtf8(sys.id);
         form->selectSystem(i);
         const QString file = path(QStringLiteral("site1.") + ext);
         ui.answerSave(file);
         form->saveSettingsFile(i);
         ASSERT_EQ(ui.saveRequests.size(), 1u);
         const FileDialogRequest& request = ui.saveRequests.back();
-        EXPECT_EQ(request.filter, QString::fromUtf8(spec.filter));
+        EXPECT_EQ(request.filter, QString::fromUtf8(sys.filter));
         EXPECT_EQ(request.defaultSuffix, ext);
         EXPECT_EQ(request.directory, dir.path());
         EXPECT_EQ(request.fileName, QStringLiteral("default"));
         const QByteArray saved = readFile(QStringLiteral("site1.") + ext);
-        EXPECT_EQ(saved.toHex(), encodeRecord(spec.record, form->systemModel(i)).toHex());
-        EXPECT_EQ(saved.size(), spec.record.size);
+        EXPECT_EQ(saved.toHex(), encodeRecord(sys.record, form->systemModel(i)).toHex());
+        EXPECT_EQ(saved.size(), sys.record.size);
         EXPECT_EQ(form->windowTitle(), kPlainTitle + QStringLiteral(" - (site1.") + ext + QLatin1Char(')'));
 
         // The name the dialog closed with is proposed next time; a cancel changes nothing.
@@ -338,14 +338,14 @@ TEST_F(AppTest, EverySystemSavesAndLoadsThroughItsDialogs)
 
         // Loading the file back after the panel went back to its start restores the values.
         Panel& model = form->systemModel(i);
-        const QByteArray before = encodeRecord(spec.record, model);
+        const QByteArray before = encodeRecord(sys.record, model);
         model.resetToStart();
         ui.answerOpen(file);
         form->loadSettingsFile(i);
         ASSERT_EQ(ui.openRequests.size(), 1u);
         EXPECT_EQ(ui.openRequests.back().fileName, path(QStringLiteral("default.") + ext));
         EXPECT_EQ(ui.openRequests.back().directory, dir.path());
-        EXPECT_EQ(encodeRecord(spec.record, model).toHex(), before.toHex());
+        EXPECT_EQ(encodeRecord(sys.record, model).toHex(), before.toHex());
         EXPECT_EQ(form->windowTitle(), kPlainTitle + QStringLiteral(" - (site1.") + ext + QLatin1Char(')'));
 
         ui.saveRequests.clear();

@@ -317,8 +317,8 @@ TEST(MilcolDRules, EveryCodeFieldHasTheCodeRuleOnLeaving)
         ScriptedInteraction ui;
         Panel p{kSystem.fields, &ui};
         SCOPED_TRACE(p.name(field).toStdString());
-        EXPECT_EQ(QString::fromUtf8(p.spec(field).mask), ">A;1;_");
-        EXPECT_EQ(QString::fromUtf8(p.spec(field).hint), "Kod zdarzenia (0-9 oraz A-F)");
+        EXPECT_EQ(QString::fromUtf8(p.fieldSpec(field).mask), ">A;1;_");
+        EXPECT_EQ(QString::fromUtf8(p.fieldSpec(field).hint), "Kod zdarzenia (0-9 oraz A-F)");
         // Loaded texts the mask would refuse: above "F" and below "0".
         p.setText(field, "Z");
         p.enter(field);
@@ -401,7 +401,7 @@ TEST_F(MilcolD, RecordRoundTripRestoresEveryControl)
     applyRecord(kSystem.record, record, loaded);
     for (int f = 0; f < panel.count(); ++f) {
         SCOPED_TRACE(panel.name(f).toStdString());
-        if (panel.spec(f).kind == FieldKind::Masked) {
+        if (panel.fieldSpec(f).kind == FieldKind::Masked) {
             EXPECT_EQ(loaded.shownText(f), panel.shownText(f));
         }
         EXPECT_EQ(loaded.checked(f), panel.checked(f));
@@ -417,7 +417,7 @@ TEST_F(MilcolD, ALoadSetsTheFieldsInTheRecordsOrder)
     // A record in which every field differs from the start values, so each one changes.
     Panel other{kSystem.fields, nullptr};
     for (int f = 0; f < other.count(); ++f) {
-        switch (other.spec(f).kind) {
+        switch (other.fieldSpec(f).kind) {
         case FieldKind::Masked: other.setText(f, f == Nr_nad_vis ? "7 7" : "9"); break; // no start value is 9
         case FieldKind::Check: other.setChecked(f, false); break;
         case FieldKind::Radio: other.setItem(f, 1 - other.item(f)); break;

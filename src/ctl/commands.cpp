@@ -151,12 +151,13 @@ private:
         return sys;
     }
 
-    // Loads the file into a panel as the window's reader would: rules run, their messages go to stderr.
-    std::unique_ptr<Panel> load(const SystemSpec& sys, const QString& path)
+    // Loads the file into a panel as the window's reader would: the change rules run. Their
+    // messages go to stderr when only blocks are printed, to stdout with a programming action's.
+    std::unique_ptr<Panel> load(const SystemSpec& sys, const QString& path, bool rulesToStderr)
     {
         const QByteArray record = readRecordFile(path, sys.record.size);
         auto panel = std::make_unique<Panel>(sys.fields, &ui_);
-        ui_.setRuleMessages(true);
+        ui_.setRuleMessages(rulesToStderr);
         applyRecord(sys.record, record, *panel);
         ui_.setRuleMessages(false);
         return panel;
@@ -190,7 +191,7 @@ private:
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
-        const auto panel = load(*sys, path);
+        const auto panel = load(*sys, path, true);
         QStringList lines;
         for (const BlockStep& step : sys->programming(*panel))
             lines << hexLine(step.build());
@@ -228,7 +229,7 @@ private:
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
-        const auto panel = load(*sys, path);
+        const auto panel = load(*sys, path, false);
         return runAction(o, [&](Session& session) {
             return session.program(kPurposeParameters, sys->programming(*panel));
         });

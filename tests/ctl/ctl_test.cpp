@@ -138,14 +138,18 @@ TEST(Ctl, ProgramOutcomes)
         const char* what;
         QStringList simArgs;
         QByteArray pin;
+        char systemNumber; // as stored in the file
         int code;
         QString out;
     };
     const Case cases[] = {
-        {"wrong PIN", {}, "9999\n", 1, "Podano nieprawidłowy kod !!!\n"},
-        {"cancelled with four asterisks", {}, "****\n", 1, "Podano nieprawidłowy kod !!!\n"},
-        {"bad echo", {"--fault", "wrong-byte:4"}, "1234\n", 1, "Wystapił błąd w trakcie programowania !!!\n"},
-        {"silent transmitter", {"--fault", "silent"}, "1234\n", 1,
+        {"wrong PIN", {}, "9999\n", '1', 1, "Podano nieprawidłowy kod !!!\n"},
+        // The window shows the rules' messages while it loads a file; so does "program".
+        {"a stored value the rules correct", {}, "1234\n", '9', 0,
+         "Wpisz wartość z zakresu 0-7\nParametry pracy NX410 zaprogramowane poprawnie !!!\n"},
+        {"cancelled with four asterisks", {}, "****\n", '1', 1, "Podano nieprawidłowy kod !!!\n"},
+        {"bad echo", {"--fault", "wrong-byte:4"}, "1234\n", '1', 1, "Wystapił błąd w trakcie programowania !!!\n"},
+        {"silent transmitter", {"--fault", "silent"}, "1234\n", '1', 1,
          "                        Brak komunikacji z NX410 !!!\r\r\n"
          "Sprawdź połączenie i ustaw nadajnik w tryb programowania !\n"},
     };
@@ -153,6 +157,11 @@ TEST(Ctl, ProgramOutcomes)
         SCOPED_TRACE(c.what);
         nx410::testing::SimProcess sim(QStringList{"--speedup", "10"} + c.simArgs);
         ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(1); // the system number's character
+        f.write(&c.systemNumber, 1);
+        f.close();
         const auto run = runCtl({"program", file, "--port", sim.device(), "--speedup", "10"}, c.pin);
         EXPECT_EQ(run.exitCode, c.code);
         EXPECT_EQ(run.out, c.out);

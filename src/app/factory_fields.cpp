@@ -17,7 +17,7 @@ const FieldSpec kFields[] = {
     {"Fc", FieldKind::Masked, "000.0000", "158.9625", nullptr, QRect(232, 100, 65, 21), nullptr, true, kRangeOnExit},
     {"Fd", FieldKind::Masked, "000.0000", "158.9625", nullptr, QRect(232, 132, 65, 21), nullptr, true, kRangeOnExit},
     // The start text is the default PIN of the program's settings, set when the window is made.
-    {"FPIN", FieldKind::Masked, "AAAA;1;_", "", nullptr, QRect(232, 188, 41, 21), nullptr, true, std::nullopt, true},
+    {"FPIN", FieldKind::Masked, "AAAA;1;_", "", nullptr, QRect(232, 188, 49, 21), nullptr, true, std::nullopt, true},
 };
 
 const LabelSpec kLabels[] = {

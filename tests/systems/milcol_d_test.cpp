@@ -313,7 +313,9 @@ TEST(MilcolDRules, FieldRules)
 
 TEST(MilcolDRules, EveryCodeFieldHasTheCodeRuleOnLeaving)
 {
-    for (int field = Kod1; field <= Kod_pow_niska_bat; ++field) {
+    // The 21 event codes close the field table.
+    ASSERT_EQ(kSystem.fields.size() - std::size_t(Kod1), 21u);
+    for (int field = Kod1; field < int(kSystem.fields.size()); ++field) {
         ScriptedInteraction ui;
         Panel p{kSystem.fields, &ui};
         SCOPED_TRACE(p.name(field).toStdString());

@@ -431,8 +431,8 @@ TEST_P(EverySystem, TheTransmitterModelTakesEveryBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, EverySystem, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<const SystemCases*>& info) {
-                             return std::string(info.param->system.id);
+                         [](const ::testing::TestParamInfo<const SystemCases*>& described) {
+                             return std::string(described.param->system.id);
                          });
 
 TEST(Registry, EveryRegisteredSystemHasItsCasesInMenuOrder)

@@ -312,6 +312,8 @@ public:
     }
 
     void gap(double millimetres) { y_ += mm(millimetres); }
+    // Starts a new page unless this much room is left.
+    void keepTogether(double millimetres) { ensure(mm(millimetres)); }
 
     void pair(const QString& caption, const QString& value)
     {
@@ -335,7 +337,7 @@ public:
         font(10);
         const QFontMetricsF m(p_.font(), &writer_);
         const double rowH = m.height() + mm(1.5);
-        const double colW = std::min(mm(30), width_ / t.header.size());
+        const double colW = std::min(mm(30), width_ / static_cast<double>(t.header.size()));
         auto row = [&](const QStringList& cells, bool bold) {
             ensure(rowH);
             font(10, bold);
@@ -363,7 +365,8 @@ public:
         p_.scale(scale, scale);
         QFont f(QStringLiteral("DejaVu Sans"));
         // In the panel's own pixels: the painter's scale takes them to the page.
-        f.setPixelSize(11);
+        f.setPixelSize(9); // the window's font is narrower than the one on paper
+
         p_.setFont(f);
         QPen pen(Qt::black);
         pen.setWidthF(0.8);
@@ -433,10 +436,11 @@ public:
         const double w = width_ * 0.42;
         p_.drawLine(QPointF(0, y_), QPointF(w, y_));
         p_.drawLine(QPointF(width_ - w, y_), QPointF(width_, y_));
-        p_.drawText(QRectF(0, y_ + mm(1), w, m.height() + 1), Qt::AlignHCenter, QStringLiteral("Podpis instalatora"));
-        p_.drawText(QRectF(width_ - w, y_ + mm(1), w, m.height() + 1), Qt::AlignHCenter,
+        p_.drawText(QRectF(0, y_ + mm(1), w, 2 * m.height() + 1), Qt::AlignHCenter | Qt::TextWordWrap,
+                    QStringLiteral("Podpis instalatora"));
+        p_.drawText(QRectF(width_ - w, y_ + mm(1), w, 2 * m.height() + 1), Qt::AlignHCenter | Qt::TextWordWrap,
                     QStringLiteral("Podpis przedstawiciela stacji monitorowania"));
-        y_ += m.height() + mm(2);
+        y_ += 2 * m.height() + mm(2);
     }
 
 private:
@@ -563,6 +567,7 @@ bool writeSheet(const QString& path, const SheetData& data, QString* error)
                               "P – z sygnalizacją powrotu, B – bez sygnalizacji powrotu."),
                8);
         s.gap(4);
+        s.keepTogether(160); // the heading goes with the picture
         s.text(QStringLiteral("Panel ustawień"), 12, true);
         s.gap(1);
         s.panelPicture(*data.system, panel);

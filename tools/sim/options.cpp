@@ -132,7 +132,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
         result.error = parser.errorText();
         return result;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         result.help = true;
         return result;
     }

@@ -6,6 +6,7 @@
 #include "ctl/options.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/blocks.h"
+#include "frequency/texts.h"
 #include "link/messages.h"
 #include "link/program_settings.h"
 #include "link/serial_link.h"
@@ -211,6 +212,37 @@ TEST_F(CtlInProcess, SelectFrequencySendsTheSlotsBlock)
                         QStringLiteral("1234\n"));
     EXPECT_EQ(bad.code, 2);
     EXPECT_TRUE(link.sentBytes().isEmpty());
+}
+
+// frequency-block takes what the factory panel takes: only the MHz part is checked, 148 to 175.
+// Outside it the window's message is printed and no block.
+TEST_F(CtlInProcess, FrequencyBlockKeepsToTheFactoryPanelsRange)
+{
+    struct Case {
+        const char* text;
+        int code;
+        QString err;
+    };
+    const Case cases[] = {
+        {"148.0000", 0, ""},
+        {"175.9999", 0, ""},
+        {"147.9999", 2, frequency::kFrequencyTooLow + "\n"},
+        {"176.0000", 2, frequency::kFrequencyTooHigh + "\n"},
+        {"999.0000", 2, frequency::kFrequencyTooHigh + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CtlResult r = run({QStringLiteral("frequency-block"), QLatin1String(c.text), QStringLiteral("--version"),
+                                 QStringLiteral("D4"), QStringLiteral("--slot"), QStringLiteral("A")});
+        EXPECT_EQ(r.code, c.code);
+        if (c.code == 0) {
+            const Block block = frequency::frequencyBlock(frequency::FrequencySlot::A, QLatin1String(c.text), QStringLiteral("D4"));
+            EXPECT_EQ(r.out, hex(block) + "\n");
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 // --port names COM1..COM4 through the settings' mapping and anything else as a device path.

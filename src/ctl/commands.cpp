@@ -1,5 +1,6 @@
 #include "ctl/commands.h"
 
+#include "ctl/files.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
@@ -13,6 +14,7 @@
 #include "systems/panel.h"
 #include "systems/system.h"
 
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
@@ -76,11 +78,20 @@ private:
         return sys;
     }
 
+    // The file's record: only a regular file is read, by the exact name given.
+    static QByteArray readRecord(const SystemSpec& sys, const QString& path)
+    {
+        const QByteArray record = readRegularFile(path, sys.record.size);
+        if (record.size() < sys.record.size)
+            throw FileError(QStringLiteral("%1: the file is shorter than one record").arg(path));
+        return record;
+    }
+
     // Loads the file into a panel as the window's reader would: the change rules run. Their
     // messages go to stderr when only blocks are printed, to stdout with a programming action's.
     std::unique_ptr<Panel> load(const SystemSpec& sys, const QString& path, bool rulesToStderr)
     {
-        const QByteArray record = readRecordFile(path, sys.record.size);
+        const QByteArray record = readRecord(sys, path);
         auto panel = std::make_unique<Panel>(sys.fields, &ui_);
         ui_.setRuleMessages(rulesToStderr);
         applyRecord(sys.record, record, *panel);
@@ -95,8 +106,21 @@ private:
             err_ << QStringLiteral("unknown system '%1' (%2)\n").arg(system, systemNames());
             return kUsage;
         }
+        // The file must be what it says: a SYSTEM settings file, never a device, FIFO or folder.
+        if (systemForExtension(QFileInfo(path).suffix()) != sys) {
+            err_ << QStringLiteral("%1: a settings file of %2 ends in .%2\n").arg(path, QLatin1String(sys->id));
+            return kUsage;
+        }
+        requireRegularOrNew(path);
         Panel panel(sys->fields, nullptr);
-        writeRecordFile(path, encodeRecord(sys->record, panel));
+        QByteArray contents = encodeRecord(sys->record, panel);
+        // As the window's save: what an existing file holds after the record stays.
+        if (isRegularFile(path)) {
+            const QByteArray old = readRegularFile(path, -1);
+            if (old.size() > contents.size())
+                contents += old.mid(contents.size());
+        }
+        replaceFile(path, contents);
         return kOk;
     }
 
@@ -105,7 +129,7 @@ private:
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
-        const QByteArray record = readRecordFile(path, sys->record.size);
+        const QByteArray record = readRecord(*sys, path);
         for (const StoredValue& v : storedValues(sys->record, sys->fields, record))
             out_ << v.name << '=' << v.value << '\n';
         return kOk;
@@ -132,8 +156,10 @@ private:
             return kUsage;
         }
         std::unique_ptr<Trace> trace;
-        if (!o.trace.isEmpty())
+        if (!o.trace.isEmpty()) {
+            requireRegularOrNew(o.trace); // a FIFO would block before the action starts
             trace = std::make_unique<Trace>(o.trace);
+        }
         link_->ensureOpen();
         Session session(*link_, clock_, ui_, settings_);
         session.setTrace(trace.get());
@@ -201,6 +227,23 @@ std::unique_ptr<SerialLink> serialLinkFor(const QString& port, const ProgramSett
     if (m.hasMatch())
         return std::make_unique<SerialLink>(settings, m.captured(1).toInt(), clock);
     return std::make_unique<SerialLink>(port, clock);
+}
+
+int finishOutput(QTextStream& out, QTextStream& err, int code)
+{
+    out.flush();
+    bool written = out.status() == QTextStream::Ok;
+    auto* file = qobject_cast<QFileDevice*>(out.device());
+    if (file)
+        written = written && file->error() == QFileDevice::NoError;
+    if (!written) {
+        err << QStringLiteral("nx410ctl: standard output could not be written");
+        if (file && file->error() != QFileDevice::NoError)
+            err << QStringLiteral(": ") << file->errorString();
+        err << '\n';
+    }
+    err.flush();
+    return written || code != kOk ? code : kUsage;
 }
 
 int execute(const Invocation& invocation, Context& context)

@@ -37,4 +37,9 @@ std::unique_ptr<SerialLink> serialLinkFor(const QString& port, const ProgramSett
 // the core ends here as a message and an exit code.
 int execute(const Invocation& invocation, Context& context);
 
+// Flushes what the command printed. Output that could not be written (a full disk, a closed
+// pipe) makes a successful command fail with kUsage, with one line on standard error; any
+// other exit code stays.
+int finishOutput(QTextStream& out, QTextStream& err, int code);
+
 } // namespace nx410::ctl

@@ -1,6 +1,7 @@
 // nx410ctl: settings files and programming of the NX410 from the command line.
 
 #include "ctl/commands.h"
+#include "ctl/files.h"
 #include "ctl/options.h"
 #include "ctl/terminal_interaction.h"
 #include "link/clock.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -22,11 +22,13 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     QTextStream in(stdin);
 
-    const ctl::ParseOutcome parsed = ctl::parseArguments(QCoreApplication::arguments());
+    // The arguments as the system gave them, so that a file name that is not UTF-8 still
+    // names its file.
+    const ctl::ParseOutcome parsed = ctl::parseArguments(ctl::argumentsFromNative(argc, argv));
     if (!parsed.invocation) {
         out << parsed.out;
         err << parsed.err;
-        return parsed.exitCode;
+        return ctl::finishOutput(out, err, parsed.exitCode);
     }
     const ctl::Invocation& invocation = *parsed.invocation;
 
@@ -38,8 +40,5 @@ int main(int argc, char* argv[])
         link = ctl::serialLinkFor(invocation.port, settings, clock);
     ctl::TerminalInteraction ui(out, err, in);
     ctl::Context context{out, err, ui, settings, clock, link.get()};
-    const int code = ctl::execute(invocation, context);
-    out.flush();
-    err.flush();
-    return code;
+    return ctl::finishOutput(out, err, ctl::execute(invocation, context));
 }

@@ -3,6 +3,7 @@
 
 #include "link/adapters.h"
 #include "link/serial_ports.h"
+#include "support/sim_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,6 +281,7 @@ TEST(DeviceList, LabelsCarryDescriptionMakerIdAndAccess)
 // writes back the speed it could set instead.)
 TEST(LineRate, ReadBackAfterOpening)
 {
+    nx410::testing::ensureCoreApplication();
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);

@@ -163,8 +163,11 @@ void PortChooser::updateInfo()
         if (name != d->path)
             parts << d->path;
         info = parts.join(QStringLiteral(", "));
-        if (!d->accessible)
+        if (!d->accessible) {
             info += QStringLiteral("\nBrak uprawnień do otwarcia tego urządzenia.");
+            if (const QString group = deviceGroup(d->path); !group.isEmpty())
+                info += QStringLiteral(" Dodaj użytkownika do grupy \"%1\" i zaloguj się ponownie.").arg(group);
+        }
     } else if (devices_.isEmpty()) {
         info = QStringLiteral("Nie wykryto żadnego urządzenia szeregowego; można wpisać ścieżkę urządzenia.");
     } else if (!name.isEmpty()) {

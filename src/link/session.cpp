@@ -117,7 +117,7 @@ int Session::Init(uint8_t purpose)
     wait(timing::kVersionWait);
 
     if (receiver_.pending()) {
-        ui_.message(text::kNoCommunication);
+        ui_.message(text::kNoCommunication, link_.lineProblem());
     } else {
         QString version;
         for (int i = 0; i < 4; ++i)

@@ -5,13 +5,20 @@
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
 #include "frequency/range_check.h"
+#include "journal/journal.h"
+#include "journal/recorder.h"
+#include "journal/sheet.h"
 #include "link/clock.h"
 #include "link/errors.h"
+#include "link/adapters.h"
+#include "link/port_mapping.h"
 #include "link/program_settings.h"
 #include "link/serial_link.h"
+#include "link/serial_ports.h"
 #include "link/session.h"
 #include "link/trace.h"
 #include "systems/panel.h"
+#include "systems/series.h"
 #include "systems/system.h"
 
 #include <QFileDevice>
@@ -45,7 +52,7 @@ class Commands {
 public:
     explicit Commands(Context& context)
         : out_(context.out), err_(context.err), ui_(context.ui), settings_(context.settings), clock_(context.clock),
-          link_(context.link)
+          link_(context.link), journal_(context.journal), ports_(context.ports), userSettings_(context.userSettings)
     {
     }
 
@@ -65,6 +72,12 @@ public:
             return selectFrequency(args.at(0), o);
         if (command == QLatin1String("frequency-block"))
             return frequencyBlock(args.at(0), o);
+        if (command == QLatin1String("ports"))
+            return ports(o);
+        if (command == QLatin1String("journal"))
+            return journal();
+        if (command == QLatin1String("sheet"))
+            return sheet(args.at(0), args.at(1));
         err_ << QStringLiteral("nx410ctl: unknown command '%1'\n").arg(command);
         return kUsage;
     }
@@ -149,23 +162,42 @@ private:
         return kOk;
     }
 
-    int runAction(const Invocation& o, const std::function<ProgramResult(Session&)>& action)
+    // Runs one programming action on the link and records it in the journal. When the port
+    // cannot be opened, the window's message goes to standard output as the flow shows it, and
+    // one line on standard error says which device, why, and what to do about it.
+    using StepsFor = std::function<std::vector<BlockStep>(Session&)>;
+    ProgramResult runAction(const Invocation& o, const JournalContext& journalContext, const StepsFor& stepsFor)
     {
-        if (!link_) {
-            err_ << "nx410ctl: no serial link for --port\n";
-            return kUsage;
-        }
+        if (!link_)
+            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
         std::unique_ptr<Trace> trace;
         if (!o.trace.isEmpty()) {
             requireRegularOrNew(o.trace); // a FIFO would block before the action starts
             trace = std::make_unique<Trace>(o.trace);
         }
-        link_->ensureOpen();
-        Session session(*link_, clock_, ui_, settings_);
+        QString openFailure;
+        try {
+            link_->open();
+        } catch (const SerialPortError& e) {
+            // The device, the system's reason and the group hint, on one line.
+            openFailure = e.detail().split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        }
+        JournalRecorder recorder(ui_, journal_);
+        Session session(*link_, clock_, recorder, settings_);
         session.setTrace(trace.get());
-        const ProgramResult result = action(session);
-        link_->close();
-        return result.ok() ? kOk : kFailed;
+        struct CloseAtEnd {
+            Link& link;
+            ~CloseAtEnd() { link.close(); }
+        } closeAtEnd{*link_};
+        const ProgramResult result =
+            recorder.run(journalContext, stepsFor(session), [&](const std::vector<BlockStep>& steps) {
+                return session.program(kPurposeParameters, steps);
+            });
+        if (!openFailure.isEmpty()) {
+            err_ << openFailure << '\n';
+            err_.flush();
+        }
+        return result;
     }
 
     int program(const QString& path, const Invocation& o)
@@ -174,9 +206,44 @@ private:
         if (!sys)
             return kUsage;
         const auto panel = load(*sys, path, false);
-        return runAction(o, [&](Session& session) {
-            return session.program(kPurposeParameters, sys->programming(*panel));
-        });
+        const ProgramResult result = runAction(o, systemContext(*sys, *panel, path),
+                                               [&](Session&) { return sys->programming(*panel); });
+        if (result.ok() && o.next)
+            advanceTransmitterNumberInFile(*sys, path, *panel);
+        return result.ok() ? kOk : kFailed;
+    }
+
+    // After a verified success: the next transmitter of the series gets the next number. Only
+    // the number's slot of the file changes; the file is replaced whole or left as it was. At
+    // the top of the range the number stays, and standard error says so.
+    void advanceTransmitterNumberInFile(const SystemSpec& sys, const QString& path, Panel& panel)
+    {
+        const int field = panel.indexOf(QLatin1String(sys.transmitterNumber.field));
+        const QString shown = panel.shownText(field);
+        const NextNumber next = advanceTransmitterNumber(sys, panel);
+        if (next.outcome == NextNumber::Outcome::AtTop) {
+            err_ << QStringLiteral("%1: transmitter number %2 is the highest; the file is left as it was\n").arg(path, shown);
+            return;
+        }
+        if (next.outcome == NextNumber::Outcome::NotANumber) {
+            err_ << QStringLiteral("%1: transmitter number '%2' is not a number; the file is left as it was\n").arg(path, shown);
+            return;
+        }
+        try {
+            QByteArray contents = readRegularFile(path, -1);
+            const QByteArray record = encodeRecord(sys.record, panel);
+            for (const RecordSlot& slot : sys.record.entries) {
+                if (slot.field != field)
+                    continue;
+                const int length = slot.kind == RecordSlot::Kind::Text    ? 1 + slot.capacity
+                                   : slot.kind == RecordSlot::Kind::Check ? 1
+                                                                           : 4;
+                contents.replace(slot.offset, length, record.mid(slot.offset, length));
+            }
+            replaceFile(path, contents);
+        } catch (const FileError& e) {
+            err_ << e.text() << QStringLiteral(" (the transmitter number was not advanced)\n");
+        }
     }
 
     int selectFrequency(const QString& slotText, const Invocation& o)
@@ -186,7 +253,60 @@ private:
             err_ << "the frequency is one of A, B, C, D\n";
             return kUsage;
         }
-        return runAction(o, [&](Session& session) { return frequency::selectWorkingFrequency(session, *slot); });
+        const ProgramResult result = runAction(o, frequencyContext(), [&](Session& session) {
+            return std::vector<BlockStep>{frequency::SetCzest(session, *slot)};
+        });
+        return result.ok() ? kOk : kFailed;
+    }
+
+    // The mapping first (what each COM name opens now), then the devices present.
+    int ports(const Invocation& o)
+    {
+        if (!o.mapPort.isEmpty()) {
+            ProgramSettings settings = settings_;
+            const int port = portNumberOf(o.mapPort);
+            storePortDevice(settings, port, o.operands.at(0), userSettings_);
+            const PortMapping now = portMapping(settings, port);
+            if (now.locked())
+                err_ << now.lockNote() << '\n';
+            return kOk;
+        }
+        for (const PortMapping& m : portMappings(settings_))
+            out_ << QStringLiteral("COM%1 = %2\n").arg(m.port).arg(m.device);
+        out_ << '\n';
+        if (!ports_)
+            return kOk;
+        auto orDash = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; };
+        for (const SerialDevice& d : ports_->devices()) {
+            QStringList fields{d.path, orDash(d.stableName), orDash(d.description), orDash(d.usbId()),
+                               d.accessible ? QStringLiteral("ok") : QStringLiteral("no access")};
+            if (cannotRunLine(d))
+                fields << tooSlowMark();
+            out_ << fields.join(QLatin1Char('\t')) << '\n';
+        }
+        return kOk;
+    }
+
+    int journal()
+    {
+        if (journal_)
+            out_ << QString::fromUtf8(journal_->contents());
+        return kOk;
+    }
+
+    int sheet(const QString& path, const QString& pdf)
+    {
+        const SystemSpec* sys = systemOf(path);
+        if (!sys)
+            return kUsage;
+        const QByteArray record = readRecord(*sys, path);
+        requireRegularOrNew(pdf);
+        QString error;
+        if (!writeSheet(pdf, sheetForRecord(*sys, record, QFileInfo(path).fileName()), &error)) {
+            err_ << QStringLiteral("%1: %2\n").arg(pdf, error);
+            return kUsage;
+        }
+        return kOk;
     }
 
     int frequencyBlock(const QString& text, const Invocation& o)
@@ -216,6 +336,9 @@ private:
     const ProgramSettings& settings_;
     Clock& clock_;
     Link* link_;
+    const Journal* journal_;
+    const SerialPortSource* ports_;
+    QString userSettings_;
 };
 
 } // namespace

@@ -10,9 +10,11 @@
 
 namespace nx410 {
 class Clock;
+class Journal;
 class Link;
 class ProgramSettings;
 class SerialLink;
+class SerialPortSource;
 } // namespace nx410
 
 namespace nx410::ctl {
@@ -28,6 +30,12 @@ struct Context {
     const ProgramSettings& settings;
     Clock& clock;
     Link* link = nullptr;
+    // Where every programming action is recorded (the window's journal); null: nowhere.
+    const Journal* journal = nullptr;
+    // The serial devices present, for `ports`; null: none.
+    const SerialPortSource* ports = nullptr;
+    // The user's settings file `ports --map` writes; empty: the user's own.
+    QString userSettings;
 };
 
 // The serial link for --port: COM1..COM4 through the settings' mapping, anything else a device path.

@@ -4,20 +4,20 @@
 #include "ctl/files.h"
 #include "ctl/options.h"
 #include "ctl/terminal_interaction.h"
+#include "journal/journal.h"
 #include "link/clock.h"
 #include "link/program_settings.h"
 #include "link/serial_link.h"
+#include "link/serial_ports.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
     using namespace nx410;
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("nx410ctl"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(NX410_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);
@@ -32,13 +32,26 @@ int main(int argc, char* argv[])
     }
     const ctl::Invocation& invocation = *parsed.invocation;
 
-    // The pieces the window also runs on: settings, clock, link and interaction.
+    // The sheet is drawn with QtGui's fonts, off any screen; everything else needs no GUI.
+    std::unique_ptr<QCoreApplication> app;
+    if (invocation.draws()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("nx410ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NX410_VERSION));
+
+    // The pieces the window also runs on: settings, clock, link, interaction and journal.
     const ProgramSettings settings = ProgramSettings::load();
     EventLoopClock clock(invocation.speedup);
     std::unique_ptr<SerialLink> link;
     if (invocation.usesLink())
         link = ctl::serialLinkFor(invocation.port, settings, clock);
     ctl::TerminalInteraction ui(out, err, in);
-    ctl::Context context{out, err, ui, settings, clock, link.get()};
+    const Journal journal;
+    const SystemSerialPorts ports;
+    ctl::Context context{out, err, ui, settings, clock, link.get(), &journal, &ports, {}};
     return ctl::finishOutput(out, err, ctl::execute(invocation, context));
 }

@@ -1,8 +1,11 @@
 #include "ctl/options.h"
 
+#include "link/port_mapping.h"
 #include "systems/system.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -12,25 +15,34 @@ namespace {
 
 const QString kProgram = QStringLiteral("nx410ctl");
 
-enum class Opt { Port, Trace, Speedup, Version, Slot };
+enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Map };
 
 struct OptionSpec {
     Opt id;
     const char* name;
-    const char* valueName;
+    const char* valueName; // null: a switch without a value
     const char* help;
     bool hidden; // for tests; left out of --help
 };
 
 const OptionSpec kOptions[] = {
     {Opt::Port, "port", "PORT",
-     "the serial port: COM1..COM4 or a device path", false},
+     "the serial port: COM1..COM4, a device path or a /dev/serial/by-id/... name", false},
     {Opt::Trace, "trace", "FILE",
      "append every burst on the line to FILE (code and PIN bytes masked)", false},
     {Opt::Speedup, "speedup", "X", "run the link's clock X times faster", true},
     {Opt::Version, "version", "V", "the transmitter's version reply: D2, D3, D4, G1, ...", false},
     {Opt::Slot, "slot", "A|B|C|D", "the stored frequency the block programs", false},
+    {Opt::Next, "next", nullptr,
+     "after a verified success, advance the transmitter number stored in FILE by one (FILE is saved)", false},
+    {Opt::Map, "map", "COMn", "store the device DEVICE for COMn (COM1..COM4) in the user's settings file", false},
 };
+
+QString optionLabel(const OptionSpec& o)
+{
+    return o.valueName ? QStringLiteral("--%1 %2").arg(QLatin1String(o.name), QLatin1String(o.valueName))
+                       : QStringLiteral("--%1").arg(QLatin1String(o.name));
+}
 
 const OptionSpec& optionSpec(Opt id)
 {
@@ -52,7 +64,21 @@ struct CommandSpec {
     std::vector<Opt> required;
     QString summary;     // one line in the program's help
     QString description; // the command's help, after its usage line
+    // Operands from this index on may be left out (the command's check decides).
+    size_t optionalFrom = SIZE_MAX;
+    // A further check of the parsed command line; returns what is wrong, or nothing.
+    QString (*check)(const Invocation&) = nullptr;
 };
+
+// ports: DEVICE goes with --map and only with it; the COM name is one of COM1..COM4.
+QString checkPorts(const Invocation& i)
+{
+    if (i.mapPort.isEmpty())
+        return i.operands.isEmpty() ? QString() : QStringLiteral("unexpected argument '%1'.").arg(i.operands.first());
+    if (portNumberOf(i.mapPort) == 0)
+        return QStringLiteral("'%1' is not one of COM1, COM2, COM3, COM4.").arg(i.mapPort);
+    return i.operands.isEmpty() ? QStringLiteral("--map %1 needs DEVICE.").arg(i.mapPort) : QString();
+}
 
 const std::vector<CommandSpec>& commands()
 {
@@ -87,7 +113,7 @@ const std::vector<CommandSpec>& commands()
                             "error) and prints each block it programs as ten hex bytes, in the order sent.")},
             {QStringLiteral("program"),
              {file},
-             {Opt::Port, Opt::Trace, Opt::Speedup},
+             {Opt::Port, Opt::Trace, Opt::Next, Opt::Speedup},
              {Opt::Port},
              QStringLiteral("program the transmitter with the file's settings"),
              QStringLiteral("Programs the transmitter on PORT with the settings in FILE and checks its echo.\n") +
@@ -106,6 +132,34 @@ const std::vector<CommandSpec>& commands()
              QStringLiteral("print the block that programs one frequency"),
              QStringLiteral("Prints the block that stores frequency TEXT in SLOT of a transmitter whose version\n"
                             "reply is V, as ten hex bytes.")},
+            {QStringLiteral("ports"),
+             {{QStringLiteral("DEVICE"), QStringLiteral("with --map: a device path (/dev/ttyUSB0) or a stable "
+                                                        "/dev/serial/by-id/... name")}},
+             {Opt::Map},
+             {},
+             QStringLiteral("list the serial ports, or map COMn to a device"),
+             QStringLiteral("Prints the device each of COM1..COM4 means now (the environment included), one line\n"
+                            "each as \"COM1 = /dev/ttyS0\", a blank line, then one line per serial device present:\n"
+                            "path, stable name, description, vendor:product and \"ok\" or \"no access\", separated\n"
+                            "by tabs (\"-\" for what a device does not have; an adapter that cannot run the line's\n"
+                            "150 baud is marked at the end of its line).\n"
+                            "With --map COMn DEVICE, stores the device for COMn in the user's settings file\n"
+                            "(~/.config/nx410/nx410.conf, section [ports]), where the window finds it too."),
+             0,
+             checkPorts},
+            {QStringLiteral("journal"),
+             {},
+             {},
+             {},
+             QStringLiteral("print the journal of programming actions"),
+             QStringLiteral("Prints the journal of programming actions (journal.csv in the user's data folder,\n"
+                            "~/.local/share/nx410/) as stored: the header row, then one line per action.")},
+            {QStringLiteral("sheet"),
+             {file, {QStringLiteral("OUT"), QStringLiteral("the PDF file to write")}},
+             {},
+             {},
+             QStringLiteral("write the commissioning sheet of a settings file"),
+             QStringLiteral("Writes the commissioning sheet (an A4 PDF) of the settings in FILE to OUT.")},
         };
     }();
     return table;
@@ -122,13 +176,11 @@ const CommandSpec* findCommand(const QString& name)
 QString usageLine(const CommandSpec& c)
 {
     QString line = QStringLiteral("%1 %2").arg(kProgram, c.name);
-    for (Opt id : c.required) {
-        const OptionSpec& o = optionSpec(id);
-        line += QStringLiteral(" --%1 %2").arg(QLatin1String(o.name), QLatin1String(o.valueName));
-    }
+    for (Opt id : c.required)
+        line += QLatin1Char(' ') + optionLabel(optionSpec(id));
     line += QStringLiteral(" [options]");
-    for (const Operand& operand : c.operands)
-        line += QLatin1Char(' ') + operand.name;
+    for (size_t i = 0; i < c.operands.size(); ++i)
+        line += i < c.optionalFrom ? QLatin1Char(' ') + c.operands[i].name : QStringLiteral(" [%1]").arg(c.operands[i].name);
     return line;
 }
 
@@ -182,7 +234,8 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
     std::vector<std::pair<Opt, QCommandLineOption>> known;
     for (Opt id : spec.options) {
         const OptionSpec& o = optionSpec(id);
-        QCommandLineOption option(QLatin1String(o.name), QLatin1String(o.help), QLatin1String(o.valueName));
+        QCommandLineOption option(QLatin1String(o.name), QLatin1String(o.help),
+                                  o.valueName ? QLatin1String(o.valueName) : QString());
         parser.addOption(option);
         known.emplace_back(id, option);
     }
@@ -194,7 +247,8 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
         return outcome;
     }
     const QStringList operands = parser.positionalArguments();
-    if (operands.size() < static_cast<qsizetype>(spec.operands.size()))
+    const size_t needed = std::min(spec.operands.size(), spec.optionalFrom);
+    if (operands.size() < static_cast<qsizetype>(needed))
         return usageError(spec.name,
                           QStringLiteral("missing %1.").arg(spec.operands[static_cast<size_t>(operands.size())].name));
     if (operands.size() > static_cast<qsizetype>(spec.operands.size()))
@@ -203,8 +257,7 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
     for (Opt id : spec.required) {
         const OptionSpec& o = optionSpec(id);
         if (!parser.isSet(QLatin1String(o.name)))
-            return usageError(spec.name,
-                              QStringLiteral("--%1 %2 is required.").arg(QLatin1String(o.name), QLatin1String(o.valueName)));
+            return usageError(spec.name, QStringLiteral("%1 is required.").arg(optionLabel(o)));
     }
 
     Invocation invocation;
@@ -227,6 +280,12 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
         case Opt::Slot:
             invocation.slot = value;
             break;
+        case Opt::Next:
+            invocation.next = true;
+            continue; // a switch has no value
+        case Opt::Map:
+            invocation.mapPort = value;
+            break;
         case Opt::Speedup: {
             bool ok = false;
             invocation.speedup = value.toDouble(&ok);
@@ -238,6 +297,11 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
         if (value.isEmpty() && id != Opt::Speedup)
             return usageError(spec.name, QStringLiteral("--%1 needs a value.").arg(QLatin1String(optionSpec(id).name)));
     }
+    if (spec.check) {
+        const QString wrong = spec.check(invocation);
+        if (!wrong.isEmpty())
+            return usageError(spec.name, wrong);
+    }
     ParseOutcome outcome;
     outcome.invocation = invocation;
     return outcome;
@@ -248,6 +312,11 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
 bool Invocation::usesLink() const
 {
     return command == QLatin1String("program") || command == QLatin1String("select-frequency");
+}
+
+bool Invocation::draws() const
+{
+    return command == QLatin1String("sheet");
 }
 
 QString systemNames()
@@ -279,8 +348,8 @@ QString programHelp()
     QList<QPair<QString, QString>> rows;
     for (const CommandSpec& c : commands()) {
         QStringList operands;
-        for (const Operand& o : c.operands)
-            operands << o.name;
+        for (size_t i = 0; i < c.operands.size(); ++i)
+            operands << (i < c.optionalFrom ? c.operands[i].name : QStringLiteral("[%1]").arg(c.operands[i].name));
         rows.append({QStringLiteral("%1 %2").arg(c.name, operands.join(QLatin1Char(' '))), c.summary});
     }
     return QStringLiteral("Usage: %1 COMMAND [options] OPERANDS\n"
@@ -318,7 +387,7 @@ QString commandHelp(const QString& command)
     for (Opt id : spec->options) {
         const OptionSpec& o = optionSpec(id);
         if (!o.hidden)
-            rows.append({QStringLiteral("--%1 %2").arg(QLatin1String(o.name), QLatin1String(o.valueName)), QLatin1String(o.help)});
+            rows.append({optionLabel(o), QLatin1String(o.help)});
     }
     rows.append({QStringLiteral("-h, --help"), QStringLiteral("show this help")});
     text += QStringLiteral("\nOptions:\n") + columns(rows);

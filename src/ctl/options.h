@@ -23,9 +23,13 @@ struct Invocation {
     QString version;     // frequency-block --version: the transmitter's version reply
     QString slot;        // frequency-block --slot
     double speedup = 1.0; // the link's clock runs this many times faster (tests only)
+    bool next = false;   // program --next: advance the file's transmitter number after success
+    QString mapPort;     // ports --map COMn
 
     // The command talks to a transmitter over --port.
     bool usesLink() const;
+    // The command draws (the commissioning sheet): it needs a GUI application object.
+    bool draws() const;
 };
 
 // What the command line asks for: an invocation to run, or text to print and an exit code.

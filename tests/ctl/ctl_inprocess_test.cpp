@@ -7,6 +7,8 @@
 #include "ctl/terminal_interaction.h"
 #include "frequency/blocks.h"
 #include "frequency/texts.h"
+#include "journal/journal.h"
+#include "link/serial_ports.h"
 #include "link/messages.h"
 #include "link/program_settings.h"
 #include "link/serial_link.h"
@@ -14,9 +16,13 @@
 #include "support/scripted_link.h"
 #include "support/sim_process.h"
 #include "support/virtual_clock.h"
+#include "systems/panel.h"
 #include "systems/system.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,7 +73,7 @@ protected:
             return r;
         }
         ctl::TerminalInteraction ui(out, err, in);
-        ctl::Context context{out, err, ui, settings, clock, &link};
+        ctl::Context context{out, err, ui, settings, clock, &link, &journal, &ports, userSettings};
         r.code = ctl::execute(*parsed.invocation, context);
         out.flush();
         err.flush();
@@ -95,6 +101,9 @@ protected:
     nx410::testing::VirtualClock clock;
     nx410::testing::ScriptedLink link{clock};
     ProgramSettings settings;
+    Journal journal{dir.filePath(QStringLiteral("journal.csv"))};
+    FixedSerialPorts ports;
+    QString userSettings = dir.filePath(QStringLiteral("config/nx410.conf"));
 };
 
 // Every system of the registry: "program" sends exactly the blocks "encode" lists, the
@@ -272,6 +281,206 @@ TEST(CtlPort, SerialLinkForMapsComNamesAndTakesPaths)
         EXPECT_EQ(link->device(), QLatin1String(c.device));
         EXPECT_EQ(link->portNumber(), c.number);
     }
+}
+
+} // namespace
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every programming action of nx410ctl leaves one journal line, whatever its end, with the
+// blocks that went out masked where they carry the PIN; "journal" prints the file as stored.
+TEST_F(CtlInProcess, EveryProgrammingActionIsJournaled)
+{
+    const QString file = newFile(QStringLiteral("okt"), QStringLiteral("obiekt, \"A\""));
+    const QByteArray record = fileBytes(file);
+    struct Case {
+        const char* what;
+        QStringList args;
+        QString input;
+        sim::Fault fault;
+        bool openable;
+        JournalResult result;
+        QString action;
+        QString message;
+        int blocks; // blocks noted in the line
+    };
+    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1")};
+    const QStringList select{QStringLiteral("select-frequency"), QStringLiteral("B"), QStringLiteral("--port"),
+                             QStringLiteral("COM1")};
+    const Case cases[] = {
+        {"verified", program, "1234\n", sim::Fault::None, true, JournalResult::Ok, "okt", text::kProgrammed, 1},
+        {"refused code", program, "4321\n", sim::Fault::None, true, JournalResult::Failed, "okt", text::kWrongCode, 0},
+        {"cancelled", program, "****\n", sim::Fault::None, true, JournalResult::Cancelled, "okt", text::kWrongCode, 0},
+        {"wrong echo", program, "1234\n", sim::Fault::WrongEchoByte, true, JournalResult::Failed, "okt",
+         text::kProgrammingError, 1},
+        {"no port", program, "1234\n", sim::Fault::None, false, JournalResult::Failed, "okt", text::kNoPort, 0},
+        {"working frequency", select, "1234\n", sim::Fault::None, true, JournalResult::Ok, "frequency", text::kProgrammed, 1},
+    };
+    int lines = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Config config;
+        config.fault = c.fault;
+        link.attach(config);
+        link.setOpenable(c.openable);
+        const CtlResult r = run(c.args, c.input);
+        ++lines;
+        const QList<JournalEntry> entries = journal.read();
+        ASSERT_EQ(entries.size(), lines);
+        const JournalEntry& e = entries.last();
+        EXPECT_EQ(e.action, c.action);
+        EXPECT_EQ(e.result, c.result);
+        EXPECT_EQ(e.message, QString(c.message).replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" ")));
+        EXPECT_EQ(e.blocks.isEmpty() ? 0 : static_cast<int>(e.blocks.split(kBlockSeparator).size()), c.blocks);
+        if (c.action == QLatin1String("okt")) {
+            EXPECT_EQ(e.file, QStringLiteral("obiekt, \"A\".okt"));
+            EXPECT_EQ(e.record, record);
+        } else {
+            EXPECT_EQ(e.blocks, QStringLiteral("00 00 00 00 00 08 ** ** ** **"));
+            EXPECT_TRUE(e.record.isEmpty());
+        }
+        EXPECT_EQ(e.version, c.openable && c.fault != sim::Fault::Silent ? QStringLiteral("D4") : QString());
+    }
+    const QByteArray stored = fileBytes(journal.path());
+    for (const char* pin : {"1234", "4321"})
+        EXPECT_FALSE(stored.contains(pin)) << pin;
+
+    const CtlResult printed = run({QStringLiteral("journal")});
+    EXPECT_EQ(printed.code, 0);
+    EXPECT_EQ(printed.out.toUtf8(), stored);
+    EXPECT_TRUE(printed.out.startsWith(QStringLiteral("time,action,file,system,transmitter,version,result,message,blocks,record")));
+}
+
+// program --next: after a verified success the transmitter number stored in the file goes one
+// up in its own notation, and nothing else in the file changes; at the top of the range, or
+// after a failure, the file stays as it was. Every system of the registry.
+TEST_F(CtlInProcess, NextAdvancesTheStoredTransmitterNumber)
+{
+    for (const SystemSpec* sys : allSystems()) {
+        SCOPED_TRACE(sys->id);
+        const QString file = newFile(QLatin1String(sys->id));
+        Panel panel(sys->fields, nullptr);
+        const int field = panel.indexOf(QLatin1String(sys->transmitterNumber.field));
+        const int width = static_cast<int>(panel.masked(field).length());
+        const int base = sys->transmitterNumber.base;
+        auto number = [&](int value) { return QStringLiteral("%1").arg(value, width, base, QLatin1Char('0')); };
+        struct Case {
+            const char* what;
+            QString stored;
+            QString input;
+            QString after; // the number the file then holds
+            bool said;     // a line on standard error says the file was left
+            int code;
+        };
+        const Case cases[] = {
+            {"one below a new digit", number(base - 1), "1234\n", number(base), false, 0},
+            {"top of the range", number(sys->transmitterNumber.highest), "1234\n",
+             number(sys->transmitterNumber.highest), true, 0},
+            {"programming failed", number(5), "9999\n", number(5), false, 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            panel.resetToStart();
+            panel.setText(field, c.stored);
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encodeRecord(sys->record, panel) + QByteArray("after the record"));
+            f.close();
+            const QByteArray before = fileBytes(file);
+
+            link.attach(sim::Config{});
+            const CtlResult r = run({QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1"),
+                                     QStringLiteral("--next")},
+                                    c.input);
+            EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+            EXPECT_EQ(!r.err.isEmpty(), c.said) << r.err.toStdString();
+            const QByteArray after = fileBytes(file);
+            Panel reread(sys->fields, nullptr);
+            applyRecord(sys->record, after, reread);
+            EXPECT_EQ(reread.shownText(field), c.after);
+            // Only the number's slot may differ.
+            panel.setText(field, c.after);
+            EXPECT_EQ(after, encodeRecord(sys->record, panel) + QByteArray("after the record"));
+            if (c.after == c.stored) {
+                EXPECT_EQ(after, before);
+            }
+        }
+    }
+}
+
+// ports: the mapping of COM1..COM4 as it stands now (the environment included), a blank line,
+// then the devices present, one a line.
+TEST_F(CtlInProcess, PortsListsTheMappingThenTheDevices)
+{
+    settings.setPortDevice(3, QStringLiteral("/dev/ttyUSB0"));
+    qputenv("NX410_COM2", "/dev/pts/9");
+    SerialDevice ftdi;
+    ftdi.path = QStringLiteral("/dev/ttyUSB0");
+    ftdi.stableName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1-if00-port0");
+    ftdi.description = QStringLiteral("FT232R USB UART");
+    ftdi.usb = true;
+    ftdi.vendorId = 0x0403;
+    ftdi.productId = 0x6001;
+    SerialDevice pl2303 = ftdi;
+    pl2303.path = QStringLiteral("/dev/ttyUSB1");
+    pl2303.stableName = QStringLiteral("/dev/serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0");
+    pl2303.description = QStringLiteral("USB-Serial Controller");
+    pl2303.vendorId = 0x067b;
+    pl2303.productId = 0x2303;
+    SerialDevice builtIn;
+    builtIn.path = QStringLiteral("/dev/ttyS0");
+    builtIn.accessible = false;
+    ports.setDevices({builtIn, pl2303, ftdi});
+
+    const CtlResult r = run({QStringLiteral("ports")});
+    qunsetenv("NX410_COM2");
+    EXPECT_EQ(r.code, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 8) << r.out.toStdString();
+    EXPECT_EQ(lines.mid(0, 5), (QStringList{"COM1 = /dev/ttyS0", "COM2 = /dev/pts/9", "COM3 = /dev/ttyUSB0",
+                                            "COM4 = /dev/ttyS3", ""}));
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral(
+        "/dev/ttyUSB0\t/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1-if00-port0\tFT232R USB UART\t0403:6001\tok\t")))
+        << "an FTDI chip cannot run 150 baud: " << lines[5].toStdString();
+    EXPECT_EQ(lines[6], QStringLiteral(
+        "/dev/ttyUSB1\t/dev/serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0\tUSB-Serial Controller\t067b:2303\tok"));
+    EXPECT_EQ(lines[7], QStringLiteral("/dev/ttyS0\t-\t-\t-\tno access"));
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 8);
+}
+
+// ports --map stores the choice in the user's file (its other lines kept) where the window and
+// the next run find it; a COM name outside COM1..COM4 is a usage error and writes nothing.
+TEST_F(CtlInProcess, PortsMapStoresTheChoice)
+{
+    QDir().mkpath(QFileInfo(userSettings).path());
+    {
+        QFile f(userSettings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# my adapters\n[ports]\nCOM1=/dev/ttyUSB3\n\n[other]\nkey=value\n");
+    }
+    const CtlResult mapped = run({QStringLiteral("ports"), QStringLiteral("--map"), QStringLiteral("COM4"),
+                                  QStringLiteral("/dev/serial/by-id/usb-FTDI_X-if00-port0")});
+    EXPECT_EQ(mapped.code, 0) << mapped.err.toStdString();
+    EXPECT_EQ(fileBytes(userSettings),
+              "# my adapters\n[ports]\nCOM1=/dev/ttyUSB3\nCOM4=/dev/serial/by-id/usb-FTDI_X-if00-port0\n\n[other]\nkey=value\n");
+    EXPECT_EQ(ProgramSettings::fromFile(userSettings).deviceForPort(4), QStringLiteral("/dev/serial/by-id/usb-FTDI_X-if00-port0"));
+
+    const QByteArray before = fileBytes(userSettings);
+    for (const char* wrong : {"COM5", "COM0", "ttyS0", "COM"}) {
+        SCOPED_TRACE(wrong);
+        const CtlResult r = run({QStringLiteral("ports"), QStringLiteral("--map"), QLatin1String(wrong),
+                                 QStringLiteral("/dev/ttyUSB0")});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(fileBytes(userSettings), before);
+    }
+    EXPECT_EQ(run({QStringLiteral("ports"), QStringLiteral("--map"), QStringLiteral("COM1")}).code, 2);
+    EXPECT_EQ(run({QStringLiteral("ports"), QStringLiteral("/dev/ttyUSB0")}).code, 2);
 }
 
 } // namespace

@@ -212,3 +212,53 @@ TEST(Ctl, TraceMasksEveryPinByte)
 }
 
 } // namespace
+
+namespace {
+
+// A port that cannot be opened: the window's message on standard output as always, and one
+// line on standard error with the device and the system's reason; exit 1.
+TEST(Ctl, PortThatCannotBeOpenedSaysWhichAndWhy)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.okt");
+    ASSERT_EQ(runCtl({"new", "okt", file}).exitCode, 0);
+    for (const QStringList& port : {QStringList{"--port", "/dev/nx410-no-such-device"},
+                                    QStringList{"--port=/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0"}}) {
+        SCOPED_TRACE(port.join(' ').toStdString());
+        const auto run = runCtl(QStringList{"program", file} + port, "1234\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "Wybierz właściwy port COM !!!\n");
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(port.last().section('=', -1) + ": ")) << lines[0].toStdString();
+        EXPECT_GT(lines[0].size(), port.last().section('=', -1).size() + 2) << "the reason is missing";
+    }
+}
+
+// The commissioning sheet of a settings file: a PDF whose text carries the system and the
+// transmitter number.
+TEST(Ctl, SheetOfASettingsFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("obiekt.dec");
+    ASSERT_EQ(runCtl({"new", "dec", file}).exitCode, 0);
+    const QString pdf = dir.filePath("protokol.pdf");
+    const auto run = runCtl({"sheet", file, pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(20000) || text.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(words.contains(QStringLiteral("LARS1"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("obiekt.dec"))) << words.toStdString();
+
+    // A sheet is written only to a regular file or a new one.
+    EXPECT_EQ(runCtl({"sheet", file, dir.path()}).exitCode, 2);
+    EXPECT_EQ(runCtl({"sheet", file}).exitCode, 2);
+}
+
+} // namespace

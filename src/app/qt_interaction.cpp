@@ -74,7 +74,7 @@ std::optional<QString> QtInteraction::chooseSaveFile(const FileDialogRequest& re
     return chooseFile(request, true);
 }
 
-void QtInteraction::setStatus(int panel, const QString& text)
+void QtInteraction::setStatus(StatusPanel panel, const QString& text)
 {
     if (window_)
         window_->setStatusText(panel, text);

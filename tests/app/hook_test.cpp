@@ -125,11 +125,11 @@ TEST(QtInteractionTest, DrivesTheWindowsStatusBarAndBusyState)
     link.setMissingPorts({}); // COM1 opens: no message box at start-up
     TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
     ui.attach(&window);
-    ui.setStatus(0, QStringLiteral("Programowanie parametrów..."));
-    ui.setStatus(2, QStringLiteral("D4"));
-    EXPECT_EQ(window.statusText(0), QStringLiteral("Programowanie parametrów..."));
-    EXPECT_EQ(window.statusText(1), QString());
-    EXPECT_EQ(window.statusText(2), QStringLiteral("D4"));
+    ui.setStatus(StatusPanel::Progress, QStringLiteral("Programowanie parametrów..."));
+    ui.setStatus(StatusPanel::Version, QStringLiteral("D4"));
+    EXPECT_EQ(window.statusText(StatusPanel::Progress), QStringLiteral("Programowanie parametrów..."));
+    EXPECT_EQ(window.statusText(StatusPanel::Spare), QString());
+    EXPECT_EQ(window.statusText(StatusPanel::Version), QStringLiteral("D4"));
     ui.setBusy(true);
     EXPECT_TRUE(window.isBusy());
     EXPECT_FALSE(window.centralWidget()->isEnabled());

@@ -1,6 +1,6 @@
 // nx410-setup: the installer's set-up tool for the NX410 radio alarm transmitter.
 
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/exception_hook.h"
 #include "app/main_window.h"
 #include "app/qt_interaction.h"
@@ -10,9 +10,6 @@
 #include "link/serial_link.h"
 #include "link/trace.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -20,12 +17,6 @@ int main(int argc, char* argv[])
 {
     nx410::Application app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("MARVEK - NX410"));
-
-    // The program speaks Polish; so should Qt's own buttons and file dialogs.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
 
     // "--trace FILE" asks for the serial trace; it is taken out before the window looks at
     // its first argument (the factory switch).
@@ -51,6 +42,7 @@ int main(int argc, char* argv[])
     nx410::QtInteraction ui;
     nx410::TForm1 window(link, clock, ui, settings, nx410::dataDirectory(), arguments);
     window.session().setTrace(trace.get());
+    window.exceptionHook().setTrace(trace.get());
     ui.attach(&window);
     window.show();
     return app.exec();

@@ -6,7 +6,7 @@
 // installers' documentation gives the handlers are in one table (app/handlers.h), and
 // handle() runs a handler by its name. A panel's widgets are made when it is first shown.
 
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/exception_hook.h"
 #include "app/handlers.h"
 #include "link/interaction.h"

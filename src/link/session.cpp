@@ -98,14 +98,14 @@ void Session::throwIfLost()
     }
 }
 
-int Session::Init(uint8_t purpose)
+Session::Opening Session::Init(uint8_t purpose)
 {
-    int result = 0;
+    Opening result = Opening::Abandoned;
     lostReason_.clear();
     if (!link_.ensureOpen()) {
         ui_.message(text::kNoPort);
         ui_.setStatus(StatusPanel::Version, {});
-        return 0;
+        return Opening::Abandoned;
     }
 
     receiver_.clearReply();
@@ -161,7 +161,7 @@ int Session::Init(uint8_t purpose)
                 }
             }
             wait(timing::kVersionWait);
-            result = receiver_.reply(0) == kAcknowledgement ? 1 : 2;
+            result = receiver_.reply(0) == kAcknowledgement ? Opening::Acknowledged : Opening::Refused;
         } else if (first == '*') {
             ui_.message(text::kBadReply);
         } else {
@@ -246,13 +246,13 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
 ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
     ProgramResult result;
-    const int init = Init(purpose);
-    if (init == 2) {
+    const Opening opening = Init(purpose);
+    if (opening == Opening::Refused) {
         result.outcome = ProgramResult::Outcome::CodeRefused;
         ui_.message(text::kWrongCode);
         return result;
     }
-    if (init != 1) {
+    if (opening != Opening::Acknowledged) {
         result.outcome = ProgramResult::Outcome::Abandoned;
         return result;
     }

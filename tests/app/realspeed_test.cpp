@@ -209,7 +209,7 @@ TEST_F(RealSpeed, Button25ClickProgramsFrequenciesAndTheNewPin)
 
     // An exchange for parameters with the new PIN: the simulator acknowledges it.
     ui.answerPinOk(newPin);
-    EXPECT_EQ(window->session().Init(kPurposeParameters), 1) << sim->diagnostics().toStdString();
+    EXPECT_EQ(window->session().Init(kPurposeParameters), Session::Opening::Acknowledged) << sim->diagnostics().toStdString();
 }
 
 } // namespace

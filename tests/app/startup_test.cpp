@@ -1,7 +1,7 @@
 // Start-up of the main window (config.dat, port, factory switch) and config.dat at close,
 // byte for byte.
 
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/factory_fields.h"
 #include "app_fixture.h"
 #include "link/codepage.h"

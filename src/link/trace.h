@@ -17,6 +17,8 @@ public:
     // Bit i of `secret` set: byte i of the burst is masked.
     void sent(const QByteArray& bytes, uint32_t secret = 0);
     void received(const QByteArray& bytes, uint32_t secret = 0, bool dropped = false);
+    // A line that is not a burst: "! text" (a failure that support should see).
+    void note(const QString& text);
 
     static constexpr uint32_t kAllSecret = 0xFFFFFFFF;
     // The line for one burst, without the time: "> E0", "< 22 2C", "> ** ** ** **".

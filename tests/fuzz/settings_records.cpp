@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const nx410::SystemSpec* sys : nx410::allSystems()) {
-        nx410::Panel panel(sys->fields, nullptr);
         if (bytes.size() < sys->record.size)
             continue; // a short file is refused before anything is set
+        nx410::Panel panel(sys->fields, nullptr);
         // An exact-size copy, so the sanitizer sees any read past the record.
         const QByteArray record = bytes.left(sys->record.size);
         nx410::applyRecord(sys->record, record, panel);

@@ -6,6 +6,7 @@
 #include "link/codepage.h"
 #include "link/errors.h"
 #include "link/files.h"
+#include "link/trace.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,7 @@ TEST_F(Files, OutputGoesOnlyToARegularOrANewFile)
         EXPECT_THROW(files::openForAppend(path(QLatin1String(name))), FileError);
     }
     EXPECT_FALSE(files::isRegularOrNew(dir.path()));
+    EXPECT_THROW(Trace{path(QStringLiteral("fifo.txt"))}, FileError);
     EXPECT_THROW(files::openForAppend(QStringLiteral("/dev/null")), FileError);
 
     auto file = files::openForAppend(path(QStringLiteral("old.txt")));

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace nx410 {
 namespace {
@@ -162,6 +163,20 @@ TEST(SimulatorProcess, EndsWhenItsInputClosesOrItIsTerminated)
         EXPECT_EQ(sim.process().exitCode(), 0);
         EXPECT_FALSE(QFile::exists(sim.device())) << "the pseudo-terminal is gone with it";
     }
+}
+
+// A wire log that names a FIFO (or a device) is refused at once: nothing would ever read it,
+// and opening it for writing would wait forever.
+TEST(SimulatorProcess, RefusesALogThatIsNoRegularFile)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("wire.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    testing::SimProcess sim({QStringLiteral("--log"), fifo}, 5000);
+    EXPECT_FALSE(sim.started());
+    EXPECT_TRUE(sim.waitForExit(5000));
+    EXPECT_EQ(sim.process().exitCode(), 1);
+    EXPECT_TRUE(sim.diagnostics().contains(fifo)) << sim.diagnostics().toStdString();
 }
 
 TEST(SimulatorProcess, RefusesBadOptionsWithoutNamingADevice)

@@ -107,5 +107,12 @@ int main(int argc, char* argv[])
     window.exceptionHook().setTrace(trace.get());
     ui.attach(&window);
     window.show();
+    // A factory settings file the program refused (others may read it), or factory settings
+    // left in a general settings file: the manufacturer must know why the factory function
+    // stays locked. No warning ever holds a code.
+    for (const QString& warning : settings.warnings()) {
+        std::fprintf(stderr, "%s\n", qPrintable(warning));
+        ui.message(warning);
+    }
     return app.exec();
 }

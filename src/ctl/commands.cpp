@@ -10,6 +10,7 @@
 #include "journal/sheet.h"
 #include "link/clock.h"
 #include "link/errors.h"
+#include "link/files.h"
 #include "link/adapters.h"
 #include "link/port_mapping.h"
 #include "link/program_settings.h"
@@ -91,13 +92,26 @@ private:
         return sys;
     }
 
-    // The file's record: only a regular file is read, by the exact name given.
+    // The file's record, read as the window reads it (only a regular file), by the exact
+    // name given.
     static QByteArray readRecord(const SystemSpec& sys, const QString& path)
     {
-        const QByteArray record = readRegularFile(path, sys.record.size);
-        if (record.size() < sys.record.size)
-            throw FileError(QStringLiteral("%1: the file is shorter than one record").arg(path));
-        return record;
+        const ReadableName readable(path);
+        try {
+            return readRecordFile(readable.name(), sys.record.size);
+        } catch (const FileError& e) {
+            throw FileError(readable.inUsersWords(e.text()));
+        }
+    }
+
+    // Where nx410ctl writes (a settings file, a trace, a sheet): a regular file or a new one,
+    // named in text. A name with bytes that are not UTF-8 can be read but not written.
+    static void requireWritable(const QString& path)
+    {
+        if (hasNativeBytes(path))
+            throw FileError(QStringLiteral("%1: a file name that is not UTF-8 can be read, not written").arg(path));
+        if (!files::isRegularOrNew(path))
+            throw FileError(QStringLiteral("%1: not a regular file").arg(path));
     }
 
     // Loads the file into a panel as the window's reader would: the change rules run. Their
@@ -124,16 +138,10 @@ private:
             err_ << QStringLiteral("%1: a settings file of %2 ends in .%2\n").arg(path, QLatin1String(sys->id));
             return kUsage;
         }
-        requireRegularOrNew(path);
+        requireWritable(path);
+        // Saved as the window saves: whole or not at all, what follows the record kept.
         Panel panel(sys->fields, nullptr);
-        QByteArray contents = encodeRecord(sys->record, panel);
-        // As the window's save: what an existing file holds after the record stays.
-        if (isRegularFile(path)) {
-            const QByteArray old = readRegularFile(path, -1);
-            if (old.size() > contents.size())
-                contents += old.mid(contents.size());
-        }
-        replaceFile(path, contents);
+        writeRecordFile(path, encodeRecord(sys->record, panel));
         return kOk;
     }
 
@@ -172,7 +180,7 @@ private:
             throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
         std::unique_ptr<Trace> trace;
         if (!o.trace.isEmpty()) {
-            requireRegularOrNew(o.trace); // a FIFO would block before the action starts
+            requireWritable(o.trace); // a FIFO would block before the action starts
             trace = std::make_unique<Trace>(o.trace);
         }
         QString openFailure;
@@ -230,7 +238,8 @@ private:
             return;
         }
         try {
-            QByteArray contents = readRegularFile(path, -1);
+            requireWritable(path);
+            QByteArray contents = files::readRegularFile(path);
             const QByteArray record = encodeRecord(sys.record, panel);
             for (const RecordSlot& slot : sys.record.entries) {
                 if (slot.field != field)
@@ -240,7 +249,7 @@ private:
                                                                            : 4;
                 contents.replace(slot.offset, length, record.mid(slot.offset, length));
             }
-            replaceFile(path, contents);
+            files::saveAtomically(path, contents);
         } catch (const FileError& e) {
             err_ << e.text() << QStringLiteral(" (the transmitter number was not advanced)\n");
         }
@@ -300,7 +309,7 @@ private:
         if (!sys)
             return kUsage;
         const QByteArray record = readRecord(*sys, path);
-        requireRegularOrNew(pdf);
+        requireWritable(pdf);
         QString error;
         if (!writeSheet(pdf, sheetForRecord(*sys, record, QFileInfo(path).fileName()), &error)) {
             err_ << QStringLiteral("%1: %2\n").arg(pdf, error);

@@ -2,12 +2,9 @@
 
 #include "link/errors.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nx410::ctl {
@@ -15,16 +12,6 @@ namespace nx410::ctl {
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00; // a byte b >= 0x80 that is not UTF-8 reads as U+DC00 + b
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-[[noreturn]] void fail(const QString& path, const QString& reason)
-{
-    throw FileError(QStringLiteral("%1: %2").arg(path, reason));
-}
 
 void appendUtf8(QByteArray& out, char32_t cp)
 {
@@ -45,23 +32,6 @@ void appendUtf8(QByteArray& out, char32_t cp)
     }
 }
 
-// Writes all of `bytes`; false with errno set when it cannot.
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        at += n;
-        left -= n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -142,95 +112,38 @@ QByteArray nativeName(const QString& path)
     return bytes;
 }
 
-QByteArray readRegularFile(const QString& path, qint64 limit)
+bool hasNativeBytes(const QString& path)
 {
-    // O_NONBLOCK: opening a FIFO or a serial device must not wait for the other end.
-    const int fd = ::open(nativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        fail(path, systemReason(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail(path, QStringLiteral("not a regular file"));
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t u = path[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < path.size() && QChar::isLowSurrogate(path[i + 1].unicode()))
+            ++i;
+        else if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF)
+            return true;
     }
-    QByteArray bytes;
-    char buffer[65536];
-    while (limit < 0 || bytes.size() < limit) {
-        const qint64 want = limit < 0 ? qint64(sizeof buffer) : std::min<qint64>(qint64(sizeof buffer), limit - bytes.size());
-        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(want));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(path, systemReason(error));
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    return bytes;
+    return false;
 }
 
-bool isRegularFile(const QString& path)
+ReadableName::ReadableName(const QString& path) : path_(path), name_(path)
 {
-    struct stat st {};
-    return ::stat(nativeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!hasNativeBytes(path))
+        return;
+    // O_PATH finds the file without opening it for reading: nothing waits, nothing is read.
+    fd_ = ::open(nativeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd_ < 0)
+        throw FileError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    name_ = QStringLiteral("/proc/self/fd/%1").arg(fd_);
 }
 
-void requireRegularOrNew(const QString& path)
+ReadableName::~ReadableName()
 {
-    struct stat st {};
-    if (::stat(nativeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        fail(path, QStringLiteral("not a regular file"));
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-void replaceFile(const QString& path, const QByteArray& contents)
+QString ReadableName::inUsersWords(const QString& error) const
 {
-    QByteArray target = nativeName(path);
-    mode_t mode = 0;
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            fail(path, QStringLiteral("not a regular file"));
-        mode = st.st_mode & 07777;
-        // A symbolic link keeps pointing at the file, which gets the new contents.
-        if (char* real = ::realpath(target.constData(), nullptr)) {
-            target = QByteArray(real);
-            ::free(real);
-        }
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash == 0 ? 1 : slash);
-    QByteArray temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        fail(path, systemReason(errno));
-    bool done = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
-    int error = done ? 0 : errno;
-    if (::close(fd) != 0 && done) {
-        done = false;
-        error = errno;
-    }
-    if (done && ::rename(temporary.constData(), target.constData()) != 0) {
-        done = false;
-        error = errno;
-    }
-    if (!done) {
-        ::unlink(temporary.constData());
-        fail(path, systemReason(error));
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    return fd_ < 0 ? error : QString(error).replace(name_, path_);
 }
 
 } // namespace nx410::ctl

@@ -1,9 +1,8 @@
 #pragma once
-// nx410ctl's files, named as the user typed them. On Linux a file name is bytes: one that is
-// not valid UTF-8 still names its file, so arguments keep such bytes (each as U+DC80 + byte,
-// a code point no valid text has) and files are opened by the exact bytes. Readers take only
-// regular files, so a FIFO or a device given by mistake never blocks or gets written to;
-// writes replace a file whole or leave it as it was.
+// File names as the user typed them. On Linux a file name is bytes: one that is not valid
+// UTF-8 still names its file. nx410ctl keeps such bytes in its arguments (each as U+DC80 +
+// byte, a code point no valid text has) and opens the file by its exact bytes; the reading
+// itself is the core's (link/files.h), as for every other file.
 
 #include <QByteArray>
 #include <QString>
@@ -16,19 +15,27 @@ QString argumentFromNative(const QByteArray& bytes);
 QStringList argumentsFromNative(int argc, const char* const* argv);
 // The bytes that name the file: the inverse of argumentFromNative.
 QByteArray nativeName(const QString& path);
+// The name holds bytes that are not text, so Qt and the core cannot spell it.
+bool hasNativeBytes(const QString& path);
 
-// Reads at most `limit` bytes from the start of a regular file. Raises FileError when the
-// file is missing, unreadable or not a regular file (a FIFO, a device, a folder).
-QByteArray readRegularFile(const QString& path, qint64 limit);
+// A name the core's file functions can open for the file the user named: the name itself when
+// it is text; otherwise the file, found here by its exact bytes (without opening it for
+// reading: a FIFO stays untouched), under /proc/self/fd for as long as this object lives.
+class ReadableName {
+public:
+    explicit ReadableName(const QString& path);
+    ~ReadableName();
+    ReadableName(const ReadableName&) = delete;
+    ReadableName& operator=(const ReadableName&) = delete;
 
-// For an output: raises FileError unless `path` is a regular file or does not exist yet.
-void requireRegularOrNew(const QString& path);
-// True when `path` names an existing regular file.
-bool isRegularFile(const QString& path);
+    const QString& name() const { return name_; }
+    // A core error about name() as the user would say it: about the path they gave.
+    QString inUsersWords(const QString& error) const;
 
-// Replaces the file's contents with `contents`: written to a new file in the same folder,
-// flushed to the disk and renamed over the old one, whose permissions it keeps. On failure
-// the temporary file is removed, the old file is as it was, and FileError is raised.
-void replaceFile(const QString& path, const QByteArray& contents);
+private:
+    QString path_;
+    QString name_;
+    int fd_ = -1;
+};
 
 } // namespace nx410::ctl

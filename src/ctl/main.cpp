@@ -45,6 +45,10 @@ int main(int argc, char* argv[])
 
     // The pieces the window also runs on: settings, clock, link, interaction and journal.
     const ProgramSettings settings = ProgramSettings::load();
+    // A factory settings file refused (others may read it) says why the factory codes are
+    // missing; no warning holds a code.
+    for (const QString& warning : settings.warnings())
+        err << warning << '\n';
     EventLoopClock clock(invocation.speedup);
     std::unique_ptr<SerialLink> link;
     if (invocation.usesLink())

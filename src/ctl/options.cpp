@@ -1,12 +1,12 @@
 #include "ctl/options.h"
 
+#include "link/clock.h"
 #include "link/port_mapping.h"
 #include "systems/system.h"
 
 #include <QCommandLineParser>
 #include <algorithm>
 #include <cstdint>
-#include <cmath>
 #include <vector>
 
 namespace nx410::ctl {
@@ -219,12 +219,6 @@ QString sentence(QString text)
     return text;
 }
 
-bool validSpeedup(double x)
-{
-    // A factor that is not a number, infinite, or so small that a wait never ends is refused.
-    return std::isfinite(x) && x >= 0.01 && x <= 1000;
-}
-
 ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
 {
     QCommandLineParser parser;
@@ -287,10 +281,13 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
             invocation.mapPort = value;
             break;
         case Opt::Speedup: {
-            bool ok = false;
-            invocation.speedup = value.toDouble(&ok);
-            if (!ok || !validSpeedup(invocation.speedup))
-                return usageError(spec.name, QStringLiteral("--speedup takes a factor from 0.01 to 1000."));
+            // The link's own rule: a finite factor in its range, never nan, inf or a crawl.
+            const auto factor = parseSpeedup(value);
+            if (!factor)
+                return usageError(spec.name, QStringLiteral("--speedup takes a factor from %1 to %2.")
+                                                 .arg(kMinSpeedup)
+                                                 .arg(kMaxSpeedup));
+            invocation.speedup = *factor;
             break;
         }
         }

@@ -1,10 +1,11 @@
 // nx410ctl and the files it is given: only regular files are read or written, never a FIFO,
 // a device or a folder (and nothing blocks on one); "new" writes only a file of its own
 // system; a write cut short leaves the old file as it was; output that cannot be written is
-// an error; a file name that is not UTF-8 still names its file.
+// an error; a file name that is not UTF-8 can still be read by its exact bytes.
 
 #include "ctl/ctl_run.h"
 #include "ctl/files.h"
+#include "link/errors.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ TEST_F(CtlFiles, ReadersTakeOnlyRegularFiles)
             const auto run = runCtl({command, path});
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_LT(timer.elapsed(), 10000);
-            EXPECT_TRUE(run.err.contains(QStringLiteral("not a regular file"))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(path + QStringLiteral(": "))) << run.err.toStdString();
             EXPECT_EQ(run.out, "");
         }
         SCOPED_TRACE(path.toStdString());
@@ -187,12 +188,20 @@ TEST_F(CtlFiles, TraceTakesOnlyARegularOrNewFile)
     EXPECT_TRUE(QFile::exists(fresh));
 }
 
-// A file whose name is Latin-2 bytes, not UTF-8 ("obiekt-ł.okt" as a Windows folder copied
-// over might give): created, listed and encoded by that exact name.
+// A file whose name is Latin-2 bytes, not UTF-8 (as a folder copied from an old Windows
+// machine may give): shown, encoded and programmed from by that exact name. Writing to such a
+// name is refused (exit 2) and creates nothing.
 TEST_F(CtlFiles, NamesThatAreNotUtf8)
 {
     const QByteArray folderBytes = QFile::encodeName(dir.path());
     const QByteArray name = folderBytes + "/obiekt-\xb3.okt"; // 0xB3 is "ł" in ISO 8859-2
+    {
+        const QByteArray record = contentsOf(good);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, record.constData(), static_cast<size_t>(record.size())), record.size());
+        ::close(fd);
+    }
     auto shell = [](const QByteArray& command) {
         FILE* p = ::popen(command.constData(), "r");
         QByteArray out;
@@ -204,15 +213,26 @@ TEST_F(CtlFiles, NamesThatAreNotUtf8)
         return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, out);
     };
     const QByteArray ctl = QFile::encodeName(qEnvironmentVariable("NX410_BIN_DIR")) + "/nx410ctl";
-    const auto created = shell("'" + ctl + "' new okt '" + name + "' 2>&1");
-    EXPECT_EQ(created.first, 0) << created.second.toStdString();
-    struct stat st {};
-    EXPECT_EQ(::stat(name.constData(), &st), 0) << "the file does not have the exact name given";
     const auto shown = shell("'" + ctl + "' show '" + name + "' 2>&1");
     EXPECT_EQ(shown.first, 0) << shown.second.toStdString();
     EXPECT_TRUE(shown.second.startsWith("Nr_sys_okt="));
     EXPECT_EQ(shell("'" + ctl + "' encode '" + name + "'").second, runCtl({"encode", good}).out.toUtf8());
-    ::unlink(name.constData()); // Qt's own clean-up cannot name it
+
+    // An error about such a file names it as given, not as some other path.
+    const QByteArray fifoName = folderBytes + "/rura-\xb3.okt";
+    ASSERT_EQ(::mkfifo(fifoName.constData(), 0600), 0);
+    const auto refused = shell("'" + ctl + "' show '" + fifoName + "' 2>&1");
+    EXPECT_EQ(refused.first, 2);
+    EXPECT_TRUE(refused.second.startsWith(folderBytes + "/rura-")) << refused.second.toStdString();
+    EXPECT_FALSE(refused.second.contains("/proc/")) << refused.second.toStdString();
+
+    const QByteArray fresh = folderBytes + "/nowy-\xb3.okt";
+    const auto created = shell("'" + ctl + "' new okt '" + fresh + "' 2>&1");
+    EXPECT_EQ(created.first, 2) << created.second.toStdString();
+    struct stat st {};
+    EXPECT_NE(::stat(fresh.constData(), &st), 0);
+    ::unlink(name.constData()); // Qt's own clean-up cannot name them
+    ::unlink(fifoName.constData());
 }
 
 // The name mapping itself: every byte string survives the way through text and back, and

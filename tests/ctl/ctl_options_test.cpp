@@ -101,13 +101,13 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
 // The speed-up is a factor for tests: nothing that is not a sane positive number gets through.
 TEST(CtlOptions, SpeedupRefusesWhatIsNotASaneFactor)
 {
-    for (const char* x : {"nan", "inf", "-inf", "-1", "0", "1e-7", "abc", "", "1e9", "0x10"}) {
+    for (const char* x : {"nan", "inf", "-inf", "-1", "0", "1e-7", "0.5", "abc", "", "1e9", "0x10"}) {
         SCOPED_TRACE(x);
         const auto outcome = parse({"program", "a.okt", "--port", "COM1", QStringLiteral("--speedup=%1").arg(QLatin1String(x))});
         EXPECT_FALSE(outcome.invocation);
         EXPECT_EQ(outcome.exitCode, 2);
     }
-    for (const char* x : {"0.5", "1", "10", "1000"}) {
+    for (const char* x : {"1", "2.5", "10", "1000"}) {
         SCOPED_TRACE(x);
         EXPECT_TRUE(parse({"program", "a.okt", "--port", "COM1", "--speedup", QLatin1String(x)}).invocation);
     }

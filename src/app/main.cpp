@@ -1,6 +1,6 @@
 // nx410-setup: the installer's set-up tool for the NX410 radio alarm transmitter.
 
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/exception_hook.h"
 #include "app/main_window.h"
 #include "app/qt_interaction.h"
@@ -11,9 +11,6 @@
 #include "link/trace.h"
 
 #include <QCommandLineParser>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -86,12 +83,6 @@ int main(int argc, char* argv[])
         return usageError(what);
     }
 
-    // The program speaks Polish; so should Qt's own buttons and file dialogs.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
-
     // "--trace FILE" asks for the serial trace. The window sees the program's name and the
     // other arguments (the first of them may be the factory switch).
     std::unique_ptr<nx410::Trace> trace;
@@ -113,7 +104,15 @@ int main(int argc, char* argv[])
     nx410::QtInteraction ui;
     nx410::TForm1 window(link, clock, ui, settings, nx410::dataDirectory(), arguments);
     window.session().setTrace(trace.get());
+    window.exceptionHook().setTrace(trace.get());
     ui.attach(&window);
     window.show();
+    // A factory settings file the program refused (others may read it), or factory settings
+    // left in a general settings file: the manufacturer must know why the factory function
+    // stays locked. No warning ever holds a code.
+    for (const QString& warning : settings.warnings()) {
+        std::fprintf(stderr, "%s\n", qPrintable(warning));
+        ui.message(warning);
+    }
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include "link/clock.h"
 #include "link/codepage.h"
 #include "link/program_settings.h"
 
@@ -25,8 +26,8 @@ const QCommandLineOption kPin(QStringLiteral("pin"),
                               QStringLiteral("The operator PIN accepted after purpose byte E0 (default 1234)."),
                               QStringLiteral("PIN"));
 const QCommandLineOption kSettings(QStringLiteral("settings"),
-                                   QStringLiteral("Read the manufacturer codes from this nx410.conf "
-                                                  "(default: the program's own settings)."),
+                                   QStringLiteral("Read the manufacturer codes from this factory settings file, "
+                                                  "private to its owner (default: the program's own)."),
                                    QStringLiteral("FILE"));
 const QCommandLineOption kCode(QStringLiteral("code"),
                                QStringLiteral("Accept CODE after purpose byte FC for version VERSION "
@@ -177,12 +178,16 @@ ParsedOptions parseOptions(const QStringList& arguments)
 
     ProgramSettings settings;
     if (parser.isSet(kSettings)) {
+        // A factory settings file: read only while it is private to its owner.
         const QString path = parser.value(kSettings);
-        if (!QFileInfo(path).isFile()) {
+        if (!QFileInfo::exists(path)) {
             result.error = QStringLiteral("no settings file %1").arg(path);
             return result;
         }
-        settings = ProgramSettings::fromFile(path);
+        if (!settings.overlayFactory(path)) {
+            result.error = settings.warnings().join(QLatin1Char('\n'));
+            return result;
+        }
     } else {
         settings = ProgramSettings::load();
     }
@@ -207,12 +212,12 @@ ParsedOptions parseOptions(const QStringList& arguments)
     }
 
     if (parser.isSet(kSpeedup)) {
-        bool ok = false;
-        options.speedup = parser.value(kSpeedup).toDouble(&ok);
-        if (!ok || !(options.speedup > 0) || options.speedup > 1000) {
-            result.error = QStringLiteral("--speedup takes a number above 0 and at most 1000");
+        const auto speedup = parseSpeedup(parser.value(kSpeedup));
+        if (!speedup) {
+            result.error = QStringLiteral("--speedup takes a number from %1 to %2").arg(kMinSpeedup).arg(kMaxSpeedup);
             return result;
         }
+        options.speedup = *speedup;
     }
 
     options.device = parser.value(kDevice);

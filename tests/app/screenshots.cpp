@@ -67,7 +67,7 @@ void saveMessage(QWidget* parent, const QString& text, const QString& detail, bo
 
 // One "Programuj" on the LARS octal panel against the transmitter model; what the program
 // said, text and details.
-std::pair<QString, QString> programOnce(const nx410::ProgramSettings& settings, const QString& dataDir,
+std::pair<QString, QString> programOnce(nx410::ProgramSettings& settings, const QString& dataDir,
                                         nx410::sim::Fault fault)
 {
     nx410::testing::VirtualClock clock;

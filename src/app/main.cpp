@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "app/exception_hook.h"
 #include "app/main_window.h"
+#include "app/port_chooser.h"
 #include "app/qt_interaction.h"
 #include "link/clock.h"
 #include "link/program_settings.h"
@@ -98,11 +99,16 @@ int main(int argc, char* argv[])
     }
     const QStringList arguments = QStringList{QCoreApplication::arguments().value(0)} + parser.positionalArguments();
 
-    const nx410::ProgramSettings settings = nx410::ProgramSettings::load();
+    // Not const: a device chosen in "Opcje" is stored and takes effect at once.
+    nx410::ProgramSettings settings = nx410::ProgramSettings::load();
     nx410::EventLoopClock clock;
     nx410::SerialLink link(settings, 1, clock);
+    // When the port cannot be opened, the details list the USB adapters present.
+    const nx410::SystemSerialPorts ports;
+    link.listAdaptersOnOpenFailure(ports, nx410::kWhereToChooseAdapter);
     nx410::QtInteraction ui;
     nx410::TForm1 window(link, clock, ui, settings, nx410::dataDirectory(), arguments);
+    window.setSerialPorts(ports);
     window.session().setTrace(trace.get());
     window.exceptionHook().setTrace(trace.get());
     ui.attach(&window);

@@ -3,12 +3,15 @@
 #include "app/factory_fields.h"
 #include "app/field_widgets.h"
 #include "app/mask_edit.h"
+#include "app/port_chooser.h"
 #include "app/system_panel.h"
 #include "frequency/actions.h"
 #include "link/errors.h"
 #include "link/interaction.h"
 #include "link/link.h"
+#include "link/port_mapping.h"
 #include "link/program_settings.h"
+#include "link/user_settings.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
@@ -98,7 +101,8 @@ const PanelButton kPortButtons[] = {
     {{"Button13", "Wybierz", nullptr, QRect(280, 124, 75, 25)}, &TForm1::choosePort},
     {{"Button14", "Anuluj", nullptr, QRect(376, 124, 75, 25)}, &TForm1::closePortPanel},
 };
-const PanelSpec kPortPanel{"GroupBox7", "Wybór numeru portu szeregowego", QRect(48, 40, 473, 165), {}, kPortRadios, 1,
+// The panel grows downward for the device chooser below the buttons.
+const PanelSpec kPortPanel{"GroupBox7", "Wybór numeru portu szeregowego", QRect(48, 40, 473, 305), {}, kPortRadios, 1,
                            kPortButtons};
 
 // ---- the menu, but for the systems' items ----
@@ -133,7 +137,7 @@ QString menuItemText(const SystemSpec& sys)
 
 } // namespace
 
-TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, const QString& dataDir,
+TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings, const QString& dataDir,
                const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent),
       link_(link),
@@ -408,6 +412,8 @@ QGroupBox* TForm1::portPanel()
             checkedPort_ = id;
         else if (checkedPort_ == id)
             checkedPort_ = 0;
+        if (on)
+            showPortDevice();
     });
     // Which device each port means here, so the installer can tell the adapters apart.
     QFont small;
@@ -420,8 +426,33 @@ QGroupBox* TForm1::portPanel()
         device->setGeometry(radio.x() + 18, 64, 84, 14);
         device->setToolTip(device->text());
     }
+    // The device the checked port means: chosen from those present, or typed.
+    portChooserLabel_ = new QLabel(groupBox7_);
+    portChooserLabel_->setObjectName(QStringLiteral("PortChooserLabel"));
+    portChooserLabel_->setGeometry(16, 162, 441, 16);
+    portChooser_ = new PortChooser(*ports_, groupBox7_);
+    portChooser_->setGeometry(16, 180, 441, 115);
+    showPortDevice();
     finishPanel(groupBox7_);
     return groupBox7_;
+}
+
+void TForm1::setSerialPorts(const SerialPortSource& ports)
+{
+    ports_ = &ports;
+    if (portChooser_)
+        portChooser_->setSource(ports);
+}
+
+void TForm1::showPortDevice()
+{
+    if (!portChooser_)
+        return;
+    const int port = checkedPort_ >= 1 ? checkedPort_ : 1;
+    const PortMapping mapping = portMapping(settings_, port);
+    portChooserLabel_->setText(QStringLiteral("Urządzenie portu COM%1:").arg(port));
+    portChooser_->setDevice(mapping.device);
+    portChooser_->setLocked(mapping.lockNote());
 }
 
 void TForm1::buildStatusBar()
@@ -638,18 +669,45 @@ void TForm1::closeFactoryPanel() { factoryPanel()->hide(); }
 void TForm1::showPortPanel()
 {
     setWindowTitle(kPlainCaption);
-    showOnly(portPanel());
+    QGroupBox* panel = portPanel();
+    // An adapter plugged in since the panel was last shown appears.
+    portChooser_->refresh();
+    showPortDevice();
+    showOnly(panel);
 }
 
 void TForm1::choosePort()
 {
     guard([this] {
+        storeChosenDevice();
         link_.close();
         if (checkedPort_ >= 1)
             link_.setPortNumber(checkedPort_);
         link_.open();
         portPanel()->hide();
     });
+}
+
+void TForm1::storeChosenDevice()
+{
+    if (!portChooser_ || checkedPort_ < 1)
+        return;
+    const PortMapping mapping = portMapping(settings_, checkedPort_);
+    const QString device = portChooser_->device();
+    // Left as it was (or decided by the environment): nothing to store.
+    if (mapping.locked() || device.isEmpty() || device == mapping.device)
+        return;
+    try {
+        storePortDevice(settings_, checkedPort_, device);
+    } catch (const FileError& e) {
+        // The choice holds for this run all the same; the user learns it will not survive.
+        settings_.setPortDevice(checkedPort_, device);
+        ui_.message(kCannotSave + userSettingsPath(), e.text());
+    }
+    if (auto* label = groupBox7_->findChild<QLabel*>(QStringLiteral("COM%1Device").arg(checkedPort_))) {
+        label->setText(device);
+        label->setToolTip(device);
+    }
 }
 
 void TForm1::closePortPanel() { portPanel()->hide(); }

@@ -10,6 +10,7 @@
 #include "app/exception_hook.h"
 #include "app/handlers.h"
 #include "link/interaction.h"
+#include "link/serial_ports.h"
 #include "link/session.h"
 #include "systems/panel.h"
 
@@ -31,6 +32,7 @@ namespace nx410 {
 class Clock;
 class Interaction;
 class Link;
+class PortChooser;
 class ProgramSettings;
 class SystemPanel;
 struct PanelSpec;
@@ -41,7 +43,7 @@ public:
     // `dataDir` holds config.dat and the default settings files; `arguments` are the command
     // line as QCoreApplication::arguments() gives it (the program's name first). The creation
     // handler runs here: hook, config.dat, port, factory switch.
-    TForm1(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, const QString& dataDir,
+    TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings, const QString& dataDir,
            const QStringList& arguments, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -92,6 +94,9 @@ public:
     QGroupBox* workingFrequencyPanel();
     QGroupBox* factoryPanel();
     QGroupBox* portPanel();
+    // The serial devices the port panel offers (the system's own unless a test hands in a
+    // fixed list).
+    void setSerialPorts(const SerialPortSource& ports);
     // The panels whose widgets exist.
     std::vector<QWidget*> builtPanels() const;
 
@@ -112,6 +117,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The chooser shows the checked port's device, read-only when the environment decides it.
+    void showPortDevice();
+    // "Wybierz": a device chosen for the checked port goes to the user's settings file.
+    void storeChosenDevice();
     struct DialogNames {
         QString save;
         QString open;
@@ -135,7 +144,7 @@ private:
     Link& link_;
     Clock& clock_;
     Interaction& ui_;
-    const ProgramSettings& settings_;
+    ProgramSettings& settings_;
     QString dataDir_;
     QStringList arguments_;
     ExceptionHook hook_;
@@ -147,6 +156,10 @@ private:
     // The port radio button checked (1-4, 0 none) and the working frequency chosen (0-3):
     // kept here, as they outlive the panels' widgets until those are made.
     int checkedPort_ = 1;
+    SystemSerialPorts systemPorts_;
+    const SerialPortSource* ports_ = &systemPorts_;
+    PortChooser* portChooser_ = nullptr;
+    QLabel* portChooserLabel_ = nullptr;
     int workingFrequency_ = 0;
 
     QFrame* panel1_ = nullptr;

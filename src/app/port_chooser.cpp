@@ -31,7 +31,7 @@ void showText(QLabel* label, const QString& text)
 
 } // namespace
 
-PortChooser::PortChooser(const SerialPortSource& ports, QWidget* parent) : QWidget(parent), ports_(ports)
+PortChooser::PortChooser(const SerialPortSource& ports, QWidget* parent) : QWidget(parent), ports_(&ports)
 {
     setObjectName(QStringLiteral("PortChooser"));
     combo_ = new QComboBox(this);
@@ -90,7 +90,7 @@ PortChooser::PortChooser(const SerialPortSource& ports, QWidget* parent) : QWidg
 void PortChooser::refresh()
 {
     const QString kept = device();
-    devices_ = ports_.devices();
+    devices_ = ports_->devices();
     filling_ = true;
     combo_->clear();
     for (const SerialDevice& d : devices_) {
@@ -102,6 +102,12 @@ void PortChooser::refresh()
     combo_->setEditText(kept);
     filling_ = false;
     updateInfo();
+}
+
+void PortChooser::setSource(const SerialPortSource& ports)
+{
+    ports_ = &ports;
+    refresh();
 }
 
 void PortChooser::takeItem(int index)

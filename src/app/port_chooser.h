@@ -14,6 +14,9 @@ class QToolButton;
 
 namespace nx410 {
 
+// Where the window's user chooses an adapter, for the open-failure details.
+inline const QString kWhereToChooseAdapter = QStringLiteral("menu „Opcje”");
+
 class PortChooser : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +24,8 @@ public:
 
     // Reads the device list again; what is chosen or typed stays.
     void refresh();
+    // Reads its devices from `ports` from now on (and at once).
+    void setSource(const SerialPortSource& ports);
 
     // The device chosen or typed: a listed device's stable name where it has one.
     QString device() const;
@@ -46,7 +51,7 @@ private:
     void takeItem(int index);
     void updateInfo();
 
-    const SerialPortSource& ports_;
+    const SerialPortSource* ports_;
     QList<SerialDevice> devices_;
     bool locked_ = false;
     bool filling_ = false;

@@ -1,12 +1,11 @@
 #include "link/user_settings.h"
 
 #include "link/errors.h"
+#include "link/files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <optional>
 
@@ -168,24 +167,12 @@ QByteArray withIniValue(const QByteArray& text, const QString& section, const QS
 void setUserSetting(const QString& path, const QString& section, const QString& key, const QString& value)
 {
     QByteArray text;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            throw FileError(QStringLiteral("%1: %2").arg(path, existing.errorString()));
-        text = existing.readAll();
-        existing.close();
-    } else if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        text = files::readRegularFile(path);
+    else if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw FileError(QStringLiteral("%1: nie można utworzyć folderu").arg(QFileInfo(path).absolutePath()));
-    }
-
-    // Written beside the file and renamed over it: a reader sees the old file or the new one,
-    // never half of either. (A shared helper for this belongs with the link; until then, here.)
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("%1: %2").arg(path, out.errorString()));
-    const QByteArray updated = withIniValue(text, section, key, value);
-    if (out.write(updated) != updated.size() || !out.commit())
-        throw FileError(QStringLiteral("%1: %2").arg(path, out.errorString()));
+    // A reader sees the old file or the new one, never half of either.
+    files::saveAtomically(path, withIniValue(text, section, key, value));
 }
 
 } // namespace nx410

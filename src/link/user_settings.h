@@ -18,8 +18,8 @@ QString userSettingsPath();
 QByteArray withIniValue(const QByteArray& text, const QString& section, const QString& key, const QString& value);
 
 // Sets the key in the file at `path`, creating the file and its folder when missing. The file
-// is replaced in one step (a temporary file renamed over it), so a failure leaves the old one
-// whole. Raises FileError when the file cannot be read or written.
+// is replaced in one step (files::saveAtomically), so a failure leaves the old one whole.
+// Raises FileError when the file cannot be read or written (or is no regular file).
 void setUserSetting(const QString& path, const QString& section, const QString& key, const QString& value);
 
 } // namespace nx410

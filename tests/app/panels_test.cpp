@@ -196,7 +196,7 @@ TEST_F(AppTest, WindowLayout)
         QRect place;
     } boxes[] = {
         {"GroupBox1", {16, 16, 537, 425}}, {"GroupBox4", {48, 40, 473, 213}},
-        {"GroupBox8", {48, 40, 473, 393}}, {"GroupBox7", {48, 40, 473, 165}},
+        {"GroupBox8", {48, 40, 473, 393}}, {"GroupBox7", {48, 40, 473, 305}},
     };
     for (const auto& b : boxes)
         EXPECT_EQ(find<QGroupBox>(QString::fromLatin1(b.name))->geometry(), b.place) << b.name;

@@ -67,7 +67,7 @@ void saveMessage(QWidget* parent, const QString& text, const QString& detail, bo
 
 // One "Programuj" on the LARS octal panel against the transmitter model; what the program
 // said, text and details.
-std::pair<QString, QString> programOnce(const nx410::ProgramSettings& settings, const QString& dataDir,
+std::pair<QString, QString> programOnce(nx410::ProgramSettings& settings, const QString& dataDir,
                                         nx410::sim::Fault fault)
 {
     nx410::testing::VirtualClock clock;
@@ -129,6 +129,26 @@ int main(int argc, char* argv[])
     // The manufacturer's panel; its PIN field shows password characters only.
     window.handle(QStringLiteral("Programowanie1Click"));
     save(window, "factory.png");
+    // The port panel with two adapters plugged in; COM1's is chosen (its chip runs 150 baud).
+    nx410::SerialDevice pl2303;
+    pl2303.path = QStringLiteral("/dev/ttyUSB0");
+    pl2303.stableName = QStringLiteral("/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0");
+    pl2303.description = QStringLiteral("USB-Serial Controller");
+    pl2303.manufacturer = QStringLiteral("Prolific Technology Inc.");
+    pl2303.usb = true;
+    pl2303.vendorId = 0x067B;
+    pl2303.productId = 0x2303;
+    nx410::SerialDevice ftdi = pl2303;
+    ftdi.path = QStringLiteral("/dev/ttyUSB1");
+    ftdi.stableName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    ftdi.description = QStringLiteral("FT232R USB UART");
+    ftdi.manufacturer = QStringLiteral("FTDI");
+    ftdi.vendorId = 0x0403;
+    ftdi.productId = 0x6001;
+    nx410::SerialDevice builtIn;
+    builtIn.path = QStringLiteral("/dev/ttyS0");
+    const nx410::FixedSerialPorts ports({builtIn, pl2303, ftdi});
+    window.setSerialPorts(ports);
     window.handle(QStringLiteral("Opcje2Click"));
     save(window, "port.png");
     window.handle(QStringLiteral("Button14Click"));

@@ -64,6 +64,7 @@ const QString kInformation = QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r 
                              QString(15, QLatin1Char(' ')) +
                              QStringLiteral("Wersja 3.31 \n\r\r(Od numeru seryjnego 35XXXX)");
 const QString kCannotSave = QStringLiteral("Nie można zapisać pliku:\n");
+constexpr int kNoCloseMessageMs = 5000;
 
 // ---- the working-frequency panel ----
 const RadioSpec kFrequencyRadios[] = {
@@ -233,9 +234,11 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // While an action runs the window is not the user's to close, as a disabled window is not.
+    // While an action runs the window is not the user's to close, as a disabled window is not;
+    // the status bar says why for a while, over its panels, which come back unchanged.
     if (busy_) {
         event->ignore();
+        statusBar()->showMessage(kNoCloseWhileBusy, kNoCloseMessageMs);
         return;
     }
     FormClose();
@@ -479,6 +482,8 @@ void TForm1::setBusy(bool busy)
     busy_ = busy;
     centralWidget()->setEnabled(!busy);
     menuBar()->setEnabled(!busy);
+    if (!busy)
+        statusBar()->clearMessage(); // a refused close: the reason has gone
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)

@@ -16,7 +16,6 @@
 int main(int argc, char* argv[])
 {
     nx410::Application app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("MARVEK - NX410"));
 
     // "--trace FILE" asks for the serial trace; it is taken out before the window looks at
     // its first argument (the factory switch).

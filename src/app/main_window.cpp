@@ -16,7 +16,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,8 +53,7 @@ struct PanelSpec {
 
 namespace {
 
-constexpr int kClientWidth = 579;
-constexpr int kClientHeight = 519;
+constexpr int kWorkAreaMargin = 5;
 constexpr int kStatusBarHeight = 21;
 constexpr int kStatusPanelWidths[kStatusPanelCount] = {400, 100, 50};
 const QSize kWorkAreaSize(569, 449);
@@ -149,10 +147,7 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, const ProgramSettings&
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kPlainCaption);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(windowFont());
 
     for (const SystemSpec* sys : allSystems()) {
         systemModels_.push_back(std::make_unique<Panel>(sys->fields, &ui));
@@ -164,9 +159,11 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, const ProgramSettings&
     buildMenu();
     buildWorkArea();
     buildStatusBar();
-    setFixedSize(kClientWidth, kClientHeight);
+    // Sized to its contents: menu, work area with an even margin, status bar.
+    layout()->activate();
+    setFixedSize(sizeHint());
     if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 
     FormCreate();
 }
@@ -315,18 +312,16 @@ void TForm1::buildWorkArea()
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("ClientArea"));
     auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(5, 5, 5, 0);
+    layout->setContentsMargins(kWorkAreaMargin, kWorkAreaMargin, kWorkAreaMargin, kWorkAreaMargin);
     panel1_ = new QFrame(central);
     panel1_->setObjectName(QStringLiteral("Panel1"));
     panel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel1_->setFixedSize(kWorkAreaSize);
     layout->addWidget(panel1_, 0, Qt::AlignHCenter | Qt::AlignTop);
-    layout->addStretch();
     setCentralWidget(central);
 
     buildLabel(panel1_, {"Label3", "Program ustawienia nadajnika NX410", {64, 56}, true});
     buildLabel(panel1_, {"Label4", "Przed programowaniem ustaw nadajnik w tryb programowania.", {64, 90}});
-    fitCaptions(panel1_);
 }
 
 QGroupBox* TForm1::buildPanel(const PanelSpec& spec)
@@ -394,7 +389,6 @@ QGroupBox* TForm1::factoryPanel()
         return groupBox8_;
     groupBox8_ = buildPanel(kFactoryPanel);
     buildFieldWidgets(groupBox8_, factoryModel_, &hook_);
-    fitCaptions(groupBox8_);
     finishPanel(groupBox8_);
     return groupBox8_;
 }

@@ -47,7 +47,7 @@ void save(QWidget& widget, const char* name)
 void saveMessage(QWidget* parent, const QString& text, const QString& detail, bool expand, const char* name)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(nx410::kApplicationTitle);
     box.setText(nx410::QtInteraction::displayText(text));
     box.setTextFormat(Qt::PlainText);
     if (!detail.isEmpty())

@@ -173,6 +173,9 @@ QFont windowFont()
     font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
+    // Arial's widths are some 8 % wider than those the panels were laid out for: every
+    // character's advance is narrowed alike, so that each caption fits its place at one size.
+    font.setLetterSpacing(QFont::PercentageSpacing, 91);
     return font;
 }
 

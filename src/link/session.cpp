@@ -66,11 +66,10 @@ Session::Session(Link& link, Clock& clock, Interaction& ui, const ProgramSetting
 void Session::CiaComPort1DataAvailable()
 {
     const QByteArray chunk = link_.readAll();
-    if (trace_) {
-        // The echo's bytes count from the first that came after the block, in whatever bursts.
-        trace_->received(chunk, echoReceived_ < 16 ? uint32_t(echoSecret_) >> echoReceived_ : 0);
-    }
-    echoReceived_ += chunk.size();
+    // Masked by what the bytes are: codes and PINs sent in this run, wherever they turn up.
+    const std::vector<bool> mask = secretMask_.received(chunk);
+    if (trace_)
+        trace_->received(chunk, mask);
     receiver_.deliver(chunk);
 }
 
@@ -78,9 +77,12 @@ void Session::sendBytes(const QByteArray& bytes, bool secret)
 {
     if (bytes.isEmpty())
         return;
+    if (secret)
+        secretMask_.addSecret(bytes);
+    secretMask_.endEcho();
     link_.send(bytes);
     if (trace_)
-        trace_->sent(bytes, secret ? Trace::kAllSecret : 0);
+        trace_->sent(bytes, secretMask_.sent(bytes, std::vector<bool>(static_cast<std::size_t>(bytes.size()), secret)));
 }
 
 void Session::wait(int n)
@@ -117,7 +119,7 @@ Session::Opening Session::Init(uint8_t purpose)
     wait(timing::kVersionWait);
 
     if (receiver_.pending()) {
-        ui_.message(text::kNoCommunication);
+        ui_.message(text::kNoCommunication, link_.lineProblem());
     } else {
         QString version;
         for (int i = 0; i < 4; ++i)
@@ -179,16 +181,33 @@ void Session::sendBlock(const Block& wire, uint16_t secretBytes)
     sendBuffer_ = wire;
     receiver_.markStale();
     echoSecret_ = secretBytes;
-    echoReceived_ = 0;
+    secretMask_.expectEcho(wire, secretBytes);
     for (uint8_t b : sendBuffer_)
         link_.send(QByteArray(1, static_cast<char>(b)));
-    if (trace_)
-        trace_->sent(QByteArray(reinterpret_cast<const char*>(sendBuffer_.data()), int(sendBuffer_.size())), secretBytes);
+    if (trace_) {
+        const QByteArray bytes(reinterpret_cast<const char*>(sendBuffer_.data()), qsizetype(sendBuffer_.size()));
+        std::vector<bool> mask(sendBuffer_.size());
+        for (std::size_t i = 0; i < mask.size(); ++i)
+            mask[i] = (secretBytes >> i) & 1u;
+        trace_->sent(bytes, secretMask_.sent(bytes, mask));
+    }
 }
 
 bool Session::echoMatches(ProgramResult& result)
 {
-    wait(timing::kEchoWait);
+    Delay(clock_, timing::kEchoWait);
+    const bool matched = compareEcho(result);
+    // A device that went away after its whole echo had come back and matched programmed the
+    // block: the last block of an action is then reported as verified. Before a further block
+    // the loss still ends the action, as nothing more can be sent.
+    if (matched && lastBlock_)
+        lostReason_.clear();
+    throwIfLost();
+    return matched;
+}
+
+bool Session::compareEcho(ProgramResult& result)
+{
     // Only bytes that arrived after the block was sent count: a short echo must not pass on
     // what an earlier answer left in the reply buffer.
     const int missing = receiver_.firstStale();
@@ -214,8 +233,9 @@ bool Session::echoMatches(ProgramResult& result)
 void Session::dropReceived()
 {
     const QByteArray dropped = link_.readAll();
+    const std::vector<bool> mask = secretMask_.received(dropped);
     if (trace_)
-        trace_->received(dropped, 0, true);
+        trace_->received(dropped, mask, true);
 }
 
 void Session::refresh(uint8_t purpose)
@@ -246,6 +266,7 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
 ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
     ProgramResult result;
+    lastBlock_ = true;
     const Opening opening = Init(purpose);
     if (opening == Opening::Refused) {
         result.outcome = ProgramResult::Outcome::CodeRefused;
@@ -264,8 +285,10 @@ ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>&
         const Block block = blocks[i].build();
         sendBlock(block, blocks[i].secretBytes);
         result.block = static_cast<int>(i);
-        const bool matched = echoMatches(result);
         const bool last = i + 1 == blocks.size();
+        lastBlock_ = last;
+        const bool matched = echoMatches(result);
+        lastBlock_ = true;
         if (!last && !betweenStatus.isEmpty())
             ui_.setStatus(StatusPanel::Progress, betweenStatus);
         if (!matched) {

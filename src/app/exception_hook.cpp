@@ -5,7 +5,11 @@
 #include "link/trace.h"
 
 #include <QDebug>
+#include <QIcon>
 #include <cstdio>
+
+// The icon's resource is in a static library: it is registered by hand.
+static void registerIcons() { Q_INIT_RESOURCE(icons); }
 
 namespace nx410 {
 
@@ -72,6 +76,15 @@ void ExceptionHook::uninstall(ExceptionHook* hook)
 }
 
 ExceptionHook* ExceptionHook::installed() { return g_installed; }
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    registerIcons();
+    setDesktopFileName(QStringLiteral("pl.marvek.nx410"));
+    // The installed icon of the theme when there is one; the program's own copy otherwise.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("pl.marvek.nx410"),
+                                   QIcon(QStringLiteral(":/icons/pl.marvek.nx410.svg"))));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

@@ -42,10 +42,13 @@ private:
     Trace* trace_ = nullptr;
 };
 
-// The application object: every event is delivered inside the installed hook's boundary.
+// The application object: every event is delivered inside the installed hook's boundary. It
+// also introduces the program to the desktop: the desktop file name (the launcher's name and
+// icon go with it) and the windows' icon. It sets no display name: Qt would append one to
+// every window's title, and each window's caption is exactly its own.
 class Application : public QApplication {
 public:
-    Application(int& argc, char** argv) : QApplication(argc, argv) {}
+    Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -150,36 +150,33 @@ int captionWidth(const QWidget* widget)
     return widget->sizeHint().width();
 }
 
-void fitOne(QWidget* widget, int room, bool isLabel)
-{
-    static constexpr int kStretches[] = {QFont::SemiCondensed, QFont::Condensed};
-    QFont font = widget->font();
-    for (int stretch : kStretches) {
-        if (captionWidth(widget) <= room)
-            break;
-        font.setStretch(stretch);
-        widget->setFont(font);
-    }
-    while (captionWidth(widget) > room && font.pixelSize() > 9) {
-        font.setPixelSize(font.pixelSize() - 1);
-        widget->setFont(font);
-    }
-    if (isLabel)
-        widget->resize(std::min(captionWidth(widget), room), widget->height());
-}
-
 } // namespace
 
-void fitCaptions(QWidget* container)
+QStringList overflowingCaptions(const QWidget* container)
 {
-    for (QObject* child : container->children()) {
-        if (auto* label = qobject_cast<QLabel*>(child)) {
-            label->adjustSize();
-            fitOne(label, roomFor(label, container), true);
-        } else if (auto* box = qobject_cast<QCheckBox*>(child)) {
-            fitOne(box, box->width(), false);
+    QStringList overflowing;
+    for (const QObject* child : container->children()) {
+        if (const auto* label = qobject_cast<const QLabel*>(child)) {
+            if (captionWidth(label) > roomFor(label, container))
+                overflowing << label->objectName() + QStringLiteral(" %1>%2").arg(captionWidth(label)).arg(roomFor(label, container));
+        } else if (const auto* box = qobject_cast<const QCheckBox*>(child)) {
+            if (captionWidth(box) > box->width())
+                overflowing << box->objectName() + QStringLiteral(" %1>%2").arg(captionWidth(box)).arg(box->width());
         }
     }
+    return overflowing;
+}
+
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    // Arial's widths are some 8 % wider than those the panels were laid out for: every
+    // character's advance is narrowed alike, so that each caption fits its place at one size.
+    font.setLetterSpacing(QFont::PercentageSpacing, 91);
+    return font;
 }
 
 void makeBold(QWidget* widget)

@@ -6,7 +6,9 @@
 
 #include "systems/field_table.h"
 
+#include <QFont>
 #include <QGroupBox>
+#include <QStringList>
 #include <span>
 #include <vector>
 
@@ -43,10 +45,14 @@ void checkOnly(QButtonGroup& group, int id);
 std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, ExceptionHook* hook);
 QLabel* buildLabel(QWidget* parent, const LabelSpec& row);
 QPushButton* buildButton(QWidget* parent, const ButtonSpec& row);
-// Narrows the captions of labels and check boxes that would run into the widget beside them
-// (or past their own box): the panels were laid out for a narrower face than most desktops'
-// default sans. The face is condensed first, then made smaller, down to 9 pixels.
-void fitCaptions(QWidget* container);
+// The captions among the container's labels and check boxes that do not fit their place: a
+// label that runs into the widget to its right (or past the container), a check box caption
+// (each as "name width>room")
+// wider than its box. With the window's font there are none; nothing is ever shrunk to fit.
+QStringList overflowingCaptions(const QWidget* container);
+// The window's face: Liberation Sans (or Arimo, or Arial: the same widths) at 11 pixels, its
+// advances narrowed to 91 %, which brings its widths close to those the panels were laid out for.
+QFont windowFont();
 // The widget's font made bold (captions and buttons marked bold in the tables).
 void makeBold(QWidget* widget);
 

@@ -69,7 +69,6 @@ int main(int argc, char* argv[])
         return 0;
 
     nx410::Application app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("MARVEK - NX410"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NX410_VERSION));
 
     // Qt has taken its own options out of the arguments by now.

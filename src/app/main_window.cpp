@@ -19,7 +19,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,8 +56,7 @@ struct PanelSpec {
 
 namespace {
 
-constexpr int kClientWidth = 579;
-constexpr int kClientHeight = 519;
+constexpr int kWorkAreaMargin = 5;
 constexpr int kStatusBarHeight = 21;
 constexpr int kStatusPanelWidths[kStatusPanelCount] = {400, 100, 50};
 const QSize kWorkAreaSize(569, 449);
@@ -67,6 +65,7 @@ const QString kInformation = QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r 
                              QString(15, QLatin1Char(' ')) +
                              QStringLiteral("Wersja 3.31 \n\r\r(Od numeru seryjnego 35XXXX)");
 const QString kCannotSave = QStringLiteral("Nie można zapisać pliku:\n");
+constexpr int kNoCloseMessageMs = 5000;
 
 // ---- the working-frequency panel ----
 const RadioSpec kFrequencyRadios[] = {
@@ -152,10 +151,7 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& setti
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kPlainCaption);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(windowFont());
 
     for (const SystemSpec* sys : allSystems()) {
         systemModels_.push_back(std::make_unique<Panel>(sys->fields, &ui));
@@ -167,9 +163,11 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& setti
     buildMenu();
     buildWorkArea();
     buildStatusBar();
-    setFixedSize(kClientWidth, kClientHeight);
+    // Sized to its contents: menu, work area with an even margin, status bar.
+    layout()->activate();
+    setFixedSize(sizeHint());
     if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 
     FormCreate();
 }
@@ -237,9 +235,11 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // While an action runs the window is not the user's to close, as a disabled window is not.
+    // While an action runs the window is not the user's to close, as a disabled window is not;
+    // the status bar says why for a while, over its panels, which come back unchanged.
     if (busy_) {
         event->ignore();
+        statusBar()->showMessage(kNoCloseWhileBusy, kNoCloseMessageMs);
         return;
     }
     FormClose();
@@ -316,18 +316,16 @@ void TForm1::buildWorkArea()
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("ClientArea"));
     auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(5, 5, 5, 0);
+    layout->setContentsMargins(kWorkAreaMargin, kWorkAreaMargin, kWorkAreaMargin, kWorkAreaMargin);
     panel1_ = new QFrame(central);
     panel1_->setObjectName(QStringLiteral("Panel1"));
     panel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel1_->setFixedSize(kWorkAreaSize);
     layout->addWidget(panel1_, 0, Qt::AlignHCenter | Qt::AlignTop);
-    layout->addStretch();
     setCentralWidget(central);
 
     buildLabel(panel1_, {"Label3", "Program ustawienia nadajnika NX410", {64, 56}, true});
     buildLabel(panel1_, {"Label4", "Przed programowaniem ustaw nadajnik w tryb programowania.", {64, 90}});
-    fitCaptions(panel1_);
 }
 
 QGroupBox* TForm1::buildPanel(const PanelSpec& spec)
@@ -395,7 +393,6 @@ QGroupBox* TForm1::factoryPanel()
         return groupBox8_;
     groupBox8_ = buildPanel(kFactoryPanel);
     buildFieldWidgets(groupBox8_, factoryModel_, &hook_);
-    fitCaptions(groupBox8_);
     finishPanel(groupBox8_);
     return groupBox8_;
 }
@@ -510,6 +507,8 @@ void TForm1::setBusy(bool busy)
     busy_ = busy;
     centralWidget()->setEnabled(!busy);
     menuBar()->setEnabled(!busy);
+    if (!busy)
+        statusBar()->clearMessage(); // a refused close: the reason has gone
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)

@@ -37,6 +37,10 @@ class ProgramSettings;
 class SystemPanel;
 struct PanelSpec;
 
+// What the status bar says when the window is closed while an action runs.
+inline const QString kNoCloseWhileBusy =
+    QStringLiteral("Nie można zamknąć programu w trakcie programowania nadajnika.");
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:

@@ -23,21 +23,33 @@ MaskEdit::MaskEdit(Panel& panel, int field, ExceptionHook* hook, QWidget* parent
     setAcceptDrops(false);
     if (row.password)
         setEchoMode(QLineEdit::Password);
-    QLineEdit::setText(panel_.shownText(field_));
+    QLineEdit::setText(fieldText());
     panel_.onChanged([this](int changed) {
         if (changed == field_)
             refresh();
     });
     // Anything that reaches the text past the mask (a middle-click paste, a drop) is undone.
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (text() != panel_.shownText(field_))
+        if (text() != fieldText())
             refresh();
     });
 }
 
-void MaskEdit::refresh()
+QString MaskEdit::fieldText() const
 {
     const QString shown = panel_.shownText(field_);
+    if (echoMode() != QLineEdit::Password)
+        return shown;
+    const MaskedField& masked = panel_.masked(field_);
+    int filled = masked.length();
+    while (filled > 0 && (masked.isLiteral(filled - 1) || masked.isEmpty(filled - 1)))
+        --filled;
+    return shown.left(filled);
+}
+
+void MaskEdit::refresh()
+{
+    const QString shown = fieldText();
     if (text() == shown)
         return;
     const int cursor = cursorPosition();
@@ -167,7 +179,7 @@ void MaskEdit::keyPressEvent(QKeyEvent* event)
     }
     // Moving, selecting, copying; whatever else edits is undone by textEdited.
     QLineEdit::keyPressEvent(event);
-    if (text() != panel_.shownText(field_))
+    if (text() != fieldText())
         refresh();
 }
 
@@ -199,7 +211,7 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
         !isVisible() || !isEnabled())
         return;
     bool mayLeave = true;
-    const auto leave = [this, &mayLeave] { mayLeave = panel_.leave(field_); };
+    const auto leave = [this, &mayLeave] { mayLeave = panel_.leave(field_) || mayLeaveIncomplete_; };
     if (hook_)
         hook_->guard(leave);
     else

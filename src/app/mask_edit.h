@@ -29,6 +29,12 @@ public:
     void refresh();
     // Places text position by position from the cursor (or the selection's start).
     void pasteText(const QString& text);
+    // Lets the field be left with required positions empty (the PIN dialog's field, whose
+    // OK sends unfilled positions as blanks).
+    void setMayLeaveIncomplete(bool may) { mayLeaveIncomplete_ = may; }
+    // What the line edit holds: the shown text; for a password field only up to the last
+    // filled position, so its dots tell how many characters were typed.
+    QString fieldText() const;
 
 signals:
     // The field refused to be left; the focus comes back to it.
@@ -52,6 +58,7 @@ private:
     int field_;
     ExceptionHook* hook_;
     bool returning_ = false; // the focus comes back after a refused leave
+    bool mayLeaveIncomplete_ = false;
 };
 
 } // namespace nx410

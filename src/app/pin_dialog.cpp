@@ -32,6 +32,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(kPinField, nullptr)
 
     maskEdit1_ = new MaskEdit(model_, 0, nullptr, this);
     maskEdit1_->setGeometry(kPinField[0].place);
+    // OK and "Anuluj" take the focus from a field with one to three characters too.
+    maskEdit1_->setMayLeaveIncomplete(true);
 
     auto* button1 = new QPushButton(QStringLiteral("OK"), this);
     button1->setObjectName(QStringLiteral("Button1"));

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -48,7 +47,7 @@ void QtInteraction::message(const QString& text, const QString& detail)
 {
     loadQtTexts();
     QMessageBox box(window_);
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(kApplicationTitle);
     box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);
     if (!detail.isEmpty())
@@ -66,22 +65,28 @@ PinAnswer QtInteraction::askPin()
     return dialog.answer();
 }
 
+std::unique_ptr<QFileDialog> QtInteraction::fileDialog(QWidget* parent, const FileDialogRequest& request, bool save)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Save writes over an existing file without asking; open takes a name that does not exist.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog->setNameFilter(dialogFilter(request.filter));
+    dialog->setDefaultSuffix(request.defaultSuffix);
+    dialog->setDirectory(request.directory);
+    if (!request.fileName.isEmpty())
+        dialog->selectFile(request.fileName);
+    return dialog;
+}
+
 std::optional<QString> QtInteraction::chooseFile(const FileDialogRequest& request, bool save)
 {
     loadQtTexts();
-    QFileDialog dialog(window_);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // Save writes over an existing file without asking; open takes a name that does not exist.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilter(dialogFilter(request.filter));
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    dialog.setDirectory(request.directory);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = fileDialog(window_, request, save);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 
 std::optional<QString> QtInteraction::chooseOpenFile(const FileDialogRequest& request)

@@ -4,6 +4,7 @@
 
 #include "link/interaction.h"
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QTranslator>
 #include <QWidget>
@@ -12,6 +13,9 @@
 namespace nx410 {
 
 class TForm1;
+
+// The title of the program's message boxes: the application's own title.
+inline const QString kApplicationTitle = QStringLiteral("MARVEK - NX410");
 
 class QtInteraction : public Interaction {
 public:
@@ -27,6 +31,8 @@ public:
 
     // "oktalny|*.okt" (name and pattern pairs) as a file dialog's filter "oktalny (*.okt)".
     static QString dialogFilter(const QString& filter);
+    // The file dialog of a request, made as chooseOpenFile/chooseSaveFile show it.
+    static std::unique_ptr<QFileDialog> fileDialog(QWidget* parent, const FileDialogRequest& request, bool save);
     // A message's text as a message box shows it: its line breaks are "\n", "\r\n" or
     // "\r\r\n", and a lone carriage return would show as a stray mark.
     static QString displayText(const QString& text);

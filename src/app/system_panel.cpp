@@ -26,7 +26,6 @@ SystemPanel::SystemPanel(const SystemSpec& sys, Panel& model, ExceptionHook& hoo
     program_ = buildButton(this, sys.program);
     cancel_ = buildButton(this, sys.cancel);
     setTabOrder();
-    fitCaptions(this);
 }
 
 void SystemPanel::setTabOrder()

@@ -12,8 +12,7 @@ void ensureApplication()
     static int argc = 1;
     static char name[] = "nx410-app-test";
     static char* argv[] = {name, nullptr};
-    auto* app = new Application(argc, argv); // lives until the process ends
-    app->setApplicationDisplayName(QStringLiteral("MARVEK - NX410"));
+    new Application(argc, argv); // lives until the process ends
 }
 
 namespace {

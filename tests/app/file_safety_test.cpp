@@ -31,7 +31,7 @@ TEST_F(AppTest, AFifoInPlaceOfConfigDatHoldsNothingUp)
     start();
     EXPECT_EQ(link.openCount(), 0);
     EXPECT_EQ(ui.messages, QStringList{});
-    form->FormClose();
+    run(*form, "FormClose");
     EXPECT_TRUE(isFifo(path(kConfigFileName)));
     EXPECT_EQ(ui.messages, QStringList{});
 }

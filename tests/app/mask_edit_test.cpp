@@ -278,5 +278,67 @@ TEST(PinDialogTest, Answers)
     }
 }
 
+// A PIN of one to three characters: the field shows as many dots as characters were typed,
+// and "OK" (the text with blanks for the unfilled positions) and "Anuluj" work by mouse and by
+// keyboard, although the field's required positions are not all filled.
+TEST(PinDialogTest, AShortPinByMouseAndKeyboard)
+{
+    ensureApplication();
+    const auto button = [](TForm2& d, const char* name) { return d.findChild<QPushButton*>(QString::fromLatin1(name)); };
+    // As a hand does it: the events between press and release (or between two keys) are
+    // delivered, so whatever the field does on losing the focus has happened.
+    const auto click = [&](TForm2& d, const char* name) {
+        QTest::mousePress(button(d, name), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (d.isVisible())
+            QTest::mouseRelease(button(d, name), Qt::LeftButton);
+    };
+    const auto key = [](TForm2& d, Qt::Key k) {
+        QTest::keyClick(d.focusWidget(), k);
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        const char* typed;
+        std::function<void(TForm2&)> act;
+        PinAnswer::Kind kind;
+        const char* text;
+    } cases[] = {
+        {"OK by mouse", "12", [&](TForm2& d) { click(d, "Button1"); }, PinAnswer::Kind::Ok, "12  "},
+        {"Anuluj by mouse", "123", [&](TForm2& d) { click(d, "Button2"); }, PinAnswer::Kind::Cancel, ""},
+        {"OK by Tab and Space", "7",
+         [&](TForm2& d) {
+             key(d, Qt::Key_Tab);
+             key(d, Qt::Key_Space);
+         },
+         PinAnswer::Kind::Ok, "7   "},
+        {"Anuluj by Tab, Tab and Space", "7a",
+         [&](TForm2& d) {
+             key(d, Qt::Key_Tab);
+             key(d, Qt::Key_Tab);
+             key(d, Qt::Key_Space);
+         },
+         PinAnswer::Kind::Cancel, ""},
+        {"OK by Enter", "12b", [&](TForm2& d) { key(d, Qt::Key_Return); }, PinAnswer::Kind::Ok, "12b "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm2 dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        MaskEdit* edit = dialog.field();
+        ASSERT_EQ(dialog.focusWidget(), edit);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        const int typed = static_cast<int>(qstrlen(c.typed));
+        EXPECT_EQ(edit->text().size(), typed) << "one dot per character typed";
+        EXPECT_EQ(edit->displayText().size(), typed);
+        c.act(dialog);
+        EXPECT_EQ(dialog.answer().kind, c.kind);
+        EXPECT_EQ(dialog.answer().text, QString::fromLatin1(c.text));
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
 } // namespace
 } // namespace nx410::testing

@@ -2,6 +2,9 @@
 // dialogs, the port panel, the working-frequency and factory panels' own handlers.
 
 #include "app/factory_fields.h"
+#include "app/field_widgets.h"
+#include "app/pin_dialog.h"
+#include "app/qt_interaction.h"
 #include "app/system_panel.h"
 #include "app_fixture.h"
 #include "systems/lars_octal/lars_octal.h"
@@ -10,6 +13,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -149,6 +156,60 @@ TEST_F(AppTest, PanelsAreMadeWhenFirstShown)
     EXPECT_EQ(form->findChild<QGroupBox*>(QStringLiteral("GroupBox1")), first);
 }
 
+// Every caption is the window's own, as the desktop gets it: the application sets no display
+// name (Qt would append it to every title); the desktop finds the launcher, and with it the
+// name and icon, through the desktop file name; the windows carry the program's icon.
+TEST_F(AppTest, EveryWindowsCaptionIsExactlyItsOwn)
+{
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName()) << "no display name";
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("pl.marvek.nx410"));
+    EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+
+    start();
+    form->show();
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->title(), kPlainTitle);
+    EXPECT_FALSE(form->windowIcon().isNull());
+
+    TForm2 pin(form.get());
+    pin.show();
+    EXPECT_EQ(pin.windowHandle()->title(), QStringLiteral("Podaj kod PIN"));
+
+    for (const bool save : {false, true}) {
+        const auto dialog = QtInteraction::fileDialog(form.get(), {QStringLiteral("oktalny|*.okt"), QStringLiteral("okt"),
+                                                                   dir.path(), QStringLiteral("default")},
+                                                      save);
+        dialog->show();
+        EXPECT_EQ(dialog->windowHandle()->title(), dialog->windowTitle()) << save;
+        EXPECT_FALSE(dialog->windowTitle().contains(QLatin1String("MARVEK"))) << save;
+        dialog->close();
+    }
+}
+
+// One face at one size for every caption, and every caption fits its place.
+TEST_F(AppTest, EveryCaptionFitsAtOneSize)
+{
+    start();
+    makeAllPanels();
+    const QString family = QFontInfo(form->font()).family();
+    EXPECT_TRUE(family == QLatin1String("Liberation Sans") || family == QLatin1String("Arimo") ||
+                family == QLatin1String("Arial"))
+        << family.toStdString() << ": scripts/install-deps installs fonts-liberation2";
+    std::vector<QWidget*> containers = form->builtPanels();
+    containers.push_back(find<QWidget>(QStringLiteral("Panel1")));
+    for (QWidget* container : containers)
+        EXPECT_EQ(overflowingCaptions(container).join(", ").toStdString(), "") << container->objectName().toStdString();
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QCheckBox*>(w))
+            continue;
+        if (w->objectName().endsWith(QLatin1String("Device")) || w->parent() == form->statusBar())
+            continue; // the port panel's small device names; the status bar's panels
+        EXPECT_EQ(w->font().pixelSize(), 11) << w->objectName().toStdString();
+        EXPECT_EQ(QFontInfo(w->font()).family(), family) << w->objectName().toStdString();
+        EXPECT_TRUE(w->font().stretch() == 0 || w->font().stretch() == 100) << w->objectName().toStdString();
+    }
+}
+
 TEST_F(AppTest, MenuTextsInOrder)
 {
     start();
@@ -174,9 +235,19 @@ TEST_F(AppTest, WindowLayout)
 {
     start();
     makeAllPanels();
-    EXPECT_EQ(form->size(), QSize(579, 519));
+    form->show();
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(find<QWidget>(QStringLiteral("Panel1"))->size(), QSize(569, 449));
+    // Sized to its contents: the work area with the same margin on every side, the status bar
+    // right below it and the window's edge right below that.
+    const QRect work(find<QWidget>(QStringLiteral("Panel1"))->mapTo(form.get(), QPoint(0, 0)), QSize(569, 449));
+    const QRect status = form->statusBar()->geometry();
+    EXPECT_EQ(form->width(), 579);
+    EXPECT_EQ(work.left(), 5);
+    EXPECT_EQ(form->width() - 1 - work.right(), 5);
+    EXPECT_EQ(work.top() - form->menuBar()->geometry().bottom() - 1, 5);
+    EXPECT_EQ(status.top() - work.bottom() - 1, 5);
+    EXPECT_EQ(status.bottom() + 1, form->height());
     auto* label3 = find<QLabel>(QStringLiteral("Label3"));
     EXPECT_EQ(label3->text(), QStringLiteral("Program ustawienia nadajnika NX410"));
     EXPECT_TRUE(label3->font().bold());

@@ -47,7 +47,7 @@ void save(QWidget& widget, const char* name)
 void saveMessage(QWidget* parent, const QString& text, const QString& detail, bool expand, const char* name)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(nx410::kApplicationTitle);
     box.setText(nx410::QtInteraction::displayText(text));
     box.setTextFormat(Qt::PlainText);
     if (!detail.isEmpty())
@@ -95,7 +95,6 @@ int main(int argc, char* argv[])
     for (int port = 1; port <= 4; ++port)
         qunsetenv(qPrintable(QStringLiteral("NX410_COM%1").arg(port)));
     nx410::Application app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("MARVEK - NX410"));
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(g_out);
 

@@ -7,6 +7,7 @@
 #include "link/codepage.h"
 #include "link/errors.h"
 
+#include <QStatusBar>
 #include <QAction>
 #include <QFileInfo>
 #include <QRadioButton>
@@ -212,7 +213,12 @@ TEST_F(AppTest, TheWindowDoesNotCloseWhileAnActionRuns)
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(QFileInfo::exists(path(kConfigFileName)));
+    // Refused with a word: the status bar says why; its panels keep what the action shows.
+    EXPECT_EQ(form->statusBar()->currentMessage(), kNoCloseWhileBusy);
+    form->setStatusText(StatusPanel::Progress, QStringLiteral("Programowanie parametrów..."));
+    EXPECT_EQ(form->statusText(StatusPanel::Progress), QStringLiteral("Programowanie parametrów..."));
     form->setBusy(false);
+    EXPECT_EQ(form->statusBar()->currentMessage(), QString());
     EXPECT_TRUE(form->close());
     EXPECT_EQ(readFile(kConfigFileName).size(), 45);
 }

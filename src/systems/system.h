@@ -38,7 +38,8 @@ struct SystemSpec {
     ButtonSpec cancel;
     ButtonSpec load;
     ButtonSpec save;
-    // Tab order by objectName (fields and buttons); empty: the table's order.
+    // Tab order by objectName (fields and buttons) where the system gives one; empty: reading
+    // order (tabOrderOf()).
     std::span<const char* const> tabOrder;
     RecordLayout record;
     // The blocks of one "Programuj", in the order they are sent; each reads the panel when
@@ -60,6 +61,11 @@ constexpr ButtonSpec loadButton(const char* name, const char* hint = "Ładowanie
     return {name, "Załaduj", hint, QRect(344, 346, 75, 25)};
 }
 constexpr ButtonSpec saveButton(const char* name) { return {name, "Zapisz", "Zapis ustawień do pliku", QRect(440, 346, 75, 25)}; }
+
+// The panel's tab order by objectName, every field and button once: the system's own, or else
+// reading order, row by row from the top and left to right in a row (by the top edge, then the
+// left edge of each control's place).
+std::vector<const char*> tabOrderOf(const SystemSpec& system);
 
 // Every system in menu order, as the registry (systems.def) lists them.
 std::span<const SystemSpec* const> allSystems();

@@ -274,6 +274,24 @@ int octalOf(const QString& text)
     return n;
 }
 
+TEST(MilcolDPanel, TabsInReadingOrder)
+{
+    // No tab order of its own: row by row from the top, left to right ("Załaduj" and "Zapisz" stand above the test code's row, "Programuj" and "Anuluj" above the battery row).
+    const std::vector<std::string> expected{
+        "Nr_sys_vis", "Nr_nad_vis", "Licz_kod_vis", "Licz_test_vis", "Wej1_vis", "Wej1AB_vis", "Kod1",
+        "Kodp1", "Licz_alarm_vis", "Wej2_vis", "Wej2AB_vis", "Kod2", "Kodp2", "Czash_test_vis",
+        "Czas_test_vis", "Wej3_vis", "Wej3AB_vis", "Kod3", "Kodp3", "Czas_alarm_vis", "Czash_zasil_vis",
+        "Czas_zasil_vis", "Wej4_vis", "Wej4AB_vis", "Kod4", "Kodp4", "Wej5_vis", "Wej5AB_vis", "Kod5",
+        "Kodp5", "Zero_alarm", "Wej6_vis", "Wej6AB_vis", "Kod6", "Kodp6", "Wej7_vis", "Wej7AB_vis", "Kod7",
+        "Kodp7", "Wej8_vis", "Wej8AB_vis", "Kod8", "Kodp8", "Button23", "Button24", "Kodt", "Kod_zanik_zas",
+        "Kod_pow_zas", "Zasil_akt", "Button5", "Button6", "Kod_niska_bat", "Kod_pow_niska_bat", "Bat_akt",
+    };
+    std::vector<std::string> order;
+    for (const char* name : tabOrderOf(kSystem))
+        order.emplace_back(name);
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(MilcolD, ProgrammingIsThreeStepsWithGrowingProgressTexts)
 {
     const std::vector<BlockStep> steps = kSystem.programming(panel);

@@ -110,15 +110,14 @@ TEST_P(EverySystem, NamesAreUniqueAndTheTabOrderNamesEveryControlOnce)
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size()) << all.join(' ').toStdString();
     EXPECT_FALSE(all.contains(QString()));
 
-    if (!sys().tabOrder.empty()) {
-        QStringList tabbed;
-        for (const char* name : sys().tabOrder)
-            tabbed << QString::fromUtf8(name);
-        QStringList a = tabbed, b = fieldsAndButtons;
-        a.sort();
-        b.sort();
-        EXPECT_EQ(a, b);
-    }
+    // The tab order, given or reading order, names every field and button once.
+    QStringList tabbed;
+    for (const char* name : tabOrderOf(sys()))
+        tabbed << QString::fromUtf8(name);
+    QStringList a = tabbed, b = fieldsAndButtons;
+    a.sort();
+    b.sort();
+    EXPECT_EQ(a, b);
 
     // The registry's ids are unique and each finds its system.
     const QStringList ids = systemIds();

@@ -240,6 +240,10 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
         ui_.setStatus(0, {});
         ui_.setStatus(2, {});
         throw;
+    } catch (const InvalidNumber&) {
+        // A block that could not be built ends the action: its progress text goes.
+        ui_.setStatus(0, {});
+        throw;
     }
 }
 

@@ -107,7 +107,7 @@ TEST_F(AppTest, EncoderFailureEndsSilentlyAndGivesTheWindowBack)
     EXPECT_EQ(ui.pinDialogs, 1);
     // The exchange went out, no block followed it.
     EXPECT_EQ(sendsOf(link), (QList<QByteArray>{QByteArray(1, static_cast<char>(0xE0)), wireOf("1234")}));
-    EXPECT_EQ(ui.status[0], QStringLiteral("Programowanie parametrów..."));
+    EXPECT_EQ(ui.status[0], QString()); // the progress text does not stay
 }
 
 TEST_F(AppTest, ClosedPortIsReportedByTheExchange)

@@ -85,7 +85,7 @@ const SystemCases kCases{
              hours.clear(0);
              p.userEdited(Czas_testh_okt, hours);
          },
-         Czas_testh_okt},
+         Czas_testh_okt, "Czas powtarzania testów [h]"},
     },
     // Round trips: blanks stay for zero digits.
     {

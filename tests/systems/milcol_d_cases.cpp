@@ -195,13 +195,15 @@ const SystemCases kCases{
     },
     // Fields that hold no number stop the encoder, naming the field.
     {
-        {"system number 1 5", [](Panel& p) { p.setText(Nr_sys_vis, "1 5"); }, Nr_sys_vis},
-        {"codes 5 and a blank", [](Panel& p) { p.setText(Licz_kod_vis, "5 "); }, Licz_kod_vis},
-        {"alarm period of blanks", [](Panel& p) { p.setText(Czas_alarm_vis, "  "); }, Czas_alarm_vis},
-        {"alarm repeats x", [](Panel& p) { p.setText(Licz_alarm_vis, "x"); }, Licz_alarm_vis},
+        {"system number 1 5", [](Panel& p) { p.setText(Nr_sys_vis, "1 5"); }, Nr_sys_vis, "Numer systemu (000-255)"},
+        {"codes 5 and a blank", [](Panel& p) { p.setText(Licz_kod_vis, "5 "); }, Licz_kod_vis, "Liczba kodów w telegramie"},
+        {"alarm period of blanks", [](Panel& p) { p.setText(Czas_alarm_vis, "  "); }, Czas_alarm_vis,
+         "Czas powtarzania alarmów [s]"},
+        {"alarm repeats x", [](Panel& p) { p.setText(Licz_alarm_vis, "x"); }, Licz_alarm_vis, "Liczba powtórzeń alarmu"},
         // "/" passes the octal rule (below "7") but is no digit.
-        {"transmitter number /", [](Panel& p) { p.setText(Nr_nad_vis, "/"); }, Nr_nad_vis},
-        {"test hours loaded as 1_", [](Panel& p) { p.setText(Czash_test_vis, "1"); }, Czash_test_vis},
+        {"transmitter number /", [](Panel& p) { p.setText(Nr_nad_vis, "/"); }, Nr_nad_vis, "Numer nadajnika (000-777)"},
+        {"test hours loaded as 1_", [](Panel& p) { p.setText(Czash_test_vis, "1"); }, Czash_test_vis,
+         "Czas powtarzania testów [h]"},
     },
     // Round trips.
     {
@@ -552,8 +554,34 @@ TEST_F(MilcolDFlow, AFieldThatHoldsNoNumberStopsBeforeTheFirstBlock)
 
     EXPECT_EQ(sends(), (QList<QByteArray>{kE0, kPinWire}));
     EXPECT_TRUE(ui.messages.isEmpty());
-    EXPECT_EQ(ui.status[0], "Programowanie parametrów...");
+    EXPECT_EQ(ui.status[0], QString()); // the progress text does not stay
     EXPECT_FALSE(ui.busy);
+}
+
+TEST_F(MilcolDFlow, AFieldThatCannotBeReadIsNamedAndNothingIsSent)
+{
+    start(sim::Config{});
+    panel.setText(Czash_test_vis, "1"); // loaded as "1_"
+
+    // The blocks are read before the exchange: the field is named by its label, and the
+    // exchange never starts.
+    const auto steps = readProgramming(kSystem, panel, ui);
+    ASSERT_FALSE(steps.has_value());
+    EXPECT_EQ(ui.messages, QStringList{"Pole \"Czas powtarzania testów [h]\" nie zawiera poprawnej liczby. "
+                                       "Nic nie zostało wysłane do nadajnika."});
+    EXPECT_TRUE(sends().isEmpty());
+    EXPECT_EQ(ui.pinDialogs, 0);
+    EXPECT_TRUE(ui.statusHistory.isEmpty());
+    EXPECT_FALSE(ui.busy);
+
+    // Mended, the same panel programs all three blocks as read.
+    ui.messages.clear();
+    panel.setText(Czash_test_vis, "12");
+    const auto mended = readProgramming(kSystem, panel, ui);
+    ASSERT_TRUE(mended.has_value());
+    EXPECT_TRUE(session->program(kPurposeParameters, *mended).ok());
+    EXPECT_EQ(link.transmitter()->blocks(), (std::vector<Block>{Przepis_vis(panel), Przepis_vis2(panel),
+                                                                Przepis_vis3(panel)}));
 }
 
 } // namespace

@@ -174,9 +174,12 @@ private:
         if (!sys)
             return kUsage;
         const auto panel = load(*sys, path, false);
-        return runAction(o, [&](Session& session) {
-            return session.program(kPurposeParameters, sys->programming(*panel));
-        });
+        // Every block is read before the port is opened: a field that cannot be read is named
+        // and nothing is sent.
+        const auto steps = readProgramming(*sys, *panel, ui_);
+        if (!steps)
+            return kFailed;
+        return runAction(o, [&](Session& session) { return session.program(kPurposeParameters, *steps); });
     }
 
     int selectFrequency(const QString& slotText, const Invocation& o)

@@ -262,7 +262,7 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
         throw;
     } catch (const InvalidNumber&) {
         // A block that could not be built ends the action: its progress text goes.
-        ui_.setStatus(0, {});
+        ui_.setStatus(StatusPanel::Progress, {});
         throw;
     }
 }

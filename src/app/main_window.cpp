@@ -558,7 +558,11 @@ void TForm1::programSystem(int system)
 {
     guard([this, system] {
         const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
-        session_.program(kPurposeParameters, sys.programming(systemModel(system)));
+        // Every block is read before the exchange: a field that cannot be read is named, and
+        // nothing is sent.
+        const auto steps = readProgramming(sys, systemModel(system), session_.ui());
+        if (steps)
+            session_.program(kPurposeParameters, *steps);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "systems/system.h"
 
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace nx410 {
 
@@ -30,14 +31,17 @@ SystemPanel::SystemPanel(const SystemSpec& sys, Panel& model, ExceptionHook& hoo
 
 void SystemPanel::setTabOrder()
 {
+    // The system's tab order, or reading order where it gives none. A radio group is one stop:
+    // its two buttons follow each other, and Tab enters the group at its chosen item.
     std::vector<QWidget*> order;
-    if (!system_.tabOrder.empty()) {
-        for (const char* name : system_.tabOrder)
-            if (auto* w = findChild<QWidget*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly))
-                order.push_back(w);
-    } else {
-        order = fields_;
-        order.insert(order.end(), {load_, save_, program_, cancel_});
+    for (const char* name : tabOrderOf(system_)) {
+        auto* w = findChild<QWidget*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+        if (auto* group = qobject_cast<RadioGroup*>(w)) {
+            order.push_back(group->itemButton(0));
+            order.push_back(group->itemButton(1));
+        } else if (w) {
+            order.push_back(w);
+        }
     }
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

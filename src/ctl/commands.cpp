@@ -214,8 +214,12 @@ private:
         if (!sys)
             return kUsage;
         const auto panel = load(*sys, path, false);
-        const ProgramResult result = runAction(o, systemContext(*sys, *panel, path),
-                                               [&](Session&) { return sys->programming(*panel); });
+        // Every block is read before the port is opened: a field that cannot be read is named
+        // and nothing is sent.
+        const auto steps = readProgramming(*sys, *panel, ui_);
+        if (!steps)
+            return kFailed;
+        const ProgramResult result = runAction(o, systemContext(*sys, *panel, path), [&](Session&) { return *steps; });
         if (result.ok() && o.next)
             advanceTransmitterNumberInFile(*sys, path, *panel);
         return result.ok() ? kOk : kFailed;

@@ -260,6 +260,10 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
         ui_.setStatus(StatusPanel::Progress, {});
         ui_.setStatus(StatusPanel::Version, {});
         throw;
+    } catch (const InvalidNumber&) {
+        // A block that could not be built ends the action: its progress text goes.
+        ui_.setStatus(StatusPanel::Progress, {});
+        throw;
     }
 }
 

@@ -72,7 +72,9 @@ public:
     // build, send, wait, compare the echo byte by byte. Between blocks the exchange is
     // refreshed; the first failed check ends the action. `betweenStatus`, when given, is shown
     // after each check of a block that is followed by another. The window is enabled again on
-    // every path; InvalidNumber and SerialPortError propagate to the caller's boundary.
+    // every path; InvalidNumber and SerialPortError propagate to the caller's boundary, the
+    // status bar's progress text cleared. Blocks are built as their turn comes (a frequency
+    // block needs the version reply); a panel's blocks are read beforehand (readProgramming).
     ProgramResult program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus = {});
 
     // Every burst sent and received goes to the trace from now on (null: none).

@@ -28,7 +28,7 @@ int readStrict(const QString& text, const QString& field)
 {
     int value = 0;
     if (!tryReadStrict(text, value))
-        throw InvalidNumber(QStringLiteral("%1: '%2' nie jest liczbą").arg(field, text));
+        throw FieldNotANumber(QStringLiteral("%1: '%2' nie jest liczbą").arg(field, text), field);
     return value;
 }
 
@@ -46,7 +46,7 @@ int readLenient(const QString& text)
 int readFirstDigit(const QString& text, const QString& field)
 {
     if (text.isEmpty() || text[0] < '0' || text[0] > '9')
-        throw InvalidNumber(QStringLiteral("%1: '%2' nie jest liczbą").arg(field, text.left(1)));
+        throw FieldNotANumber(QStringLiteral("%1: '%2' nie jest liczbą").arg(field, text.left(1)), field);
     return text[0].unicode() - '0';
 }
 

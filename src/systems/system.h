@@ -7,11 +7,13 @@
 #include "systems/settings_record.h"
 
 #include <QStringList>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace nx410 {
 
+class Interaction;
 class Panel;
 
 // The transmitter number of a system: its field, the base it is written in (8: octal digits,
@@ -38,7 +40,8 @@ struct SystemSpec {
     ButtonSpec cancel;
     ButtonSpec load;
     ButtonSpec save;
-    // Tab order by objectName (fields and buttons); empty: the table's order.
+    // Tab order by objectName (fields and buttons) where the system gives one; empty: reading
+    // order (tabOrderOf()).
     std::span<const char* const> tabOrder;
     RecordLayout record;
     // The blocks of one "Programuj", in the order they are sent; each reads the panel when
@@ -60,6 +63,24 @@ constexpr ButtonSpec loadButton(const char* name, const char* hint = "Ładowanie
     return {name, "Załaduj", hint, QRect(344, 346, 75, 25)};
 }
 constexpr ButtonSpec saveButton(const char* name) { return {name, "Zapisz", "Zapis ustawień do pliku", QRect(440, 346, 75, 25)}; }
+
+// The panel's tab order by objectName, every field and button once: the system's own, or else
+// reading order, row by row from the top and left to right in a row (by the top edge, then the
+// left edge of each control's place).
+std::vector<const char*> tabOrderOf(const SystemSpec& system);
+
+// The label a field goes by on its panel: the caption beside it (without its colon), with the
+// unit that follows the field where there is one ("Czas powtarzania testów [kwd]"); the
+// objectName when the panel has no caption for it.
+QString fieldLabel(const SystemSpec& system, int field);
+
+// The message for a field that cannot be read, naming it by its label.
+QString unreadableFieldMessage(const QString& label);
+
+// The blocks of one "Programuj", each read and encoded now, before the exchange starts; the
+// steps hand out these blocks. When a field cannot be read, its message is shown through `ui`
+// and nothing is returned: nothing is to be sent.
+std::optional<std::vector<BlockStep>> readProgramming(const SystemSpec& system, const Panel& panel, Interaction& ui);
 
 // Every system in menu order, as the registry (systems.def) lists them.
 std::span<const SystemSpec* const> allSystems();

@@ -1,6 +1,7 @@
 #include "systems/system.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 namespace nx410 {
@@ -22,6 +23,28 @@ constexpr std::array kSystems = {
 };
 
 } // namespace
+
+std::vector<const char*> tabOrderOf(const SystemSpec& system)
+{
+    if (!system.tabOrder.empty())
+        return {system.tabOrder.begin(), system.tabOrder.end()};
+    struct Placed {
+        const char* name;
+        QRect place;
+    };
+    std::vector<Placed> controls;
+    for (const FieldSpec& f : system.fields)
+        controls.push_back({f.name, f.place});
+    for (const ButtonSpec* b : {&system.program, &system.cancel, &system.load, &system.save})
+        controls.push_back({b->name, b->place});
+    std::stable_sort(controls.begin(), controls.end(), [](const Placed& a, const Placed& b) {
+        return a.place.top() != b.place.top() ? a.place.top() < b.place.top() : a.place.left() < b.place.left();
+    });
+    std::vector<const char*> order;
+    for (const Placed& c : controls)
+        order.push_back(c.name);
+    return order;
+}
 
 std::span<const SystemSpec* const> allSystems() { return kSystems; }
 

@@ -95,19 +95,23 @@ TEST_F(AppTest, ProgramOutcomesReachTheUser)
     }
 }
 
-TEST_F(AppTest, EncoderFailureEndsSilentlyAndGivesTheWindowBack)
+TEST_F(AppTest, AFieldThatCannotBeReadIsNamedAndNothingIsSent)
 {
     link.attach(sim::Config{});
     start();
     run(*form, "LarsOkltalny1Click");
     form->systemModel(okt()).setText(lars_octal::Czas_testh_okt, QString()); // both hour digits empty
+    ui.messages.clear();
     run(*form, "Button1Click");
-    EXPECT_TRUE(ui.messages.isEmpty());
+    // One message naming the field by its label; the exchange never started.
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Pole \"Czas powtarzania testów [h]\" nie zawiera poprawnej "
+                                                      "liczby. Nic nie zostało wysłane do nadajnika.")});
+    EXPECT_EQ(ui.pinDialogs, 0);
+    EXPECT_TRUE(sendsOf(link).isEmpty());
+    EXPECT_EQ(ui.status[0], QString());
+    EXPECT_EQ(ui.status[2], QString());
     EXPECT_FALSE(ui.busy);
-    EXPECT_EQ(ui.pinDialogs, 1);
-    // The exchange went out, no block followed it.
-    EXPECT_EQ(sendsOf(link), (QList<QByteArray>{QByteArray(1, static_cast<char>(0xE0)), wireOf("1234")}));
-    EXPECT_EQ(ui.status[0], QStringLiteral("Programowanie parametrów..."));
+    EXPECT_TRUE(form->isEnabled());
 }
 
 TEST_F(AppTest, ClosedPortIsReportedByTheExchange)

@@ -178,7 +178,7 @@ TEST_F(Exchange, WindowIsEnabledAgainWhenTheEncoderFails)
     EXPECT_FALSE(ui.busy);
     EXPECT_EQ(ui.busyChanges, 2);
     EXPECT_EQ(link.sentBytes().size(), 5); // purpose byte and code; no block
-    EXPECT_EQ(ui.status[0], text::kProgrammingParameters); // the progress text stays
+    EXPECT_EQ(ui.status[0], QString()); // the progress text does not stay
 }
 
 TEST_F(Exchange, WholeFlowAgainstTheTransmitterModel)

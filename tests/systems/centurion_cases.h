@@ -121,7 +121,7 @@ inline SystemCases centurionCases(const SystemSpec& system, bool multi)
         },
         {
             // A trailing blank stops the encoder.
-            {"codes 1 and a blank", [](Panel& p) { p.setText(Codes, "1 "); }, Codes},
+            {"codes 1 and a blank", [](Panel& p) { p.setText(Codes, "1 "); }, Codes, "Liczba kodów w telegramie"},
         },
         {
             {"system 300, transmitter 200", system300Transmitter200},

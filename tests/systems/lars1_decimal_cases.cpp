@@ -112,7 +112,8 @@ const SystemCases kCases{
     },
     // Fields that hold no number: a trailing blank stops the encoder.
     {
-        {"test hours 1 and a blank", [](Panel& p) { p.setText(Czash_test_dec, "1 "); }, Czash_test_dec},
+        {"test hours 1 and a blank", [](Panel& p) { p.setText(Czash_test_dec, "1 "); }, Czash_test_dec,
+         "Czas powtarzania testów [h]"},
     },
     // Round trips.
     {

@@ -4,6 +4,10 @@
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/system_cases.h"
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 namespace nx410::testing::lars_octal {
 
 using namespace nx410::lars_octal;
@@ -81,7 +85,7 @@ const SystemCases kCases{
              hours.clear(0);
              p.userEdited(Czas_testh_okt, hours);
          },
-         Czas_testh_okt},
+         Czas_testh_okt, "Czas powtarzania testów [h]"},
     },
     // Round trips: blanks stay for zero digits.
     {
@@ -116,5 +120,25 @@ const SystemCases kCases{
         {"777", Outcome::AtTop, "777"},
     },
 };
+
+namespace {
+
+TEST(LarsOctalPanel, TabsInReadingOrder)
+{
+    // No tab order of its own: row by row from the top, left to right (input rows interleave with the right-hand fields).
+    const std::vector<std::string> expected{
+        "Nr_sys_okt", "Nr_grup_okt", "Nr_nad_okt", "Licz_kod_okt", "Licz_test_okt", "Wej1_okt", "Wej1AB_okt",
+        "Licz_alarm_okt", "Wej2_okt", "Wej2AB_okt", "Czas_testh_okt", "Czas_test_okt", "Wej3_okt",
+        "Wej3AB_okt", "Czas_alarm_okt", "Wej4_okt", "Wej4AB_okt", "Czash_zas_okt", "Czas_zas_okt", "Wej5_okt",
+        "Wej5AB_okt", "Alarm_zas_akt", "Wej6_okt", "Wej6AB_okt", "Zerow_czas_test_okt", "Wej7_okt",
+        "Wej7AB_okt", "LARSON", "Wej8_okt", "Wej8AB_okt", "Button15", "Button16", "Button1", "Button3",
+    };
+    std::vector<std::string> order;
+    for (const char* name : tabOrderOf(kSystem))
+        order.emplace_back(name);
+    EXPECT_EQ(order, expected);
+}
+
+} // namespace
 
 } // namespace nx410::testing::lars_octal

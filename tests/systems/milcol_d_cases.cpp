@@ -195,13 +195,15 @@ const SystemCases kCases{
     },
     // Fields that hold no number stop the encoder, naming the field.
     {
-        {"system number 1 5", [](Panel& p) { p.setText(Nr_sys_vis, "1 5"); }, Nr_sys_vis},
-        {"codes 5 and a blank", [](Panel& p) { p.setText(Licz_kod_vis, "5 "); }, Licz_kod_vis},
-        {"alarm period of blanks", [](Panel& p) { p.setText(Czas_alarm_vis, "  "); }, Czas_alarm_vis},
-        {"alarm repeats x", [](Panel& p) { p.setText(Licz_alarm_vis, "x"); }, Licz_alarm_vis},
+        {"system number 1 5", [](Panel& p) { p.setText(Nr_sys_vis, "1 5"); }, Nr_sys_vis, "Numer systemu (000-255)"},
+        {"codes 5 and a blank", [](Panel& p) { p.setText(Licz_kod_vis, "5 "); }, Licz_kod_vis, "Liczba kodów w telegramie"},
+        {"alarm period of blanks", [](Panel& p) { p.setText(Czas_alarm_vis, "  "); }, Czas_alarm_vis,
+         "Czas powtarzania alarmów [s]"},
+        {"alarm repeats x", [](Panel& p) { p.setText(Licz_alarm_vis, "x"); }, Licz_alarm_vis, "Liczba powtórzeń alarmu"},
         // "/" passes the octal rule (below "7") but is no digit.
-        {"transmitter number /", [](Panel& p) { p.setText(Nr_nad_vis, "/"); }, Nr_nad_vis},
-        {"test hours loaded as 1_", [](Panel& p) { p.setText(Czash_test_vis, "1"); }, Czash_test_vis},
+        {"transmitter number /", [](Panel& p) { p.setText(Nr_nad_vis, "/"); }, Nr_nad_vis, "Numer nadajnika (000-777)"},
+        {"test hours loaded as 1_", [](Panel& p) { p.setText(Czash_test_vis, "1"); }, Czash_test_vis,
+         "Czas powtarzania testów [h]"},
     },
     // Round trips.
     {
@@ -272,6 +274,24 @@ int octalOf(const QString& text)
     for (QChar c : text)
         n = n * 8 + (c == ' ' ? 0 : c.unicode() - '0');
     return n;
+}
+
+TEST(MilcolDPanel, TabsInReadingOrder)
+{
+    // No tab order of its own: row by row from the top, left to right ("Załaduj" and "Zapisz" stand above the test code's row, "Programuj" and "Anuluj" above the battery row).
+    const std::vector<std::string> expected{
+        "Nr_sys_vis", "Nr_nad_vis", "Licz_kod_vis", "Licz_test_vis", "Wej1_vis", "Wej1AB_vis", "Kod1",
+        "Kodp1", "Licz_alarm_vis", "Wej2_vis", "Wej2AB_vis", "Kod2", "Kodp2", "Czash_test_vis",
+        "Czas_test_vis", "Wej3_vis", "Wej3AB_vis", "Kod3", "Kodp3", "Czas_alarm_vis", "Czash_zasil_vis",
+        "Czas_zasil_vis", "Wej4_vis", "Wej4AB_vis", "Kod4", "Kodp4", "Wej5_vis", "Wej5AB_vis", "Kod5",
+        "Kodp5", "Zero_alarm", "Wej6_vis", "Wej6AB_vis", "Kod6", "Kodp6", "Wej7_vis", "Wej7AB_vis", "Kod7",
+        "Kodp7", "Wej8_vis", "Wej8AB_vis", "Kod8", "Kodp8", "Button23", "Button24", "Kodt", "Kod_zanik_zas",
+        "Kod_pow_zas", "Zasil_akt", "Button5", "Button6", "Kod_niska_bat", "Kod_pow_niska_bat", "Bat_akt",
+    };
+    std::vector<std::string> order;
+    for (const char* name : tabOrderOf(kSystem))
+        order.emplace_back(name);
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(MilcolD, ProgrammingIsThreeStepsWithGrowingProgressTexts)
@@ -534,8 +554,34 @@ TEST_F(MilcolDFlow, AFieldThatHoldsNoNumberStopsBeforeTheFirstBlock)
 
     EXPECT_EQ(sends(), (QList<QByteArray>{kE0, kPinWire}));
     EXPECT_TRUE(ui.messages.isEmpty());
-    EXPECT_EQ(ui.status[0], "Programowanie parametrów...");
+    EXPECT_EQ(ui.status[0], QString()); // the progress text does not stay
     EXPECT_FALSE(ui.busy);
+}
+
+TEST_F(MilcolDFlow, AFieldThatCannotBeReadIsNamedAndNothingIsSent)
+{
+    start(sim::Config{});
+    panel.setText(Czash_test_vis, "1"); // loaded as "1_"
+
+    // The blocks are read before the exchange: the field is named by its label, and the
+    // exchange never starts.
+    const auto steps = readProgramming(kSystem, panel, ui);
+    ASSERT_FALSE(steps.has_value());
+    EXPECT_EQ(ui.messages, QStringList{"Pole \"Czas powtarzania testów [h]\" nie zawiera poprawnej liczby. "
+                                       "Nic nie zostało wysłane do nadajnika."});
+    EXPECT_TRUE(sends().isEmpty());
+    EXPECT_EQ(ui.pinDialogs, 0);
+    EXPECT_TRUE(ui.statusHistory.isEmpty());
+    EXPECT_FALSE(ui.busy);
+
+    // Mended, the same panel programs all three blocks as read.
+    ui.messages.clear();
+    panel.setText(Czash_test_vis, "12");
+    const auto mended = readProgramming(kSystem, panel, ui);
+    ASSERT_TRUE(mended.has_value());
+    EXPECT_TRUE(session->program(kPurposeParameters, *mended).ok());
+    EXPECT_EQ(link.transmitter()->blocks(), (std::vector<Block>{Przepis_vis(panel), Przepis_vis2(panel),
+                                                                Przepis_vis3(panel)}));
 }
 
 } // namespace

@@ -51,11 +51,13 @@ struct WorkedCase {
     QStringList logical = {};
 };
 
-// A field that holds no number stops the encoder before anything is built, naming the field.
+// A field that holds no number stops the encoder, naming the field; read before the exchange,
+// it gives one message naming the field by its label, and nothing is to be sent.
 struct UnreadableCase {
     const char* what;
     PanelChange set;
     int field;
+    const char* label;
 };
 
 // The panel after `set` is saved and loaded again into a fresh panel: every field, the record

@@ -110,15 +110,14 @@ TEST_P(EverySystem, NamesAreUniqueAndTheTabOrderNamesEveryControlOnce)
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size()) << all.join(' ').toStdString();
     EXPECT_FALSE(all.contains(QString()));
 
-    if (!sys().tabOrder.empty()) {
-        QStringList tabbed;
-        for (const char* name : sys().tabOrder)
-            tabbed << QString::fromUtf8(name);
-        QStringList a = tabbed, b = fieldsAndButtons;
-        a.sort();
-        b.sort();
-        EXPECT_EQ(a, b);
-    }
+    // The tab order, given or reading order, names every field and button once.
+    QStringList tabbed;
+    for (const char* name : tabOrderOf(sys()))
+        tabbed << QString::fromUtf8(name);
+    QStringList a = tabbed, b = fieldsAndButtons;
+    a.sort();
+    b.sort();
+    EXPECT_EQ(a, b);
 
     // The registry's ids are unique and each finds its system.
     const QStringList ids = systemIds();
@@ -293,7 +292,39 @@ TEST_P(EverySystem, AFieldThatHoldsNoNumberStopsTheBlocksNamingIt)
             EXPECT_TRUE(e.text().startsWith(p.name(c.field) + QLatin1Char(':'))) << e.what();
         }
         EXPECT_TRUE(ui.messages.isEmpty());
+
+        // Read before the exchange: one message naming the field by its label, nothing to send.
+        EXPECT_EQ(fieldLabel(sys(), c.field), QString::fromUtf8(c.label));
+        EXPECT_FALSE(readProgramming(sys(), p, ui).has_value());
+        EXPECT_EQ(ui.messages, QStringList{unreadableFieldMessage(QString::fromUtf8(c.label))});
     }
+}
+
+TEST_P(EverySystem, ProgrammingIsReadWholeBeforeTheExchange)
+{
+    // Every masked field goes by a caption of its own on the panel, so a message about it
+    // never shows an objectName.
+    for (std::size_t f = 0; f < sys().fields.size(); ++f)
+        if (sys().fields[f].kind == FieldKind::Masked) {
+            const QString label = fieldLabel(sys(), static_cast<int>(f));
+            EXPECT_NE(label, QString::fromUtf8(sys().fields[f].name));
+            EXPECT_FALSE(label.endsWith(QLatin1Char(':'))) << label.toStdString();
+        }
+
+    // With every field readable the steps hand out the blocks as read when they were made.
+    ScriptedInteraction ui;
+    Panel p{sys().fields, &ui};
+    const std::vector<Block> expected = buildBlocks(sys(), p);
+    const auto steps = readProgramming(sys(), p, ui);
+    ASSERT_TRUE(steps.has_value());
+    const std::vector<BlockStep> lazy = sys().programming(p);
+    ASSERT_EQ(steps->size(), lazy.size());
+    for (std::size_t i = 0; i < steps->size(); ++i) {
+        EXPECT_EQ((*steps)[i].progress, lazy[i].progress);
+        EXPECT_EQ((*steps)[i].secretBytes, lazy[i].secretBytes);
+        EXPECT_EQ((*steps)[i].build(), expected[i]);
+    }
+    EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST_P(EverySystem, RecordRoundTrips)

@@ -133,7 +133,7 @@ const SystemSpec kSystem = {
     "okt", "GroupBox1", "LARS Oktalny", "NX410 - LARS Oktalny", "LarsOkltalny1Click", "oktalny|*.okt",
     "SaveDialog1", "OpenDialog1", kTable.fields, kLabels,
     programButton("Button1"), cancelButton("Button3"), loadButton("Button15"), saveButton("Button16"),
-    {}, RecordLayout{96, kTable.record()}, &singleBlock<Przepis_okt>,
+    {}, RecordLayout{96, kTable.record()}, &singleBlock<Przepis_okt>, // no tab order of its own: reading order
     "Nr_sys_okt", {"Nr_nad_okt", 8, 0777},
 };
 

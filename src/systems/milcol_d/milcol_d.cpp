@@ -123,18 +123,6 @@ const LabelSpec kLabels[] = {
     {"LabelVis32", "[kwd]", {480, 192}},
 };
 
-// Row by row down the left half, then down the right half, then the buttons.
-const char* const kTabOrder[] = {
-    "Nr_sys_vis",
-    "Wej1_vis", "Wej1AB_vis", "Kod1", "Kodp1", "Wej2_vis", "Wej2AB_vis", "Kod2", "Kodp2",
-    "Wej3_vis", "Wej3AB_vis", "Kod3", "Kodp3", "Wej4_vis", "Wej4AB_vis", "Kod4", "Kodp4",
-    "Wej5_vis", "Wej5AB_vis", "Kod5", "Kodp5", "Wej6_vis", "Wej6AB_vis", "Kod6", "Kodp6",
-    "Wej7_vis", "Wej7AB_vis", "Kod7", "Kodp7", "Wej8_vis", "Wej8AB_vis", "Kod8", "Kodp8",
-    "Kodt", "Kod_zanik_zas", "Kod_pow_zas", "Zasil_akt", "Kod_niska_bat", "Kod_pow_niska_bat", "Bat_akt",
-    "Nr_nad_vis", "Licz_kod_vis", "Licz_test_vis", "Licz_alarm_vis", "Czash_test_vis", "Czas_test_vis",
-    "Czas_alarm_vis", "Czash_zasil_vis", "Czas_zasil_vis", "Zero_alarm",
-    "Button23", "Button24", "Button5", "Button6",
-};
 
 
 // A radio group's bit: its item index, with "no item chosen" sent as 0.
@@ -237,7 +225,7 @@ const SystemSpec kSystem = {
     "vis", "GroupBox3", "MILCOL D", "NX410 - MILCOL D", "MILCOLD1Click", "milcol|*.vis",
     "SaveDialog5", "OpenDialog5", kTable.fields, kLabels,
     programButton("Button5"), cancelButton("Button6"), loadButton("Button23"), saveButton("Button24"),
-    kTabOrder, RecordLayout{140, kTable.record()}, &programming,
+    {}, RecordLayout{140, kTable.record()}, &programming, // no tab order of its own: reading order
     "Nr_sys_vis", {"Nr_nad_vis", 8, 0777},
 };
 

@@ -1,0 +1,71 @@
+// Each system panel's focus chain, the path Tab takes, against its table: the tab order the
+// system gives, or reading order where it gives none. A radio group is one stop (its two
+// buttons side by side in the chain).
+
+#include "app/field_widgets.h"
+#include "app/system_panel.h"
+#include "app_fixture.h"
+#include "systems/system.h"
+
+#include <QRadioButton>
+
+namespace nx410::testing {
+namespace {
+
+// The panel's controls in the order the focus chain visits them, starting at `first`; the
+// buttons of a radio group count once, by the group's name.
+QStringList focusChain(QWidget* panel, QWidget* first)
+{
+    QStringList chain;
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && panel->isAncestorOf(w)) {
+            QWidget* group = qobject_cast<RadioGroup*>(w->parentWidget());
+            const QString name = group ? group->objectName() : w->objectName();
+            if (chain.isEmpty() || chain.last() != name)
+                chain << name;
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != first);
+    return chain;
+}
+
+TEST_F(AppTest, EverySystemPanelTabsInTheOrderOfItsTable)
+{
+    start();
+    const auto systems = allSystems();
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        const SystemSpec& sys = *systems[i];
+        SCOPED_TRACE(sys.id);
+        SystemPanel* panel = form->systemPanel(static_cast<int>(i));
+        QStringList expected;
+        for (const char* name : tabOrderOf(sys))
+            expected << QString::fromUtf8(name);
+        ASSERT_FALSE(expected.isEmpty());
+        QWidget* first = panel->findChild<QWidget*>(expected.first());
+        ASSERT_NE(first, nullptr);
+        if (auto* group = qobject_cast<RadioGroup*>(first))
+            first = group->itemButton(0);
+        EXPECT_EQ(focusChain(panel, first), expected);
+    }
+}
+
+TEST_F(AppTest, Lars1DecimalTabsRowByRowThroughTheInputs)
+{
+    // As its table gives it: the fields, then each input's two groups side by side, then the
+    // buttons and the "N" box.
+    start();
+    SystemPanel* panel = form->systemPanel(TForm1::systemIndex("dec"));
+    QWidget* first = panel->findChild<QWidget*>(QStringLiteral("Button2"));
+    ASSERT_NE(first, nullptr);
+    const QStringList chain = focusChain(panel, first);
+    const auto at = [&chain](const char* name) { return chain.indexOf(QString::fromLatin1(name)); };
+    EXPECT_EQ(at("Wej1_dec"), at("Zerow_czas_test_dec") + 1);
+    EXPECT_EQ(at("Wej1AB_dec"), at("Wej1_dec") + 1);
+    EXPECT_EQ(at("Wej2_dec"), at("Wej1AB_dec") + 1);
+    EXPECT_EQ(at("Button4"), at("Wej8AB_dec") + 1);
+    EXPECT_EQ(chain.last(), QStringLiteral("LARSN"));
+}
+
+} // namespace
+} // namespace nx410::testing

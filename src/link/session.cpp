@@ -100,26 +100,26 @@ void Session::throwIfLost()
     }
 }
 
-int Session::Init(uint8_t purpose)
+Session::Opening Session::Init(uint8_t purpose)
 {
-    int result = 0;
+    Opening result = Opening::Abandoned;
     lostReason_.clear();
     if (!link_.ensureOpen()) {
         ui_.message(text::kNoPort);
-        ui_.setStatus(2, {});
-        return 0;
+        ui_.setStatus(StatusPanel::Version, {});
+        return Opening::Abandoned;
     }
 
     receiver_.clearReply();
     echoSecret_ = 0;
     versionText_ = QStringLiteral("XX");
     sendBytes(QByteArray(1, static_cast<char>(purpose)));
-    ui_.setStatus(0, text::kCheckingVersion);
+    ui_.setStatus(StatusPanel::Progress, text::kCheckingVersion);
     receiver_.setPending();
     wait(timing::kVersionWait);
 
     if (receiver_.pending()) {
-        ui_.message(text::kNoCommunication);
+        ui_.message(text::kNoCommunication, link_.lineProblem());
     } else {
         QString version;
         for (int i = 0; i < 4; ++i)
@@ -128,17 +128,17 @@ int Session::Init(uint8_t purpose)
         if (version.size() < 2)
             version = QStringLiteral("**");
         versionText_ = version;
-        ui_.setStatus(2, versionText_);
+        ui_.setStatus(StatusPanel::Version, versionText_);
 
         const QChar first = versionText_[0];
         if (first == 'D' || first == 'G') {
             if (purpose == kPurposeParameters) {
-                ui_.setStatus(0, {});
+                ui_.setStatus(StatusPanel::Progress, {});
                 const PinAnswer answer = ui_.askPin();
                 if (answer.kind == PinAnswer::Kind::Cancel) {
                     operatorPin_ = kCancelSentinel.toLatin1();
                 } else if (answer.kind == PinAnswer::Kind::Ok && answer.text.left(4) != kCancelSentinel) {
-                    ui_.setStatus(0, text::kVerifyingCode);
+                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
                     operatorPin_ = wireForm(toCp1250(answer.text.left(4)));
                     for (int i = 0; i < operatorPin_.size() && i < 4; ++i)
                         sendBuffer_[i] = static_cast<uint8_t>(operatorPin_[i]);
@@ -148,30 +148,30 @@ int Session::Init(uint8_t purpose)
                 }
                 // Closed with the close box: no code is sent and the stored PIN stays as it was.
             } else if (purpose == kPurposeFactory) {
-                ui_.setStatus(0, {});
+                ui_.setStatus(StatusPanel::Progress, {});
                 const QString builtIn = settings_.manufacturerCode(versionText_);
                 if (!builtIn.isEmpty())
                     manufacturerCode_ = toCp1250(builtIn.left(4));
                 if (!manufacturerCode_.isEmpty() && manufacturerCode_ != kCancelSentinel.toLatin1()) {
-                    ui_.setStatus(0, text::kVerifyingCode);
+                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
                     const QByteArray wire = wireForm(manufacturerCode_);
                     for (int i = 0; i < wire.size() && i < 4; ++i)
                         sendBuffer_[i] = static_cast<uint8_t>(wire[i]);
                     sendBytes(wire, true);
                 } else if (manufacturerCode_.isEmpty()) {
-                    ui_.setStatus(0, text::kVerifyingCode);
+                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
                 }
             }
             wait(timing::kVersionWait);
-            result = receiver_.reply(0) == kAcknowledgement ? 1 : 2;
+            result = receiver_.reply(0) == kAcknowledgement ? Opening::Acknowledged : Opening::Refused;
         } else if (first == '*') {
             ui_.message(text::kBadReply);
         } else {
             ui_.message(text::kWrongSeries);
         }
     }
-    ui_.setStatus(0, {});
-    ui_.setStatus(2, {});
+    ui_.setStatus(StatusPanel::Progress, {});
+    ui_.setStatus(StatusPanel::Version, {});
     return result;
 }
 
@@ -257,8 +257,8 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
         return runProgram(purpose, blocks, betweenStatus);
     } catch (const SerialPortError&) {
         // The device went away: nothing is in progress any more.
-        ui_.setStatus(0, {});
-        ui_.setStatus(2, {});
+        ui_.setStatus(StatusPanel::Progress, {});
+        ui_.setStatus(StatusPanel::Version, {});
         throw;
     }
 }
@@ -267,13 +267,13 @@ ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>&
 {
     ProgramResult result;
     lastBlock_ = true;
-    const int init = Init(purpose);
-    if (init == 2) {
+    const Opening opening = Init(purpose);
+    if (opening == Opening::Refused) {
         result.outcome = ProgramResult::Outcome::CodeRefused;
         ui_.message(text::kWrongCode);
         return result;
     }
-    if (init != 1) {
+    if (opening != Opening::Acknowledged) {
         result.outcome = ProgramResult::Outcome::Abandoned;
         return result;
     }
@@ -281,7 +281,7 @@ ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>&
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i > 0)
             refresh(purpose);
-        ui_.setStatus(0, blocks[i].progress);
+        ui_.setStatus(StatusPanel::Progress, blocks[i].progress);
         const Block block = blocks[i].build();
         sendBlock(block, blocks[i].secretBytes);
         result.block = static_cast<int>(i);
@@ -290,16 +290,16 @@ ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>&
         const bool matched = echoMatches(result);
         lastBlock_ = true;
         if (!last && !betweenStatus.isEmpty())
-            ui_.setStatus(0, betweenStatus);
+            ui_.setStatus(StatusPanel::Progress, betweenStatus);
         if (!matched) {
             // A block that was not programmed ends the action: nothing further is sent.
-            ui_.setStatus(0, {});
+            ui_.setStatus(StatusPanel::Progress, {});
             result.outcome = ProgramResult::Outcome::EchoFailed;
             ui_.message(text::kProgrammingError, result.describeEchoFailure());
             return result;
         }
     }
-    ui_.setStatus(0, {});
+    ui_.setStatus(StatusPanel::Progress, {});
     result.outcome = ProgramResult::Outcome::Programmed;
     result.block = -1;
     ui_.message(text::kProgrammed);

@@ -59,9 +59,14 @@ public:
     Clock& clock() { return clock_; }
     Interaction& ui() { return ui_; }
 
+    // How an opening exchange ended.
+    enum class Opening {
+        Abandoned,    // no port, no reply or a wrong one: the user has been told why
+        Acknowledged, // the transmitter took the code
+        Refused,      // no acknowledgement of the code
+    };
     // Opens an exchange with the purpose byte: version query, code, acknowledgement.
-    // 0: abandoned (the user has been told why); 1: code acknowledged; 2: no acknowledgement.
-    int Init(uint8_t purpose);
+    Opening Init(uint8_t purpose);
 
     // The program-and-verify flow: disables the window, runs Init, then each block in turn:
     // build, send, wait, compare the echo byte by byte. Between blocks the exchange is

@@ -54,6 +54,8 @@ void Trace::received(const QByteArray& bytes, uint32_t secret, bool dropped)
         write(formatBurst('<', bytes, secret, dropped));
 }
 
+void Trace::note(const QString& text) { write(QStringLiteral("! ") + text); }
+
 void Trace::write(const QString& line)
 {
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);

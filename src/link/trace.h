@@ -23,6 +23,8 @@ public:
     // Flag i of `mask` set: byte i of the burst is masked.
     void sent(const QByteArray& bytes, const std::vector<bool>& mask);
     void received(const QByteArray& bytes, const std::vector<bool>& mask, bool dropped = false);
+    // A line that is not a burst: "! text" (a failure that support should see).
+    void note(const QString& text);
 
     static constexpr uint32_t kAllSecret = 0xFFFFFFFF;
     // The line for one burst, without the time: "> E0", "< 22 2C", "> ** ** ** **".

@@ -6,12 +6,21 @@
 #include "systems/field_table.h"
 #include "systems/settings_record.h"
 
+#include <QStringList>
 #include <span>
 #include <vector>
 
 namespace nx410 {
 
 class Panel;
+
+// The transmitter number of a system: its field, the base it is written in (8: octal digits,
+// 10: decimal) and the highest number it may hold. The field's length is its width.
+struct TransmitterNumberSpec {
+    const char* field;
+    int base;
+    int highest;
+};
 
 struct SystemSpec {
     const char* id;          // the settings file's extension and nx410ctl's name: "okt"
@@ -35,6 +44,9 @@ struct SystemSpec {
     // The blocks of one "Programuj", in the order they are sent; each reads the panel when
     // it is built and raises InvalidNumber for a field that does not hold a number.
     std::vector<BlockStep> (*programming)(const Panel& panel);
+    // The field of the system (or network) number, by objectName, and the transmitter number.
+    const char* systemNumberField;
+    TransmitterNumberSpec transmitterNumber;
 };
 
 // The four common buttons at their places (75x25). Names and hints differ by system.
@@ -49,8 +61,10 @@ constexpr ButtonSpec loadButton(const char* name, const char* hint = "Ładowanie
 }
 constexpr ButtonSpec saveButton(const char* name) { return {name, "Zapisz", "Zapis ustawień do pliku", QRect(440, 346, 75, 25)}; }
 
-// The five systems in menu order.
+// Every system in menu order, as the registry (systems.def) lists them.
 std::span<const SystemSpec* const> allSystems();
+// Their ids in the same order ("okt", "dec", ...), for usage lines and messages.
+QStringList systemIds();
 // The system whose settings files have this extension ("okt", with or without the dot).
 const SystemSpec* systemForExtension(const QString& extension);
 

@@ -1,22 +1,36 @@
 #include "systems/system.h"
 
-#include "systems/centurion_multi/centurion_multi.h"
-#include "systems/centurion_nr4k3/centurion_nr4k3.h"
-#include "systems/lars1_decimal/lars1_decimal.h"
-#include "systems/lars_octal/lars_octal.h"
-#include "systems/milcol_d/milcol_d.h"
-
+#include <QStringList>
 #include <array>
 
 namespace nx410 {
 
-std::span<const SystemSpec* const> allSystems()
+// Each registered folder declares its system as nx410::<folder>::kSystem.
+#define NX410_SYSTEM(folder) \
+    namespace folder {       \
+    extern const SystemSpec kSystem; \
+    }
+#include "systems/systems.def"
+#undef NX410_SYSTEM
+
+namespace {
+
+constexpr std::array kSystems = {
+#define NX410_SYSTEM(folder) &folder::kSystem,
+#include "systems/systems.def"
+#undef NX410_SYSTEM
+};
+
+} // namespace
+
+std::span<const SystemSpec* const> allSystems() { return kSystems; }
+
+QStringList systemIds()
 {
-    static const std::array<const SystemSpec*, 5> systems = {
-        &lars_octal::kSystem, &lars1_decimal::kSystem, &milcol_d::kSystem,
-        &centurion_nr4k3::kSystem, &centurion_multi::kSystem,
-    };
-    return systems;
+    QStringList ids;
+    for (const SystemSpec* s : allSystems())
+        ids << QString::fromUtf8(s->id);
+    return ids;
 }
 
 const SystemSpec* systemForExtension(const QString& extension)

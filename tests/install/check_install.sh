@@ -8,7 +8,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/nx410-setup bin/nx410ctl bin/nx410-sim share/nx410/nx410.conf \
          share/applications/pl.marvek.nx410.desktop share/metainfo/pl.marvek.nx410.metainfo.xml \
-         share/icons/hicolor/scalable/apps/pl.marvek.nx410.svg; do
+         share/icons/hicolor/scalable/apps/pl.marvek.nx410.svg \
+         share/man/man1/nx410-setup.1 share/man/man1/nx410ctl.1 share/man/man1/nx410-sim.1; do
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 # No factory secret ships: no factory settings file, no codes or switch in the settings file.
@@ -20,6 +21,13 @@ grep -q '^Exec=nx410-setup$' "$prefix/share/applications/pl.marvek.nx410.desktop
 grep -q '^Icon=pl.marvek.nx410$' "$prefix/share/applications/pl.marvek.nx410.desktop"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/pl.marvek.nx410.desktop"
+fi
+# The man pages format without a warning.
+if command -v groff >/dev/null; then
+  for page in "$prefix"/share/man/man1/nx410*.1; do
+    warnings=$(groff -man -ww -z -K utf8 -Tutf8 "$page" 2>&1)
+    [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
+  done
 fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/pl.marvek.nx410.metainfo.xml" >/dev/null

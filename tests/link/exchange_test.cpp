@@ -49,7 +49,7 @@ TEST_F(Exchange, AcceptedPinSendsItsWireFormAndGivesOne)
     versionReply("D2");
     acknowledge();
     ui.answerPinOk("1234");
-    EXPECT_EQ(session.Init(kPurposeParameters), 1);
+    EXPECT_EQ(session.Init(kPurposeParameters), Session::Opening::Acknowledged);
     EXPECT_EQ(link.sentBytes(), QByteArray(1, char(0xE0)) + wire("1234"));
     EXPECT_EQ(session.operatorPin(), wire("1234"));
     EXPECT_EQ(session.versionText(), "D2");
@@ -66,7 +66,7 @@ struct Outcome {
     const char* what;
     QByteArray reply; // empty: nothing arrives
     PinAnswer pin;
-    int result;
+    Session::Opening result;
     const QString* message; // nullptr: none
     const char* version;
     bool codeSent;
@@ -74,15 +74,16 @@ struct Outcome {
 
 TEST_F(Exchange, Outcomes)
 {
+    using enum Session::Opening;
     const Outcome cases[] = {
-        {"cancelled dialog", "D4", {PinAnswer::Kind::Cancel, {}}, 2, nullptr, "D4", false},
-        {"four asterisks count as cancelled", "D4", {PinAnswer::Kind::Ok, "****"}, 2, nullptr, "D4", false},
-        {"closed with the close box", "D4", {PinAnswer::Kind::Closed, {}}, 2, nullptr, "D4", false},
-        {"zero byte inside the reply", QByteArray("D\0" "3", 3), {PinAnswer::Kind::Ok, "1234"}, 2, nullptr, "D3", true},
-        {"one-character reply", "D", {}, 0, &text::kBadReply, "**", false},
-        {"reply beginning with *", "*1", {}, 0, &text::kBadReply, "*1", false},
-        {"reply beginning with X", "X1", {}, 0, &text::kWrongSeries, "X1", false},
-        {"no reply", {}, {}, 0, &text::kNoCommunication, "XX", false},
+        {"cancelled dialog", "D4", {PinAnswer::Kind::Cancel, {}}, Refused, nullptr, "D4", false},
+        {"four asterisks count as cancelled", "D4", {PinAnswer::Kind::Ok, "****"}, Refused, nullptr, "D4", false},
+        {"closed with the close box", "D4", {PinAnswer::Kind::Closed, {}}, Refused, nullptr, "D4", false},
+        {"zero byte inside the reply", QByteArray("D\0" "3", 3), {PinAnswer::Kind::Ok, "1234"}, Refused, nullptr, "D3", true},
+        {"one-character reply", "D", {}, Abandoned, &text::kBadReply, "**", false},
+        {"reply beginning with *", "*1", {}, Abandoned, &text::kBadReply, "*1", false},
+        {"reply beginning with X", "X1", {}, Abandoned, &text::kWrongSeries, "X1", false},
+        {"no reply", {}, {}, Abandoned, &text::kNoCommunication, "XX", false},
     };
     for (const Outcome& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,7 +106,7 @@ TEST_F(Exchange, Outcomes)
 TEST_F(Exchange, ClosedPortThatCannotBeOpened)
 {
     link.setOpenable(false);
-    EXPECT_EQ(session.Init(kPurposeParameters), 0);
+    EXPECT_EQ(session.Init(kPurposeParameters), Session::Opening::Abandoned);
     EXPECT_EQ(ui.messages, QStringList{text::kNoPort});
     EXPECT_TRUE(link.sentBytes().isEmpty());
     EXPECT_EQ(ui.pinDialogs, 0);
@@ -116,7 +117,7 @@ TEST_F(Exchange, FactoryPurposeSendsTheManufacturerCodeOfTheVersion)
     settings.setManufacturerCode("D4", "WXYZ");
     versionReply("D4");
     acknowledge();
-    EXPECT_EQ(session.Init(kPurposeFactory), 1);
+    EXPECT_EQ(session.Init(kPurposeFactory), Session::Opening::Acknowledged);
     EXPECT_EQ(link.sentBytes(), QByteArray(1, char(0xFC)) + wire("WXYZ"));
     EXPECT_EQ(ui.pinDialogs, 0);
 }
@@ -125,7 +126,7 @@ TEST_F(Exchange, FactoryPurposeWithUnknownVersionSendsNothingInAFreshRun)
 {
     settings.setManufacturerCode("D4", "WXYZ");
     versionReply("G2");
-    EXPECT_EQ(session.Init(kPurposeFactory), 2);
+    EXPECT_EQ(session.Init(kPurposeFactory), Session::Opening::Refused);
     EXPECT_EQ(link.sentBytes(), QByteArray(1, char(0xFC)));
     EXPECT_TRUE(ui.statusHistory.contains("0:Weryfikacja kodu..."));
 }
@@ -137,7 +138,7 @@ TEST_F(Exchange, ShortEchoFailsEvenWhenTheOldBufferWouldMatch)
     const Block block{0x01, 0xFF, 0x1C, 0xCA, 0xA0, 0x0C, 0x50, 0x10, 0x03, 0x00};
     versionReply("D4");
     acknowledge();
-    ASSERT_EQ(session.Init(kPurposeParameters), 1);
+    ASSERT_EQ(session.Init(kPurposeParameters), Session::Opening::Acknowledged);
     link.arriveAt(clock.now() + 700, QByteArray(reinterpret_cast<const char*>(block.data()), 9));
     session.sendBlock(block);
     ProgramResult r;
@@ -154,7 +155,7 @@ TEST_F(Exchange, EchoCheckStopsAtTheFirstDifference)
     echo[6] = 0x55;
     versionReply("D4");
     acknowledge();
-    ASSERT_EQ(session.Init(kPurposeParameters), 1);
+    ASSERT_EQ(session.Init(kPurposeParameters), Session::Opening::Acknowledged);
     link.arriveAt(clock.now() + 700, echo);
     session.sendBlock(block);
     ProgramResult r;

@@ -4,6 +4,11 @@
 #include "systems/panel.h"
 
 #include "link/errors.h"
+#include "systems/lars_octal/lars_octal.h"
+#include "systems/settings_record.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +101,44 @@ TEST(Numbers, StrictReading)
     EXPECT_EQ(readLenient(" 7x"), 7);
     EXPECT_EQ(readFirstDigit("8 ", "F"), 8);
     EXPECT_THROW(readFirstDigit(" ", "F"), InvalidNumber);
+}
+
+// Settings files, shown on one system's record.
+TEST(SettingsFile, SaveOverALongerFileKeepsItsTail)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site ą.okt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(200, '\x5A'));
+    f.close();
+
+    Panel panel{lars_octal::kSystem.fields, nullptr};
+    const QByteArray record = encodeRecord(lars_octal::kSystem.record, panel);
+    writeRecordFile(path, record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    EXPECT_EQ(all.size(), 200);
+    EXPECT_EQ(all.left(96), record);
+    EXPECT_EQ(all.mid(96), QByteArray(104, '\x5A'));
+}
+
+TEST(SettingsFile, NewFileIsOneRecordAndShortFileIsRefused)
+{
+    QTemporaryDir dir;
+    Panel panel{lars_octal::kSystem.fields, nullptr};
+    const QString path = dir.filePath("new.okt");
+    writeRecordFile(path, encodeRecord(lars_octal::kSystem.record, panel));
+    EXPECT_EQ(QFile(path).size(), 96);
+
+    const QString shortPath = dir.filePath("short.okt");
+    QFile s(shortPath);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(QByteArray(95, '\0'));
+    s.close();
+    EXPECT_THROW(readRecordFile(shortPath, 96), FileError);
+    EXPECT_THROW(readRecordFile(dir.filePath("missing.okt"), 96), FileError);
+    EXPECT_THROW(writeRecordFile(dir.filePath("no/such/folder.okt"), QByteArray(96, '\0')), FileError);
 }
 
 } // namespace

@@ -170,8 +170,12 @@ int main(int argc, char* argv[])
         std::fputs(qPrintable(helpText()), stdout);
         return 0;
     }
+    if (parsed.version) {
+        std::fputs(qPrintable(versionText()), stdout);
+        return 0;
+    }
     if (!parsed.options) {
-        complain(parsed.error);
+        std::fputs(qPrintable(usageErrorLine(parsed.error)), stderr);
         return 2;
     }
     const Options& options = *parsed.options;

@@ -54,6 +54,8 @@ void setUp(QCommandLineParser& parser)
         "when block BLOCK (default 1) arrives and exits; split-echo pauses after eight echoed bytes;\n"
         "long-answer adds three bytes to each echo; unasked sends two bytes half a second after each echo."));
     parser.addHelpOption();
+    parser.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                                        QStringLiteral("Displays version information.")));
     parser.addOptions({kDevice, kVersionReply, kVersionReplyHex, kPin, kSettings, kCode, kFault, kSpeedup, kLog});
 }
 
@@ -109,6 +111,19 @@ QString helpText()
     return parser.helpText();
 }
 
+QString versionText()
+{
+    return QStringLiteral("nx410-sim %1\n").arg(QStringLiteral(NX410_VERSION));
+}
+
+QString usageErrorLine(const QString& error)
+{
+    QString text = error;
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return QStringLiteral("nx410-sim: %1 Try 'nx410-sim --help'.\n").arg(text);
+}
+
 ParsedOptions parseOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -118,8 +133,12 @@ ParsedOptions parseOptions(const QStringList& arguments)
         result.error = parser.errorText();
         return result;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         result.help = true;
+        return result;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        result.version = true;
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

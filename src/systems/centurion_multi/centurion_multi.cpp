@@ -10,9 +10,6 @@ namespace {
 constexpr const char* kInputHint = centurion::detail::kInputHint;
 
 constexpr centurion::Variant kVariant = {
-    {"Nr_sieci_mul", "Nr_nad_mul", "Licz_kod_mul", "Licz_test_mul", "Licz_alarm_mul", "Czas_test_mul",
-     "Czas_alarm_mul", "Czash_zasil_mul", "Czas_zasil_mul", "Alarm_zasil_mul", "Retr_wlacz",
-     "Wej1_mul", "Wej2_mul", "Wej3_mul", "Wej4_mul", "Wej5_mul", "Wej6_mul", "Wej7_mul", "Wej8_mul"},
     {"Numer systemu", "Numer ndajnika", "Liczba paczek w telegramie (1-30)",
      "Liczba powtórzeń telegramów testowych (1-9)", "Liczba powtórzeń telegramów alarmowych (1-15)",
      "Czas powtarzania testów (1-255 minut)", "Czas powtarzania alarmów (1-99)",
@@ -34,9 +31,9 @@ constexpr centurion::Variant kVariant = {
     true, // bit 7 of index 2 set
 };
 
-constexpr auto kFields = centurion::makeFields(kVariant);
+constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant));
 constexpr auto kLabels = centurion::makeLabels(kVariant);
-constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
+constexpr auto kTabOrder = centurion::makeTabOrder(kVariant, kFieldNames);
 
 } // namespace
 
@@ -44,10 +41,11 @@ Block Przepis_mul(const Panel& panel) { return centurion::encode(panel, kVariant
 
 const SystemSpec kSystem = {
     "mul", "GroupBox6", "Centurion MULTI", "NX410 - Centurion MULTI", "CenturionMulti1Click", "multi|*.mul",
-    "SaveDialog4", "OpenDialog4", kFields, kLabels,
+    "SaveDialog4", "OpenDialog4", kTable.fields, kLabels,
     programButton(kVariant.programButton), cancelButton(kVariant.cancelButton),
     loadButton(kVariant.loadButton, "Ładowanie ustawień zapianych w pliku"), saveButton(kVariant.saveButton),
-    kTabOrder, centurion::kRecordLayout, &singleBlock<Przepis_mul>,
+    kTabOrder, RecordLayout{centurion::kRecordSize, kTable.record()}, &singleBlock<Przepis_mul>,
+    "Nr_sieci_mul", {"Nr_nad_mul", 10, 255},
 };
 
 } // namespace nx410::centurion_multi

@@ -1,8 +1,8 @@
 #pragma once
 // Centurion MULTI: the Centurion NR4-K3 panel and block under other names, with bit 7 of
-// index 2 set (centurion_shared.h holds what the two share).
+// index 2 set (systems/centurion holds what the two share).
 
-#include "systems/centurion_nr4k3/centurion_shared.h"
+#include "systems/centurion/centurion.h"
 #include "systems/system.h"
 
 namespace nx410 {
@@ -11,14 +11,15 @@ class Panel;
 
 namespace nx410::centurion_multi {
 
-// The panel's fields, in the order of the field table.
-enum Field : int {
-    Nr_sieci_mul = centurion::SystemNumber, Nr_nad_mul, Licz_kod_mul, Licz_test_mul, Licz_alarm_mul,
-    Czas_test_mul, Czas_alarm_mul, Czash_zasil_mul, Czas_zasil_mul,
-    Alarm_zasil_mul, Retr_wlacz,
-    Wej1_mul, Wej2_mul, Wej3_mul, Wej4_mul, Wej5_mul, Wej6_mul, Wej7_mul, Wej8_mul,
-};
-static_assert(int(Czas_zasil_mul) == centurion::MainsQuarters && int(Retr_wlacz) == centurion::Repeaters &&
+// The panel's fields, in the order of the field table and of a load: centurion::Field's order.
+#define NX410_CENTURION_MULTI_FIELDS(F) \
+    F(Nr_sieci_mul) F(Nr_nad_mul) F(Licz_kod_mul) F(Licz_test_mul) F(Licz_alarm_mul) \
+    F(Czas_test_mul) F(Czas_alarm_mul) F(Czash_zasil_mul) F(Czas_zasil_mul) F(Alarm_zasil_mul) F(Retr_wlacz) \
+    F(Wej1_mul) F(Wej2_mul) F(Wej3_mul) F(Wej4_mul) F(Wej5_mul) F(Wej6_mul) F(Wej7_mul) F(Wej8_mul)
+enum Field : int { NX410_CENTURION_MULTI_FIELDS(NX410_FIELD_ENUMERATOR) };
+inline constexpr centurion::Names kFieldNames = {NX410_CENTURION_MULTI_FIELDS(NX410_FIELD_NAME)};
+static_assert(int(Nr_sieci_mul) == centurion::SystemNumber &&
+              int(Czas_zasil_mul) == centurion::MainsQuarters && int(Retr_wlacz) == centurion::Repeaters &&
               int(Wej8_mul) == centurion::Input8);
 
 extern const SystemSpec kSystem;

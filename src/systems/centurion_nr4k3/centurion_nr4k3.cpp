@@ -10,9 +10,6 @@ namespace {
 constexpr const char* kInputHint = centurion::detail::kInputHint;
 
 constexpr centurion::Variant kVariant = {
-    {"Nr_sieci_nok", "Nr_nad_nok", "Licz_kod_nok", "Licz_test_nok", "Licz_alarm_nok", "Czas_test_nok",
-     "Czas_alarm_nok", "Czash_zas_nok", "Czas_zas_nok", "Alarm_zasil_akt", "Wlacz_retr",
-     "Wej1_nok", "Wej2_nok", "Wej3_nok", "Wej4_nok", "Wej5_nok", "Wej6_nok", "Wej7_nok", "Wej8_nok"},
     {"Numer systemu", "Numer nadajnika", "Liczba paczek w telegramie (1-30)",
      "Liczba powtórzeń telegramów testowych (1-99)", "Liczba powtórzeń telegramów alarmowych (1-99)",
      "Czas powtarzania telegramów testowych (1-255 minut)", "Czas powtarzania telegramów alarmowych",
@@ -33,9 +30,9 @@ constexpr centurion::Variant kVariant = {
     false, // bit 7 of index 2 stays 0
 };
 
-constexpr auto kFields = centurion::makeFields(kVariant);
+constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant));
 constexpr auto kLabels = centurion::makeLabels(kVariant);
-constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
+constexpr auto kTabOrder = centurion::makeTabOrder(kVariant, kFieldNames);
 
 } // namespace
 
@@ -43,9 +40,10 @@ Block Przepis_nok(const Panel& panel) { return centurion::encode(panel, kVariant
 
 const SystemSpec kSystem = {
     "nok", "GroupBox5", "Centurion NR4-k3", "NX410 - Centurion NR4-K3", "CenturionNR4K31Click", "nokton|*.nok",
-    "SaveDialog3", "OpenDialog3", kFields, kLabels,
+    "SaveDialog3", "OpenDialog3", kTable.fields, kLabels,
     programButton(kVariant.programButton), cancelButton(kVariant.cancelButton), loadButton(kVariant.loadButton),
-    saveButton(kVariant.saveButton), kTabOrder, centurion::kRecordLayout, &singleBlock<Przepis_nok>,
+    saveButton(kVariant.saveButton), kTabOrder, RecordLayout{centurion::kRecordSize, kTable.record()}, &singleBlock<Przepis_nok>,
+    "Nr_sieci_nok", {"Nr_nad_nok", 10, 255},
 };
 
 } // namespace nx410::centurion_nr4k3

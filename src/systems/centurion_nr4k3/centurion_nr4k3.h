@@ -1,8 +1,8 @@
 #pragma once
 // Centurion NR4-K3: system 0-511 and subscriber 0-255 in one address word, one block.
-// Fields, rules, block and record are shared with Centurion MULTI (centurion_shared.h).
+// Fields, rules, block and record are shared with Centurion MULTI (systems/centurion).
 
-#include "systems/centurion_nr4k3/centurion_shared.h"
+#include "systems/centurion/centurion.h"
 #include "systems/system.h"
 
 namespace nx410 {
@@ -11,14 +11,15 @@ class Panel;
 
 namespace nx410::centurion_nr4k3 {
 
-// The panel's fields, in the order of the field table.
-enum Field : int {
-    Nr_sieci_nok = centurion::SystemNumber, Nr_nad_nok, Licz_kod_nok, Licz_test_nok, Licz_alarm_nok,
-    Czas_test_nok, Czas_alarm_nok, Czash_zas_nok, Czas_zas_nok,
-    Alarm_zasil_akt, Wlacz_retr,
-    Wej1_nok, Wej2_nok, Wej3_nok, Wej4_nok, Wej5_nok, Wej6_nok, Wej7_nok, Wej8_nok,
-};
-static_assert(int(Czas_zas_nok) == centurion::MainsQuarters && int(Wlacz_retr) == centurion::Repeaters &&
+// The panel's fields, in the order of the field table and of a load: centurion::Field's order.
+#define NX410_CENTURION_NR4K3_FIELDS(F) \
+    F(Nr_sieci_nok) F(Nr_nad_nok) F(Licz_kod_nok) F(Licz_test_nok) F(Licz_alarm_nok) \
+    F(Czas_test_nok) F(Czas_alarm_nok) F(Czash_zas_nok) F(Czas_zas_nok) F(Alarm_zasil_akt) F(Wlacz_retr) \
+    F(Wej1_nok) F(Wej2_nok) F(Wej3_nok) F(Wej4_nok) F(Wej5_nok) F(Wej6_nok) F(Wej7_nok) F(Wej8_nok)
+enum Field : int { NX410_CENTURION_NR4K3_FIELDS(NX410_FIELD_ENUMERATOR) };
+inline constexpr centurion::Names kFieldNames = {NX410_CENTURION_NR4K3_FIELDS(NX410_FIELD_NAME)};
+static_assert(int(Nr_sieci_nok) == centurion::SystemNumber &&
+              int(Czas_zas_nok) == centurion::MainsQuarters && int(Wlacz_retr) == centurion::Repeaters &&
               int(Wej8_nok) == centurion::Input8);
 
 extern const SystemSpec kSystem;

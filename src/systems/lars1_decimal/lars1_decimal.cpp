@@ -19,47 +19,52 @@ constexpr const char* kMainsHint = "Opóźnienie sygnalizacji awarii zasilania s
 using On = FieldRule::On;
 
 // Only the first input's group carries the hint.
-constexpr FieldSpec input(const char* name, int k, const char* start)
+constexpr FieldRow input(int k, const char* start)
 {
-    return {name, FieldKind::Radio, nullptr, start, k == 1 ? kInputHint : nullptr,
-            QRect(72, 94 + 32 * (k - 1), 49, 33)};
+    return {Wej1_dec + k - 1,
+            {nullptr, FieldKind::Radio, nullptr, start, k == 1 ? kInputHint : nullptr,
+             QRect(72, 94 + 32 * (k - 1), 49, 33)},
+            storedAt(28 + 4 * (k - 1))};
 }
-constexpr FieldSpec restore(const char* name, int k)
+constexpr FieldRow restore(int k)
 {
-    return {name, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(132, 94 + 32 * (k - 1), 49, 33)};
+    return {Wej1AB_dec + k - 1,
+            {nullptr, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(132, 94 + 32 * (k - 1), 49, 33)},
+            storedAt(60 + 4 * (k - 1))};
 }
 
-const FieldSpec kFields[] = {
+constexpr FieldRow kRows[] = {
     // The system number's blank character is 0: an emptied field shows 0 and passes the rule.
-    {"MaskEdit1", FieldKind::Masked, "9;1;0", "1", "Numer systemu (1-7)", QRect(100, 24, 19, 21), nullptr, true,
-     changeFirstCharAbove('7', "Wpisz wartość z zakresu 0-7", "1")},
-    {"Nr_nad_dec", FieldKind::Masked, "0000;1;_", "0001", "Numer nadajnika", QRect(400, 24, 33, 21), nullptr, true,
-     exitNumberAbove(8191, "Wpisz wartość z zakresu od 0 do 8191 !", "0001")},
-    {"Licz_kod_dec", FieldKind::Masked, "0;1;_", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21),
-     nullptr, true, firstCharRange(On::Change, '1', '9', "Dopuszczalne wartości z zakresu 1-9", "8", "8")},
-    {"Licz_test_dec", FieldKind::Masked, "0;1;_", "2", "Liczba powtórzeń telegramów testowych (1-9)",
-     QRect(400, 88, 19, 21)},
-    {"Licz_alarm_dec", FieldKind::Masked, "0;1;_", "4", "Liczba powtórzeń alarmów (1-9)", QRect(400, 112, 19, 21)},
-    {"Czash_test_dec", FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
-     exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
-    {"Czas_test_dec", FieldKind::Masked, "0;1;_", "0", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "0")},
-    {"Czas_alarm_dec", FieldKind::Masked, "00;1;_", "10", "Czas powtarzania telegramów alarmowych",
-     QRect(400, 168, 21, 21)},
-    {"Czash_zas_dec", FieldKind::Masked, "0", "2", kMainsHint, QRect(400, 192, 19, 21)},
-    {"Czas_zas_dec", FieldKind::Masked, "0;1;_", "0", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "0")},
-    {"Alarm_zas_akt_dec", FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania sieciowego",
-     QRect(254, 238, 191, 17), "Alarm zaniku zasilania aktywny:     "},
-    {"Zerow_czas_test_dec", FieldKind::Check, nullptr, "1", "Włączenie funkcji kasowania czasu testów przez alarmy",
-     QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:  "},
+    {MaskEdit1, {nullptr, FieldKind::Masked, "9;1;0", "1", "Numer systemu (1-7)", QRect(100, 24, 19, 21), nullptr, true,
+     changeFirstCharAbove('7', "Wpisz wartość z zakresu 0-7", "1")}, storedAt(0, 1)},
+    {Nr_nad_dec, {nullptr, FieldKind::Masked, "0000;1;_", "0001", "Numer nadajnika", QRect(400, 24, 33, 21), nullptr, true,
+     exitNumberAbove(8191, "Wpisz wartość z zakresu od 0 do 8191 !", "0001")}, storedAt(2, 4)},
+    {Licz_kod_dec, {nullptr, FieldKind::Masked, "0;1;_", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21),
+     nullptr, true, firstCharRange(On::Change, '1', '9', "Dopuszczalne wartości z zakresu 1-9", "8", "8")}, storedAt(7, 1)},
+    {Licz_test_dec, {nullptr, FieldKind::Masked, "0;1;_", "2", "Liczba powtórzeń telegramów testowych (1-9)",
+     QRect(400, 88, 19, 21)}, storedAt(9, 1)},
+    {Licz_alarm_dec, {nullptr, FieldKind::Masked, "0;1;_", "4", "Liczba powtórzeń alarmów (1-9)", QRect(400, 112, 19, 21)}, storedAt(11, 1)},
+    {Czash_test_dec, {nullptr, FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
+     exitNumberAbove(63, "Wartość maksymalna - 63!", "63")}, storedAt(13, 2)},
+    {Czas_test_dec, {nullptr, FieldKind::Masked, "0;1;_", "0", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "0")}, storedAt(16, 1)},
+    {Czas_alarm_dec, {nullptr, FieldKind::Masked, "00;1;_", "10", "Czas powtarzania telegramów alarmowych",
+     QRect(400, 168, 21, 21)}, storedAt(18, 2)},
+    {Czash_zas_dec, {nullptr, FieldKind::Masked, "0", "2", kMainsHint, QRect(400, 192, 19, 21)}, storedAt(21, 2)},
+    {Czas_zas_dec, {nullptr, FieldKind::Masked, "0;1;_", "0", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "0")}, storedAt(24, 1)},
+    {Alarm_zas_akt_dec, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania sieciowego",
+     QRect(254, 238, 191, 17), "Alarm zaniku zasilania aktywny:     "}, storedAt(26)},
+    {Zerow_czas_test_dec, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie funkcji kasowania czasu testów przez alarmy",
+     QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:  "}, storedAt(27)},
     // Nothing in this tool switches the "N" mode on; the box shows it is there and off.
-    {"LARSN", FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS1 \"N\"", false},
-    input("Wej1_dec", 1, "0"), input("Wej2_dec", 2, "0"), input("Wej3_dec", 3, "0"), input("Wej4_dec", 4, "0"),
-    input("Wej5_dec", 5, "0"), input("Wej6_dec", 6, "0"), input("Wej7_dec", 7, "0"), input("Wej8_dec", 8, "1"),
-    restore("Wej1AB_dec", 1), restore("Wej2AB_dec", 2), restore("Wej3AB_dec", 3), restore("Wej4AB_dec", 4),
-    restore("Wej5AB_dec", 5), restore("Wej6AB_dec", 6), restore("Wej7AB_dec", 7), restore("Wej8AB_dec", 8),
+    {LARSN, {nullptr, FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS1 \"N\"", false}, kNotStored},
+    input(1, "0"), input(2, "0"), input(3, "0"), input(4, "0"),
+    input(5, "0"), input(6, "0"), input(7, "0"), input(8, "1"),
+    restore(1), restore(2), restore(3), restore(4),
+    restore(5), restore(6), restore(7), restore(8),
 };
+constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
 
 const LabelSpec kLabels[] = {
     {"LabelDec1", "Numer systemu:", {20, 32}},
@@ -99,18 +104,6 @@ constexpr const char* kTabOrder[] = {
     "Button4", "Button17", "Button18", "LARSN",
 };
 
-// The "N" box is not stored.
-constexpr RecordSlot kRecord[] = {
-    textSlot(MaskEdit1, 0, 1),       textSlot(Nr_nad_dec, 2, 4),      textSlot(Licz_kod_dec, 7, 1),
-    textSlot(Licz_test_dec, 9, 1),   textSlot(Licz_alarm_dec, 11, 1), textSlot(Czash_test_dec, 13, 2),
-    textSlot(Czas_test_dec, 16, 1),  textSlot(Czas_alarm_dec, 18, 2), textSlot(Czash_zas_dec, 21, 2),
-    textSlot(Czas_zas_dec, 24, 1),
-    checkSlot(Alarm_zas_akt_dec, 26), checkSlot(Zerow_czas_test_dec, 27),
-    itemSlot(Wej1_dec, 28),   itemSlot(Wej2_dec, 32),   itemSlot(Wej3_dec, 36),   itemSlot(Wej4_dec, 40),
-    itemSlot(Wej5_dec, 44),   itemSlot(Wej6_dec, 48),   itemSlot(Wej7_dec, 52),   itemSlot(Wej8_dec, 56),
-    itemSlot(Wej1AB_dec, 60), itemSlot(Wej2AB_dec, 64), itemSlot(Wej3AB_dec, 68), itemSlot(Wej4AB_dec, 72),
-    itemSlot(Wej5AB_dec, 76), itemSlot(Wej6AB_dec, 80), itemSlot(Wej7AB_dec, 84), itemSlot(Wej8AB_dec, 88),
-};
 
 // A radio group's bit: its item index, with "no item chosen" sent as 0.
 int number(const Panel& p, int field) { return readStrict(p.plainText(field), p.name(field)); }
@@ -154,9 +147,10 @@ Block Przepis_dec(const Panel& p)
 
 const SystemSpec kSystem = {
     "dec", "GroupBox2", "LARS1 Dziesiętny", "NX410 - LARS1 Dziesiętny", "LARSDecymalny1Click", "decymalny|*.dec",
-    "SaveDialog2", "OpenDialog2", kFields, kLabels,
+    "SaveDialog2", "OpenDialog2", kTable.fields, kLabels,
     programButton("Button2"), cancelButton("Button4"), loadButton("Button17"), saveButton("Button18"),
-    kTabOrder, RecordLayout{92, kRecord}, &singleBlock<Przepis_dec>,
+    kTabOrder, RecordLayout{92, kTable.record()}, &singleBlock<Przepis_dec>,
+    "MaskEdit1", {"Nr_nad_dec", 10, 8191},
 };
 
 } // namespace nx410::lars1_decimal

@@ -2,6 +2,7 @@
 // LARS1 decimal: system 0-7 and transmitter 0000-8191 in one address word (the system's
 // bit 2 travels in index 2), one block.
 
+#include "systems/field_rows.h"
 #include "systems/system.h"
 
 namespace nx410 {
@@ -10,14 +11,15 @@ class Panel;
 
 namespace nx410::lars1_decimal {
 
-// The panel's fields, in the order of the field table.
-enum Field : int {
-    MaskEdit1, Nr_nad_dec, Licz_kod_dec, Licz_test_dec, Licz_alarm_dec,
-    Czash_test_dec, Czas_test_dec, Czas_alarm_dec, Czash_zas_dec, Czas_zas_dec,
-    Alarm_zas_akt_dec, Zerow_czas_test_dec, LARSN,
-    Wej1_dec, Wej2_dec, Wej3_dec, Wej4_dec, Wej5_dec, Wej6_dec, Wej7_dec, Wej8_dec,
-    Wej1AB_dec, Wej2AB_dec, Wej3AB_dec, Wej4AB_dec, Wej5AB_dec, Wej6AB_dec, Wej7AB_dec, Wej8AB_dec,
-};
+// The panel's fields, in the order of the field table and of a load.
+#define NX410_LARS1_DECIMAL_FIELDS(F)                                                                 \
+    F(MaskEdit1) F(Nr_nad_dec) F(Licz_kod_dec) F(Licz_test_dec) F(Licz_alarm_dec)                     \
+    F(Czash_test_dec) F(Czas_test_dec) F(Czas_alarm_dec) F(Czash_zas_dec) F(Czas_zas_dec)             \
+    F(Alarm_zas_akt_dec) F(Zerow_czas_test_dec) F(LARSN)                                              \
+    F(Wej1_dec) F(Wej2_dec) F(Wej3_dec) F(Wej4_dec) F(Wej5_dec) F(Wej6_dec) F(Wej7_dec) F(Wej8_dec)   \
+    F(Wej1AB_dec) F(Wej2AB_dec) F(Wej3AB_dec) F(Wej4AB_dec) F(Wej5AB_dec) F(Wej6AB_dec) F(Wej7AB_dec) F(Wej8AB_dec)
+enum Field : int { NX410_LARS1_DECIMAL_FIELDS(NX410_FIELD_ENUMERATOR) };
+inline constexpr std::array kFieldNames = {NX410_LARS1_DECIMAL_FIELDS(NX410_FIELD_NAME)};
 
 extern const SystemSpec kSystem;
 

@@ -20,47 +20,53 @@ constexpr const char* kTestHint = "Czas testów nadajnika";
 constexpr const char* kMainsHint = "Czas opóźnienia sygnalizacji awarii zasilania";
 using On = FieldRule::On;
 
-constexpr FieldSpec input(const char* name, int k, const char* start)
+// Input k's two groups: contact convention and restore reporting.
+constexpr FieldRow input(int k, const char* start)
 {
-    return {name, FieldKind::Radio, nullptr, start, kInputHint, QRect(72, 94 + 32 * (k - 1), 49, 33)};
+    return {Wej1_okt + k - 1,
+            {nullptr, FieldKind::Radio, nullptr, start, kInputHint, QRect(72, 94 + 32 * (k - 1), 49, 33)},
+            storedAt(32 + 4 * (k - 1))};
 }
-constexpr FieldSpec restore(const char* name, int k)
+constexpr FieldRow restore(int k)
 {
-    return {name, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(132, 94 + 32 * (k - 1), 49, 33)};
+    return {Wej1AB_okt + k - 1,
+            {nullptr, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(132, 94 + 32 * (k - 1), 49, 33)},
+            storedAt(64 + 4 * (k - 1))};
 }
 
-const FieldSpec kFields[] = {
-    {"Nr_sys_okt", FieldKind::Masked, "9;1;0", " ", "Numer systemu - wartość 0-3", QRect(102, 24, 21, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "")},
-    {"Nr_grup_okt", FieldKind::Masked, ">L;1; ", "A", "Numer grupy - wartość A-P", QRect(204, 24, 21, 21), nullptr, true,
-     firstCharRange(On::Change, 'A', 'P', "Wartość od A do P", "A", "P")},
-    {"Nr_nad_okt", FieldKind::Masked, "999;1;0", "  1", "Wartość oktalna od 000 do 777", QRect(400, 24, 27, 21), nullptr,
-     true, changeAnyCharAbove('7', "Wartość oktalna 000-777", "")},
-    {"Licz_kod_okt", FieldKind::Masked, "0;1;0", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21), nullptr,
-     true, firstCharRange(On::Change, '1', '9', kRange19, "8", "8")},
-    {"Licz_test_okt", FieldKind::Masked, "0;1;0", "2", "Liczba powtórzeń telegramów testowych (1-9)",
-     QRect(400, 88, 19, 21), nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "2", "2")},
-    {"Licz_alarm_okt", FieldKind::Masked, "9;1;0", "5", "Liczba powtórzeń telegramów alarmowych (1-9)",
-     QRect(400, 112, 19, 21), nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "4", "4")},
-    {"Czas_testh_okt", FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
-     exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
-    {"Czas_test_okt", FieldKind::Masked, "9;1;0", " ", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "0")},
-    {"Czas_alarm_okt", FieldKind::Masked, "99;1;0", "1 ", "Czas pomiędzy kolejnymi telegramami", QRect(400, 168, 21, 21)},
-    {"Czash_zas_okt", FieldKind::Masked, "9;1;0", "2", kMainsHint, QRect(400, 192, 19, 21)},
-    {"Czas_zas_okt", FieldKind::Masked, "9;1;0", " ", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "0")},
-    {"Alarm_zas_akt", FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania", QRect(254, 238, 191, 17),
-     "Alarm zaniku zasilania aktywny:"},
-    {"Zerow_czas_test_okt", FieldKind::Check, nullptr, "1", "Włączenie kasowania licznika czasu testu przez alarmy",
-     QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:"},
+constexpr FieldRow kRows[] = {
+    {Nr_sys_okt, {nullptr, FieldKind::Masked, "9;1;0", " ", "Numer systemu - wartość 0-3", QRect(102, 24, 21, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "")}, storedAt(0, 1)},
+    {Nr_grup_okt, {nullptr, FieldKind::Masked, ">L;1; ", "A", "Numer grupy - wartość A-P", QRect(204, 24, 21, 21), nullptr, true,
+     firstCharRange(On::Change, 'A', 'P', "Wartość od A do P", "A", "P")}, storedAt(2, 1)},
+    {Nr_nad_okt, {nullptr, FieldKind::Masked, "999;1;0", "  1", "Wartość oktalna od 000 do 777", QRect(400, 24, 27, 21), nullptr,
+     true, changeAnyCharAbove('7', "Wartość oktalna 000-777", "")}, storedAt(4, 3)},
+    {Licz_kod_okt, {nullptr, FieldKind::Masked, "0;1;0", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21), nullptr,
+     true, firstCharRange(On::Change, '1', '9', kRange19, "8", "8")}, storedAt(8, 1)},
+    {Licz_test_okt, {nullptr, FieldKind::Masked, "0;1;0", "2", "Liczba powtórzeń telegramów testowych (1-9)",
+     QRect(400, 88, 19, 21), nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "2", "2")}, storedAt(10, 1)},
+    {Licz_alarm_okt, {nullptr, FieldKind::Masked, "9;1;0", "5", "Liczba powtórzeń telegramów alarmowych (1-9)",
+     QRect(400, 112, 19, 21), nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "4", "4")}, storedAt(12, 1)},
+    {Czas_testh_okt, {nullptr, FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
+     exitNumberAbove(63, "Wartość maksymalna - 63!", "63")}, storedAt(14, 2)},
+    {Czas_test_okt, {nullptr, FieldKind::Masked, "9;1;0", " ", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "0")}, storedAt(17, 1)},
+    {Czas_alarm_okt, {nullptr, FieldKind::Masked, "99;1;0", "1 ", "Czas pomiędzy kolejnymi telegramami", QRect(400, 168, 21, 21)}, storedAt(19, 2)},
+    {Czash_zas_okt, {nullptr, FieldKind::Masked, "9;1;0", "2", kMainsHint, QRect(400, 192, 19, 21)}, storedAt(22, 2)},
+    {Czas_zas_okt, {nullptr, FieldKind::Masked, "9;1;0", " ", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
+     changeFirstCharAbove('3', kRange03, "0")}, storedAt(25, 1)},
+    {Alarm_zas_akt, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania", QRect(254, 238, 191, 17),
+     "Alarm zaniku zasilania aktywny:"}, storedAt(27)},
+    {Zerow_czas_test_okt, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie kasowania licznika czasu testu przez alarmy",
+     QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:"}, storedAt(28)},
     // Nothing in this tool switches the "N" mode on; the box shows it is there and off.
-    {"LARSON", FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS oktalny \"N\"", false},
-    input("Wej1_okt", 1, "0"), input("Wej2_okt", 2, "0"), input("Wej3_okt", 3, "0"), input("Wej4_okt", 4, "0"),
-    input("Wej5_okt", 5, "0"), input("Wej6_okt", 6, "0"), input("Wej7_okt", 7, "0"), input("Wej8_okt", 8, "1"),
-    restore("Wej1AB_okt", 1), restore("Wej2AB_okt", 2), restore("Wej3AB_okt", 3), restore("Wej4AB_okt", 4),
-    restore("Wej5AB_okt", 5), restore("Wej6AB_okt", 6), restore("Wej7AB_okt", 7), restore("Wej8AB_okt", 8),
+    {LARSON, {nullptr, FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS oktalny \"N\"", false}, kNotStored},
+    input(1, "0"), input(2, "0"), input(3, "0"), input(4, "0"),
+    input(5, "0"), input(6, "0"), input(7, "0"), input(8, "1"),
+    restore(1), restore(2), restore(3), restore(4),
+    restore(5), restore(6), restore(7), restore(8),
 };
+constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
 
 const LabelSpec kLabels[] = {
     {"Label29", "Numer systemu:", {20, 32}},
@@ -90,17 +96,6 @@ const LabelSpec kLabels[] = {
     {"Label52", "Wejście 8:", {8, 332}},
 };
 
-constexpr RecordSlot kRecord[] = {
-    textSlot(Nr_sys_okt, 0, 1),      textSlot(Nr_grup_okt, 2, 1),    textSlot(Nr_nad_okt, 4, 3),
-    textSlot(Licz_kod_okt, 8, 1),    textSlot(Licz_test_okt, 10, 1), textSlot(Licz_alarm_okt, 12, 1),
-    textSlot(Czas_testh_okt, 14, 2), textSlot(Czas_test_okt, 17, 1), textSlot(Czas_alarm_okt, 19, 2),
-    textSlot(Czash_zas_okt, 22, 2),  textSlot(Czas_zas_okt, 25, 1),
-    checkSlot(Alarm_zas_akt, 27),    checkSlot(Zerow_czas_test_okt, 28),
-    itemSlot(Wej1_okt, 32),   itemSlot(Wej2_okt, 36),   itemSlot(Wej3_okt, 40),   itemSlot(Wej4_okt, 44),
-    itemSlot(Wej5_okt, 48),   itemSlot(Wej6_okt, 52),   itemSlot(Wej7_okt, 56),   itemSlot(Wej8_okt, 60),
-    itemSlot(Wej1AB_okt, 64), itemSlot(Wej2AB_okt, 68), itemSlot(Wej3AB_okt, 72), itemSlot(Wej4AB_okt, 76),
-    itemSlot(Wej5AB_okt, 80), itemSlot(Wej6AB_okt, 84), itemSlot(Wej7AB_okt, 88), itemSlot(Wej8AB_okt, 92),
-};
 
 int shown(const Panel& p, int field) { return readStrict(p.shownText(field), p.name(field)); }
 
@@ -136,9 +131,10 @@ Block Przepis_okt(const Panel& p)
 
 const SystemSpec kSystem = {
     "okt", "GroupBox1", "LARS Oktalny", "NX410 - LARS Oktalny", "LarsOkltalny1Click", "oktalny|*.okt",
-    "SaveDialog1", "OpenDialog1", kFields, kLabels,
+    "SaveDialog1", "OpenDialog1", kTable.fields, kLabels,
     programButton("Button1"), cancelButton("Button3"), loadButton("Button15"), saveButton("Button16"),
-    {}, RecordLayout{96, kRecord}, &singleBlock<Przepis_okt>,
+    {}, RecordLayout{96, kTable.record()}, &singleBlock<Przepis_okt>,
+    "Nr_sys_okt", {"Nr_nad_okt", 8, 0777},
 };
 
 } // namespace nx410::lars_octal

@@ -21,66 +21,71 @@ using On = FieldRule::On;
 // Row k (1..8) of the input table.
 constexpr int rowY(int k) { return 104 + 32 * (k - 1); }
 
-constexpr FieldSpec input(const char* name, int k, const char* start)
+constexpr FieldRow input(int k, const char* start)
 {
-    return {name, FieldKind::Radio, nullptr, start, kInputHint, QRect(64, rowY(k), 49, 25)};
+    return {Wej1_vis + k - 1, {nullptr, FieldKind::Radio, nullptr, start, kInputHint, QRect(64, rowY(k), 49, 25)},
+            storedAt(32 + 4 * (k - 1))};
 }
-constexpr FieldSpec restore(const char* name, int k)
+constexpr FieldRow restore(int k)
 {
-    return {name, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(124, rowY(k), 49, 25)};
+    return {Wej1AB_vis + k - 1, {nullptr, FieldKind::Radio, nullptr, "1", kRestoreHint, QRect(124, rowY(k), 49, 25)},
+            storedAt(64 + 4 * (k - 1))};
 }
 // One event code: a digit or a letter, upper case; on leaving, below "0" becomes "0" and
-// above "F" becomes "F".
-constexpr FieldSpec code(const char* name, const char* start, int x, int y)
+// above "F" becomes "F". The record keeps it as a text of one character at `offset`.
+constexpr FieldRow code(Field field, const char* start, int x, int y, int offset)
 {
-    return {name, FieldKind::Masked, ">A;1;_", start, kCodeHint, QRect(x, y, 19, 21), nullptr, true,
-            firstCharRange(On::Exit, '0', 'F', kCodeRange, "0", "F")};
+    return {field,
+            {nullptr, FieldKind::Masked, ">A;1;_", start, kCodeHint, QRect(x, y, 19, 21), nullptr, true,
+             firstCharRange(On::Exit, '0', 'F', kCodeRange, "0", "F")},
+            storedAt(offset, 1)};
 }
 
-const FieldSpec kFields[] = {
-    {"Nr_sys_vis", FieldKind::Masked, "000;1;_", "001", "Numer systemu (000-255)", QRect(152, 24, 27, 21), nullptr,
-     true, exitNumberAbove(255, "Wartość maksymalna numeru systemu - 255!", "255")},
+constexpr FieldRow kRows[] = {
+    {Nr_sys_vis, {nullptr, FieldKind::Masked, "000;1;_", "001", "Numer systemu (000-255)", QRect(152, 24, 27, 21), nullptr,
+     true, exitNumberAbove(255, "Wartość maksymalna numeru systemu - 255!", "255")}, storedAt(0, 3)},
     // Empty positions show as 0; the text holds a blank for each of them ("  1" shows 001).
-    {"Nr_nad_vis", FieldKind::Masked, "999;1;0", "  1", "Numer nadajnika (wartość oktalna 000 do 777)",
-     QRect(400, 24, 27, 21), nullptr, true, changeAnyCharAbove('7', "Wartość oktalna 000-777", "")},
-    {"Licz_kod_vis", FieldKind::Masked, "00;1;_", "15", "Liczba paczek w telegramie (1-15)", QRect(400, 64, 21, 21),
-     nullptr, true, exitNumberAbove(15, "Wartość maksymalna - 15 !", "15")},
-    {"Licz_test_vis", FieldKind::Masked, "0;1;_", "3", "Liczba powtórzeń telegramów testowych",
-     QRect(400, 88, 19, 21)},
-    {"Licz_alarm_vis", FieldKind::Masked, "0;1;_", "4", "Liczba powtórzeń telegramów alarmowych",
-     QRect(400, 112, 19, 21)},
-    {"Czash_test_vis", FieldKind::Masked, "00;1;_", "12", "Czas powtarzania telegramów testowych",
-     QRect(400, 144, 21, 21), nullptr, true, exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
-    {"Czas_test_vis", FieldKind::Masked, "0", "0", nullptr, QRect(448, 144, 19, 21), nullptr, true,
-     exitFirstCharAbove('3', kRange03, "0")},
-    {"Czas_alarm_vis", FieldKind::Masked, "00;1;_", "10", "Czas powtarzania telegramów alrmowych",
-     QRect(400, 168, 21, 21)},
-    {"Czash_zasil_vis", FieldKind::Masked, "0;1;_", "2", "Opóźnienie sygnalizacji awarii zailania",
-     QRect(400, 192, 19, 21)},
-    {"Czas_zasil_vis", FieldKind::Masked, "0;1;_", "0", nullptr, QRect(448, 192, 19, 21), nullptr, true,
-     exitFirstCharAbove('3', kRange03, "0")},
-    {"Zasil_akt", FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania sieciowego",
-     QRect(250, 380, 17, 17)},
-    {"Bat_akt", FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji niskiego napięcia akumulatora",
-     QRect(250, 402, 17, 17)},
-    {"Zero_alarm", FieldKind::Check, nullptr, "1", "Włączenie funkcji zerowania licznika czasu testów przez alarmy",
-     QRect(256, 236, 193, 17), "Zerowanie czasu testu przez alarm:  "},
-    input("Wej1_vis", 1, "0"), input("Wej2_vis", 2, "0"), input("Wej3_vis", 3, "0"), input("Wej4_vis", 4, "0"),
-    input("Wej5_vis", 5, "0"), input("Wej6_vis", 6, "0"), input("Wej7_vis", 7, "0"), input("Wej8_vis", 8, "1"),
-    restore("Wej1AB_vis", 1), restore("Wej2AB_vis", 2), restore("Wej3AB_vis", 3), restore("Wej4AB_vis", 4),
-    restore("Wej5AB_vis", 5), restore("Wej6AB_vis", 6), restore("Wej7AB_vis", 7), restore("Wej8AB_vis", 8),
-    code("Kod1", "1", 184, rowY(1)), code("Kod2", "2", 184, rowY(2)), code("Kod3", "3", 184, rowY(3)),
-    code("Kod4", "4", 184, rowY(4)), code("Kod5", "5", 184, rowY(5)), code("Kod6", "6", 184, rowY(6)),
-    code("Kod7", "7", 184, rowY(7)), code("Kod8", "8", 184, rowY(8)),
-    code("Kodp1", "1", 212, rowY(1)), code("Kodp2", "2", 212, rowY(2)), code("Kodp3", "3", 212, rowY(3)),
-    code("Kodp4", "4", 212, rowY(4)), code("Kodp5", "5", 212, rowY(5)), code("Kodp6", "6", 212, rowY(6)),
-    code("Kodp7", "7", 212, rowY(7)), code("Kodp8", "8", 212, rowY(8)),
-    code("Kodt", "F", 184, 356),
-    code("Kod_zanik_zas", "A", 184, 378),
-    code("Kod_pow_zas", "B", 212, 378),
-    code("Kod_niska_bat", "C", 184, 400),
-    code("Kod_pow_niska_bat", "D", 212, 400),
+    {Nr_nad_vis, {nullptr, FieldKind::Masked, "999;1;0", "  1", "Numer nadajnika (wartość oktalna 000 do 777)",
+     QRect(400, 24, 27, 21), nullptr, true, changeAnyCharAbove('7', "Wartość oktalna 000-777", "")}, storedAt(4, 3)},
+    {Licz_kod_vis, {nullptr, FieldKind::Masked, "00;1;_", "15", "Liczba paczek w telegramie (1-15)", QRect(400, 64, 21, 21),
+     nullptr, true, exitNumberAbove(15, "Wartość maksymalna - 15 !", "15")}, storedAt(8, 2)},
+    {Licz_test_vis, {nullptr, FieldKind::Masked, "0;1;_", "3", "Liczba powtórzeń telegramów testowych",
+     QRect(400, 88, 19, 21)}, storedAt(11, 1)},
+    {Licz_alarm_vis, {nullptr, FieldKind::Masked, "0;1;_", "4", "Liczba powtórzeń telegramów alarmowych",
+     QRect(400, 112, 19, 21)}, storedAt(13, 1)},
+    {Czash_test_vis, {nullptr, FieldKind::Masked, "00;1;_", "12", "Czas powtarzania telegramów testowych",
+     QRect(400, 144, 21, 21), nullptr, true, exitNumberAbove(63, "Wartość maksymalna - 63!", "63")}, storedAt(15, 2)},
+    {Czas_test_vis, {nullptr, FieldKind::Masked, "0", "0", nullptr, QRect(448, 144, 19, 21), nullptr, true,
+     exitFirstCharAbove('3', kRange03, "0")}, storedAt(18, 1)},
+    {Czas_alarm_vis, {nullptr, FieldKind::Masked, "00;1;_", "10", "Czas powtarzania telegramów alrmowych",
+     QRect(400, 168, 21, 21)}, storedAt(20, 2)},
+    {Czash_zasil_vis, {nullptr, FieldKind::Masked, "0;1;_", "2", "Opóźnienie sygnalizacji awarii zailania",
+     QRect(400, 192, 19, 21)}, storedAt(23, 1)},
+    {Czas_zasil_vis, {nullptr, FieldKind::Masked, "0;1;_", "0", nullptr, QRect(448, 192, 19, 21), nullptr, true,
+     exitFirstCharAbove('3', kRange03, "0")}, storedAt(25, 1)},
+    {Zasil_akt, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania sieciowego",
+     QRect(250, 380, 17, 17)}, storedAt(27)},
+    {Bat_akt, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji niskiego napięcia akumulatora",
+     QRect(250, 402, 17, 17)}, storedAt(28)},
+    {Zero_alarm, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie funkcji zerowania licznika czasu testów przez alarmy",
+     QRect(256, 236, 193, 17), "Zerowanie czasu testu przez alarm:  "}, storedAt(29)},
+    input(1, "0"), input(2, "0"), input(3, "0"), input(4, "0"),
+    input(5, "0"), input(6, "0"), input(7, "0"), input(8, "1"),
+    restore(1), restore(2), restore(3), restore(4),
+    restore(5), restore(6), restore(7), restore(8),
+    code(Kod1, "1", 184, rowY(1), 96), code(Kod2, "2", 184, rowY(2), 98), code(Kod3, "3", 184, rowY(3), 100),
+    code(Kod4, "4", 184, rowY(4), 102), code(Kod5, "5", 184, rowY(5), 104), code(Kod6, "6", 184, rowY(6), 106),
+    code(Kod7, "7", 184, rowY(7), 108), code(Kod8, "8", 184, rowY(8), 110),
+    code(Kodp1, "1", 212, rowY(1), 118), code(Kodp2, "2", 212, rowY(2), 120), code(Kodp3, "3", 212, rowY(3), 122),
+    code(Kodp4, "4", 212, rowY(4), 124), code(Kodp5, "5", 212, rowY(5), 126), code(Kodp6, "6", 212, rowY(6), 128),
+    code(Kodp7, "7", 212, rowY(7), 130), code(Kodp8, "8", 212, rowY(8), 132),
+    code(Kodt, "F", 184, 356, 116),
+    code(Kod_zanik_zas, "A", 184, 378, 114),
+    code(Kod_pow_zas, "B", 212, 378, 136),
+    code(Kod_niska_bat, "C", 184, 400, 112),
+    code(Kod_pow_niska_bat, "D", 212, 400, 134),
 };
+constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
 
 // The labels have no names of their own on this panel; they are numbered in reading order.
 const LabelSpec kLabels[] = {
@@ -131,24 +136,6 @@ const char* const kTabOrder[] = {
     "Button23", "Button24", "Button5", "Button6",
 };
 
-// In the order a load sets the fields; the offsets are where each sits in the 140 bytes.
-constexpr RecordSlot kRecord[] = {
-    textSlot(Nr_sys_vis, 0, 3),      textSlot(Nr_nad_vis, 4, 3),     textSlot(Licz_kod_vis, 8, 2),
-    textSlot(Licz_test_vis, 11, 1),  textSlot(Licz_alarm_vis, 13, 1), textSlot(Czash_test_vis, 15, 2),
-    textSlot(Czas_test_vis, 18, 1),  textSlot(Czas_alarm_vis, 20, 2), textSlot(Czash_zasil_vis, 23, 1),
-    textSlot(Czas_zasil_vis, 25, 1),
-    checkSlot(Zasil_akt, 27),        checkSlot(Bat_akt, 28),         checkSlot(Zero_alarm, 29),
-    itemSlot(Wej1_vis, 32),   itemSlot(Wej2_vis, 36),   itemSlot(Wej3_vis, 40),   itemSlot(Wej4_vis, 44),
-    itemSlot(Wej5_vis, 48),   itemSlot(Wej6_vis, 52),   itemSlot(Wej7_vis, 56),   itemSlot(Wej8_vis, 60),
-    itemSlot(Wej1AB_vis, 64), itemSlot(Wej2AB_vis, 68), itemSlot(Wej3AB_vis, 72), itemSlot(Wej4AB_vis, 76),
-    itemSlot(Wej5AB_vis, 80), itemSlot(Wej6AB_vis, 84), itemSlot(Wej7AB_vis, 88), itemSlot(Wej8AB_vis, 92),
-    textSlot(Kod1, 96, 1),    textSlot(Kod2, 98, 1),    textSlot(Kod3, 100, 1),   textSlot(Kod4, 102, 1),
-    textSlot(Kod5, 104, 1),   textSlot(Kod6, 106, 1),   textSlot(Kod7, 108, 1),   textSlot(Kod8, 110, 1),
-    textSlot(Kod_niska_bat, 112, 1), textSlot(Kod_zanik_zas, 114, 1), textSlot(Kodt, 116, 1),
-    textSlot(Kod_pow_niska_bat, 134, 1), textSlot(Kod_pow_zas, 136, 1),
-    textSlot(Kodp1, 118, 1),  textSlot(Kodp2, 120, 1),  textSlot(Kodp3, 122, 1),  textSlot(Kodp4, 124, 1),
-    textSlot(Kodp5, 126, 1),  textSlot(Kodp6, 128, 1),  textSlot(Kodp7, 130, 1),  textSlot(Kodp8, 132, 1),
-};
 
 // A radio group's bit: its item index, with "no item chosen" sent as 0.
 int number(const Panel& p, int field) { return readStrict(p.plainText(field), p.name(field)); }
@@ -248,9 +235,10 @@ Block Przepis_vis3(const Panel& p)
 
 const SystemSpec kSystem = {
     "vis", "GroupBox3", "MILCOL D", "NX410 - MILCOL D", "MILCOLD1Click", "milcol|*.vis",
-    "SaveDialog5", "OpenDialog5", kFields, kLabels,
+    "SaveDialog5", "OpenDialog5", kTable.fields, kLabels,
     programButton("Button5"), cancelButton("Button6"), loadButton("Button23"), saveButton("Button24"),
-    kTabOrder, RecordLayout{140, kRecord}, &programming,
+    kTabOrder, RecordLayout{140, kTable.record()}, &programming,
+    "Nr_sys_vis", {"Nr_nad_vis", 8, 0777},
 };
 
 } // namespace nx410::milcol_d

@@ -3,6 +3,7 @@
 // event codes of one hexadecimal digit each. One "Programuj" sends three blocks: the
 // settings, the alarm codes and the restore codes.
 
+#include "systems/field_rows.h"
 #include "systems/system.h"
 
 #include <QString>
@@ -14,17 +15,21 @@ class Panel;
 
 namespace nx410::milcol_d {
 
-// The panel's fields, in the order of the field table.
-enum Field : int {
-    Nr_sys_vis, Nr_nad_vis, Licz_kod_vis, Licz_test_vis, Licz_alarm_vis,
-    Czash_test_vis, Czas_test_vis, Czas_alarm_vis, Czash_zasil_vis, Czas_zasil_vis,
-    Zasil_akt, Bat_akt, Zero_alarm,
-    Wej1_vis, Wej2_vis, Wej3_vis, Wej4_vis, Wej5_vis, Wej6_vis, Wej7_vis, Wej8_vis,
-    Wej1AB_vis, Wej2AB_vis, Wej3AB_vis, Wej4AB_vis, Wej5AB_vis, Wej6AB_vis, Wej7AB_vis, Wej8AB_vis,
-    Kod1, Kod2, Kod3, Kod4, Kod5, Kod6, Kod7, Kod8,
-    Kodp1, Kodp2, Kodp3, Kodp4, Kodp5, Kodp6, Kodp7, Kodp8,
-    Kodt, Kod_zanik_zas, Kod_pow_zas, Kod_niska_bat, Kod_pow_niska_bat,
-};
+// The panel's fields, in the order of the field table and of a load (the event codes as the
+// record holds them: the alarm codes, low battery, mains loss, test, the two restores of
+// battery and mains, then the restore codes of the inputs).
+#define NX410_MILCOL_D_FIELDS(F)                                                                          \
+    F(Nr_sys_vis) F(Nr_nad_vis) F(Licz_kod_vis) F(Licz_test_vis) F(Licz_alarm_vis)                        \
+    F(Czash_test_vis) F(Czas_test_vis) F(Czas_alarm_vis) F(Czash_zasil_vis) F(Czas_zasil_vis)             \
+    F(Zasil_akt) F(Bat_akt) F(Zero_alarm)                                                                 \
+    F(Wej1_vis) F(Wej2_vis) F(Wej3_vis) F(Wej4_vis) F(Wej5_vis) F(Wej6_vis) F(Wej7_vis) F(Wej8_vis)       \
+    F(Wej1AB_vis) F(Wej2AB_vis) F(Wej3AB_vis) F(Wej4AB_vis) F(Wej5AB_vis) F(Wej6AB_vis) F(Wej7AB_vis)     \
+    F(Wej8AB_vis)                                                                                         \
+    F(Kod1) F(Kod2) F(Kod3) F(Kod4) F(Kod5) F(Kod6) F(Kod7) F(Kod8)                                       \
+    F(Kod_niska_bat) F(Kod_zanik_zas) F(Kodt) F(Kod_pow_niska_bat) F(Kod_pow_zas)                         \
+    F(Kodp1) F(Kodp2) F(Kodp3) F(Kodp4) F(Kodp5) F(Kodp6) F(Kodp7) F(Kodp8)
+enum Field : int { NX410_MILCOL_D_FIELDS(NX410_FIELD_ENUMERATOR) };
+inline constexpr std::array kFieldNames = {NX410_MILCOL_D_FIELDS(NX410_FIELD_NAME)};
 
 extern const SystemSpec kSystem;
 

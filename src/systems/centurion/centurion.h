@@ -6,8 +6,7 @@
 // and the builders below turn it into the tables.
 
 #include "link/session.h"
-#include "systems/field_table.h"
-#include "systems/settings_record.h"
+#include "systems/field_rows.h"
 
 #include <array>
 #include <span>
@@ -30,8 +29,10 @@ inline constexpr int kMaskedCount = MainsQuarters + 1;
 inline constexpr int kLabelCount = 30;
 inline constexpr int kRecordSize = 64;
 
+// Each panel's names come from its own field list; they stand in this order.
+using Names = std::array<const char*, kFieldCount>;
+
 struct Variant {
-    std::array<const char*, kFieldCount> names; // objectNames in table order
     std::array<const char*, kFieldCount> hints; // the inputs' entries included
     const char* quarterMask;
     int quarterX;                               // the quarter-hour field's x
@@ -51,47 +52,51 @@ namespace detail {
 
 constexpr const char* kInputHint = "NC - normalnie zwarte;  NO - normalnie otwarte";
 
-constexpr FieldSpec masked(const Variant& v, Field f, const char* mask, const char* start, QRect place,
-                           std::optional<FieldRule> rule = std::nullopt)
+// A masked field, stored as a text of `capacity` characters at `offset`.
+constexpr FieldRow masked(const Variant& v, Field f, const char* mask, const char* start, QRect place, Stored stored,
+                          std::optional<FieldRule> rule = std::nullopt)
 {
-    return {v.names[f], FieldKind::Masked, mask, start, v.hints[f], place, nullptr, true, rule};
+    return {f, {nullptr, FieldKind::Masked, mask, start, v.hints[f], place, nullptr, true, rule}, stored};
 }
-constexpr FieldSpec check(const Variant& v, Field f, int y, const char* caption)
+constexpr FieldRow check(const Variant& v, Field f, int y, const char* caption, int offset)
 {
-    return {v.names[f], FieldKind::Check, nullptr, "1", v.hints[f], QRect(254, y, 191, 17), caption};
+    return {f, {nullptr, FieldKind::Check, nullptr, "1", v.hints[f], QRect(254, y, 191, 17), caption}, storedAt(offset)};
 }
-constexpr FieldSpec input(const Variant& v, int k)
+constexpr FieldRow input(const Variant& v, int k)
 {
     const int f = Input1 + k - 1;
-    return {v.names[f], FieldKind::Radio, nullptr, "1", v.hints[f], QRect(72, 94 + 32 * (k - 1), 49, 33)};
+    return {f, {nullptr, FieldKind::Radio, nullptr, "1", v.hints[f], QRect(72, 94 + 32 * (k - 1), 49, 33)},
+            storedAt(32 + 4 * (k - 1))};
 }
 
 } // namespace detail
 
-// The panel's fields. Every rule runs on leaving its field; a too large number is replaced
-// by the largest one allowed, and nothing has a lower bound.
-constexpr std::array<FieldSpec, kFieldCount> makeFields(const Variant& v)
+// The panel's fields and where the 64-byte record keeps them. Every rule runs on leaving its
+// field; a too large number is replaced by the largest one allowed, and nothing has a lower
+// bound. One-character texts keep a capacity of two, so their second character byte stays 0;
+// the byte before the inputs is padding.
+constexpr std::array<FieldRow, kFieldCount> makeRows(const Variant& v)
 {
     using detail::masked;
     const int w2 = v.twoDigitWidth;
     return {{
-        masked(v, SystemNumber, "000;1;_", "001", QRect(154, 24, 27, 21),
+        masked(v, SystemNumber, "000;1;_", "001", QRect(154, 24, 27, 21), storedAt(0, 3),
                exitNumberAbove(511, "Wartość maksymalna numeru sieci - 511!", "511")),
-        masked(v, TransmitterNumber, "000;1;_", "001", QRect(400, 24, 27, 21),
+        masked(v, TransmitterNumber, "000;1;_", "001", QRect(400, 24, 27, 21), storedAt(4, 3),
                exitNumberAbove(255, "Wartość maksymalna numeru nadajnika - 255!", "255")),
-        masked(v, Codes, "00;1;_", "18", QRect(400, 64, w2, 21),
+        masked(v, Codes, "00;1;_", "18", QRect(400, 64, w2, 21), storedAt(8, 2),
                exitNumberAbove(30, "Maksymalna ilość paczek - 30!", "30")),
-        masked(v, TestRepeats, "0;1;_", "4", QRect(400, 88, 19, 21)),
-        masked(v, AlarmRepeats, "00;1;_", "10", QRect(400, 112, w2, 21),
+        masked(v, TestRepeats, "0;1;_", "4", QRect(400, 88, 19, 21), storedAt(11, 2)),
+        masked(v, AlarmRepeats, "00;1;_", "10", QRect(400, 112, w2, 21), storedAt(14, 2),
                exitNumberAbove(15, "Wartość maksymalna - 15 !", "15")),
-        masked(v, TestPeriod, "000;1;_", "030", QRect(400, 144, 27, 21),
+        masked(v, TestPeriod, "000;1;_", "030", QRect(400, 144, 27, 21), storedAt(17, 3),
                exitNumberAbove(255, "Wartość maksymalna - 255!", "255")),
-        masked(v, AlarmTime, "00;1;_", "10", QRect(400, 168, w2, 21)),
-        masked(v, MainsHours, "0;1;_", "2", QRect(400, 192, 19, 21)),
-        masked(v, MainsQuarters, v.quarterMask, "0", QRect(v.quarterX, 192, 19, 21),
+        masked(v, AlarmTime, "00;1;_", "10", QRect(400, 168, w2, 21), storedAt(21, 2)),
+        masked(v, MainsHours, "0;1;_", "2", QRect(400, 192, 19, 21), storedAt(24, 2)),
+        masked(v, MainsQuarters, v.quarterMask, "0", QRect(v.quarterX, 192, 19, 21), storedAt(27, 1),
                exitFirstCharAbove('3', "Wpisz wartość z zakresu 0-3", "0")),
-        detail::check(v, MainsAlarm, 238, "Alarm zaniku zasilania aktywny:"),
-        detail::check(v, Repeaters, 262, "Włączona praca przez retransmitery:"),
+        detail::check(v, MainsAlarm, 238, "Alarm zaniku zasilania aktywny:", 29),
+        detail::check(v, Repeaters, 262, "Włączona praca przez retransmitery:", 30),
         detail::input(v, 1), detail::input(v, 2), detail::input(v, 3), detail::input(v, 4),
         detail::input(v, 5), detail::input(v, 6), detail::input(v, 7), detail::input(v, 8),
     }};
@@ -131,34 +136,22 @@ constexpr std::array<LabelSpec, kLabelCount> makeLabels(const Variant& v)
 }
 
 // "Programuj", the fields and inputs, "Anuluj", the two check boxes, the two file buttons.
-constexpr std::array<const char*, kFieldCount + 4> makeTabOrder(const Variant& v)
+constexpr std::array<const char*, kFieldCount + 4> makeTabOrder(const Variant& v, const Names& names)
 {
     std::array<const char*, kFieldCount + 4> order{};
     std::size_t n = 0;
     order[n++] = v.programButton;
     for (int f = SystemNumber; f <= MainsQuarters; ++f)
-        order[n++] = v.names[f];
+        order[n++] = names[f];
     for (int f = Input1; f <= Input8; ++f)
-        order[n++] = v.names[f];
+        order[n++] = names[f];
     order[n++] = v.cancelButton;
-    order[n++] = v.names[MainsAlarm];
-    order[n++] = v.names[Repeaters];
+    order[n++] = names[MainsAlarm];
+    order[n++] = names[Repeaters];
     order[n++] = v.loadBeforeSave ? v.loadButton : v.saveButton;
     order[n++] = v.loadBeforeSave ? v.saveButton : v.loadButton;
     return order;
 }
-
-// The 64-byte record of both panels. One-character texts keep a capacity of two, so their
-// second character byte stays 0; the byte before the inputs is padding.
-inline constexpr RecordSlot kRecord[] = {
-    textSlot(SystemNumber, 0, 3), textSlot(TransmitterNumber, 4, 3), textSlot(Codes, 8, 2),
-    textSlot(TestRepeats, 11, 2), textSlot(AlarmRepeats, 14, 2),     textSlot(TestPeriod, 17, 3),
-    textSlot(AlarmTime, 21, 2),   textSlot(MainsHours, 24, 2),       textSlot(MainsQuarters, 27, 1),
-    checkSlot(MainsAlarm, 29),    checkSlot(Repeaters, 30),
-    itemSlot(Input1, 32), itemSlot(Input2, 36), itemSlot(Input3, 40), itemSlot(Input4, 44),
-    itemSlot(Input5, 48), itemSlot(Input6, 52), itemSlot(Input7, 56), itemSlot(Input8, 60),
-};
-inline constexpr RecordLayout kRecordLayout{kRecordSize, kRecord};
 
 // The parameter block in wire form; `multiFlag` sets bit 7 of index 2.
 Block encode(const Panel& panel, bool multiFlag);

@@ -1,4 +1,4 @@
-#include "systems/centurion_nr4k3/centurion_shared.h"
+#include "systems/centurion/centurion.h"
 
 #include "link/wire.h"
 #include "systems/numbers.h"

@@ -1,4 +1,4 @@
-#include "app/config_file.h"
+#include "config/config_file.h"
 
 #include "link/codepage.h"
 #include "link/errors.h"

@@ -1,0 +1,96 @@
+#pragma once
+// Journals the programming actions of one front end. The recorder stands between the session
+// and the front end's own interaction: the session is built with the recorder as its
+// interaction, and everything passes through unchanged. While an action runs (run()), the
+// recorder notes the version reply shown in the status bar, whether the PIN was given, and
+// the blocks as they are built; when the action's final message is about to be shown, it
+// writes the journal line first, then shows the message (its details saying so when the line
+// could not be written). An action that ends without a message (a field that holds no number,
+// a lost device) is journaled as it ends.
+//
+// Front-end use, once:   JournalRecorder recorder(ui, journal);  Session session(link, clock, recorder, settings);
+// per action:            recorder.run(systemContext(spec, panel, file), spec.programming(panel),
+//                                     [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
+
+#include "journal/journal.h"
+#include "link/interaction.h"
+#include "link/session.h"
+
+#include <functional>
+#include <vector>
+
+namespace nx410 {
+
+class Panel;
+struct SystemSpec;
+
+// What the front end knows of an action before it starts.
+struct JournalContext {
+    QString action;       // a system's id, kFrequencyAction or kFactoryAction
+    QString file;         // the settings file last loaded or saved in the panel (a path or a name)
+    QString system;       // as shown
+    QString transmitter;  // as shown
+    QByteArray record;    // the panel's settings record
+};
+
+// The context of a system's "Programuj": the system and transmitter numbers as the panel shows
+// them, and its record. `file` may be a full path; only its name is kept.
+JournalContext systemContext(const SystemSpec& system, const Panel& panel, const QString& file = {});
+// The two frequency actions have no panel record and no address.
+JournalContext frequencyContext();
+JournalContext factoryContext();
+
+// The system number's and the transmitter number's fields of a system (indexes into its field
+// table; -1 when it has none).
+int systemNumberField(const SystemSpec& system);
+int transmitterNumberField(const SystemSpec& system);
+
+class JournalRecorder : public Interaction {
+public:
+    // `journal` may be null: actions are then not journaled at all.
+    JournalRecorder(Interaction& inner, const Journal* journal);
+
+    void setJournal(const Journal* journal) { journal_ = journal; }
+    const Journal* journal() const { return journal_; }
+    Interaction& inner() { return inner_; }
+
+    using Program = std::function<ProgramResult(const std::vector<BlockStep>&)>;
+    // Runs one programming action: `program` runs the given steps (already set up to record the
+    // blocks they build) through the flow. The line is written before the final message is
+    // shown, or when the action returns or throws without one. A SerialPortError is journaled
+    // and passed on; when the line could not be written its detail says so.
+    ProgramResult run(const JournalContext& context, std::vector<BlockStep> steps, const Program& program);
+
+    // The entry last written or attempted, and whether writing it failed (for the front ends
+    // and the tests).
+    const JournalEntry& lastEntry() const { return entry_; }
+    bool lastWriteFailed() const { return writeFailed_; }
+
+    // Interaction: passed on to the front end's own.
+    void message(const QString& text, const QString& detail = {}) override;
+    PinAnswer askPin() override;
+    std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
+    std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
+    void setStatus(StatusPanel panel, const QString& text) override;
+    void setBusy(bool busy) override;
+
+private:
+    // Fills in and writes the entry; true when written (or when there is no journal).
+    bool write(JournalResult result, const QString& message);
+    JournalResult resultOf(const ProgramResult& result) const;
+
+    Interaction& inner_;
+    const Journal* journal_;
+    bool active_ = false;
+    bool written_ = false;
+    bool writeFailed_ = false;
+    bool pinNotGiven_ = false;
+    std::size_t stepCount_ = 0;
+    QStringList blocks_;
+    JournalEntry entry_;
+};
+
+// The detail of a message whose journal line could not be written.
+QString withJournalNote(const QString& detail);
+
+} // namespace nx410

@@ -1,0 +1,580 @@
+#include "journal/sheet.h"
+
+#include "systems/panel.h"
+#include "systems/settings_record.h"
+#include "systems/system.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QMap>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace nx410 {
+
+namespace {
+
+// A label's text sits about this far below its place's top; a row of the panel is everything
+// whose middle lies within kRowTolerance of the first item's.
+constexpr int kLabelMiddle = 7;
+constexpr int kRowTolerance = 10;
+// A column heading stands above its column, give or take this much.
+constexpr int kColumnTolerance = 14;
+
+const QString kYes = QStringLiteral("tak");
+const QString kNo = QStringLiteral("nie");
+
+QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+QString simplified(const QString& s) { return s.simplified(); }
+
+int labelMiddle(const LabelSpec& l) { return l.at.y() + kLabelMiddle; }
+int fieldMiddle(const FieldSpec& f) { return f.place.y() + f.place.height() / 2; }
+
+bool isUnit(const LabelSpec& l)
+{
+    const QString t = utf8(l.caption).trimmed();
+    return t.startsWith(QChar('[')) && t.endsWith(QChar(']'));
+}
+
+// The units the panels write in brackets, in words.
+QString unitWords(const QString& bracketed)
+{
+    const QString u = bracketed.trimmed().mid(1).chopped(1);
+    if (u == QLatin1String("h"))
+        return QStringLiteral("godz.");
+    if (u == QLatin1String("kwd"))
+        return QStringLiteral("kwadr. (×15 min)");
+    if (u == QLatin1String("s"))
+        return QStringLiteral("s");
+    if (u.startsWith(QLatin1String("min")))
+        return QStringLiteral("min");
+    return u;
+}
+
+// The label that names a field: the nearest one to its left on the same row.
+int captionLabel(const SystemSpec& sys, const FieldSpec& f)
+{
+    int best = -1;
+    for (std::size_t i = 0; i < sys.labels.size(); ++i) {
+        const LabelSpec& l = sys.labels[i];
+        if (std::abs(labelMiddle(l) - fieldMiddle(f)) > kRowTolerance || l.at.x() >= f.place.x())
+            continue;
+        if (best < 0 || l.at.x() > sys.labels[static_cast<std::size_t>(best)].at.x())
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+// The unit label right after a field on its row.
+QString unitAfter(const SystemSpec& sys, const FieldSpec& f)
+{
+    for (const LabelSpec& l : sys.labels) {
+        if (!isUnit(l) || std::abs(labelMiddle(l) - fieldMiddle(f)) > kRowTolerance)
+            continue;
+        const int gap = l.at.x() - (f.place.x() + f.place.width());
+        if (gap >= 0 && gap <= 24)
+            return unitWords(utf8(l.caption));
+    }
+    return {};
+}
+
+// The labels standing above a field's column, nearest first.
+QList<const LabelSpec*> labelsAbove(const SystemSpec& sys, const FieldSpec& f, int maxDistance)
+{
+    QList<const LabelSpec*> above;
+    for (const LabelSpec& l : sys.labels)
+        if (l.at.y() < f.place.y() && f.place.y() - l.at.y() <= maxDistance &&
+            std::abs(l.at.x() - f.place.x()) <= kColumnTolerance)
+            above << &l;
+    std::sort(above.begin(), above.end(), [](const LabelSpec* a, const LabelSpec* b) { return a->at.y() > b->at.y(); });
+    return above;
+}
+
+QString valueOf(const Panel& panel, int field, const QStringList& itemNames = {})
+{
+    const FieldSpec& f = panel.fieldSpec(field);
+    switch (f.kind) {
+    case FieldKind::Masked:
+        return panel.shownText(field);
+    case FieldKind::Check:
+        return panel.checked(field) ? kYes : kNo;
+    case FieldKind::Radio: {
+        const int item = panel.item(field);
+        if (item >= 0 && item < itemNames.size())
+            return itemNames[item];
+        return item < 0 ? QStringLiteral("–") : QString::number(item);
+    }
+    }
+    return {};
+}
+
+// "NC / NO" and "B    P" name a radio group's two items, left first.
+QStringList itemNames(const QString& heading)
+{
+    static const QRegularExpression split(QStringLiteral("[\\s/]+"));
+    return heading.split(split, Qt::SkipEmptyParts);
+}
+
+struct Column {
+    QList<int> fields; // one per table row
+    QString heading;
+    QStringList items; // radio groups: the names of the two items
+    int x = 0;
+};
+
+SheetContents buildContents(const SystemSpec& sys, const Panel& panel)
+{
+    SheetContents out;
+    const int n = panel.count();
+
+    // Rows that hold radio groups make the input table; their caption labels name the rows.
+    QList<int> rowLabels;
+    for (int i = 0; i < n; ++i)
+        if (sys.fields[static_cast<std::size_t>(i)].kind == FieldKind::Radio) {
+            const int l = captionLabel(sys, sys.fields[static_cast<std::size_t>(i)]);
+            if (l >= 0 && !rowLabels.contains(l))
+                rowLabels << l;
+        }
+    std::sort(rowLabels.begin(), rowLabels.end(), [&sys](int a, int b) {
+        return sys.labels[static_cast<std::size_t>(a)].at.y() < sys.labels[static_cast<std::size_t>(b)].at.y();
+    });
+
+    QList<Column> columns;
+    // The other fields, one line per caption: a caption label and the fields beside it, or a
+    // check box with a caption of its own.
+    struct Line {
+        QPoint at;
+        QString caption;
+        QList<int> fields;
+    };
+    QList<Line> lines;
+    QMap<int, int> lineOfLabel;
+    for (int i = 0; i < n; ++i) {
+        const FieldSpec& f = sys.fields[static_cast<std::size_t>(i)];
+        if (f.kind == FieldKind::Check && f.caption) {
+            lines.append(Line{f.place.topLeft(), simplified(utf8(f.caption)), {i}});
+            continue;
+        }
+        int l = captionLabel(sys, f);
+        // A field after a unit continues the line of the field before it ("12 godz. 0 kwadr.").
+        while (l >= 0 && isUnit(sys.labels[static_cast<std::size_t>(l)])) {
+            const LabelSpec& unit = sys.labels[static_cast<std::size_t>(l)];
+            FieldSpec probe = f;
+            probe.place.moveLeft(unit.at.x());
+            l = captionLabel(sys, probe);
+        }
+        if (l >= 0 && rowLabels.contains(l)) {
+            auto it = std::find_if(columns.begin(), columns.end(),
+                                   [&f](const Column& c) { return std::abs(c.x - f.place.x()) <= kColumnTolerance; });
+            if (it == columns.end()) {
+                columns.append(Column{{}, {}, {}, f.place.x()});
+                it = columns.end() - 1;
+            }
+            it->fields << i;
+            continue;
+        }
+        if (l < 0) {
+            lines.append(Line{f.place.topLeft(), simplified(utf8(f.name)), {i}});
+            continue;
+        }
+        if (!lineOfLabel.contains(l)) {
+            const LabelSpec& label = sys.labels[static_cast<std::size_t>(l)];
+            lineOfLabel[l] = static_cast<int>(lines.size());
+            lines.append(Line{label.at, simplified(utf8(label.caption)), {}});
+        }
+        lines[lineOfLabel[l]].fields << i;
+    }
+
+    // Column headings: the nearest label above the first row; a heading two columns share
+    // ("Kod") takes the label above it as well ("Alarm Kod").
+    std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.x < b.x; });
+    for (Column& c : columns) {
+        const auto above = labelsAbove(sys, sys.fields[static_cast<std::size_t>(c.fields.first())], 60);
+        if (!above.isEmpty())
+            c.heading = simplified(utf8(above.first()->caption));
+        if (sys.fields[static_cast<std::size_t>(c.fields.first())].kind == FieldKind::Radio) {
+            c.items = itemNames(c.heading);
+            c.heading = c.items.join(QChar('/'));
+        }
+    }
+    QStringList headings;
+    for (const Column& c : columns)
+        headings << c.heading;
+    for (Column& c : columns) {
+        if (headings.count(c.heading) > 1) {
+            const auto above = labelsAbove(sys, sys.fields[static_cast<std::size_t>(c.fields.first())], 60);
+            if (above.size() > 1)
+                c.heading = simplified(utf8(above[1]->caption)) + QChar(' ') + c.heading;
+        }
+    }
+    for (Column& c : columns)
+        if (c.heading.isEmpty())
+            c.heading = QString::number(&c - columns.data() + 1);
+
+    if (!rowLabels.isEmpty()) {
+        out.inputs.header << QStringLiteral("Wejście");
+        for (const Column& c : columns)
+            out.inputs.header << c.heading;
+        for (int r = 0; r < rowLabels.size(); ++r) {
+            const LabelSpec& rowLabel = sys.labels[static_cast<std::size_t>(rowLabels[r])];
+            QString name = simplified(utf8(rowLabel.caption));
+            if (name.endsWith(QChar(':')))
+                name.chop(1);
+            QStringList row{name};
+            for (const Column& c : columns) {
+                // The column's field on this row.
+                QString cell;
+                for (int field : c.fields)
+                    if (captionLabel(sys, sys.fields[static_cast<std::size_t>(field)]) == rowLabels[r])
+                        cell = valueOf(panel, field, c.items);
+                row << cell;
+            }
+            out.inputs.rows << row;
+        }
+    }
+
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        // The right half of the panel reads first: it holds the address and the times.
+        const bool ra = a.at.x() >= 250, rb = b.at.x() >= 250;
+        if (ra != rb)
+            return ra;
+        return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
+    });
+    for (Line& line : lines) {
+        QStringList parts;
+        std::sort(line.fields.begin(), line.fields.end(), [&sys](int a, int b) {
+            return sys.fields[static_cast<std::size_t>(a)].place.x() < sys.fields[static_cast<std::size_t>(b)].place.x();
+        });
+        for (int field : line.fields) {
+            const FieldSpec& f = sys.fields[static_cast<std::size_t>(field)];
+            QString part = valueOf(panel, field);
+            const QString unit = unitAfter(sys, f);
+            if (!unit.isEmpty())
+                part += QChar(' ') + unit;
+            // A check box without a caption of its own is named by the heading above it.
+            if (f.kind == FieldKind::Check && !f.caption) {
+                const auto above = labelsAbove(sys, f, 48);
+                if (!above.isEmpty())
+                    part = simplified(utf8(above.first()->caption)) + QStringLiteral(": ") + part;
+            }
+            parts << part;
+        }
+        out.lines << SheetLine{line.caption, parts.join(QStringLiteral(", "))};
+    }
+    return out;
+}
+
+// ---- drawing ----
+
+class SheetPainter {
+public:
+    SheetPainter(QPdfWriter& writer, QPainter& painter) : writer_(writer), p_(painter)
+    {
+        const QRect page = writer_.pageLayout().paintRectPixels(writer_.resolution());
+        width_ = page.width();
+        height_ = page.height();
+    }
+
+    double mm(double v) const { return v * writer_.resolution() / 25.4; }
+
+    void font(double points, bool bold = false)
+    {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        p_.setFont(f);
+    }
+
+    void ensure(double h)
+    {
+        if (y_ + h > height_) {
+            writer_.newPage();
+            y_ = 0;
+        }
+    }
+
+    void text(const QString& t, double points = 10, bool bold = false, double indent = 0)
+    {
+        font(points, bold);
+        const QFontMetricsF m(p_.font(), &writer_);
+        const QRectF box(indent, 0, width_ - indent, 10000);
+        const QRectF need = m.boundingRect(box, Qt::TextWordWrap, t);
+        ensure(need.height());
+        p_.drawText(QRectF(indent, y_, width_ - indent, need.height() + 1), Qt::TextWordWrap, t);
+        y_ += need.height();
+    }
+
+    void gap(double millimetres) { y_ += mm(millimetres); }
+    // Starts a new page unless this much room is left.
+    void keepTogether(double millimetres) { ensure(mm(millimetres)); }
+
+    void pair(const QString& caption, const QString& value)
+    {
+        font(10);
+        const QFontMetricsF m(p_.font(), &writer_);
+        const double split = width_ * 0.5;
+        const QRectF need = m.boundingRect(QRectF(0, 0, split - mm(2), 10000), Qt::TextWordWrap, caption);
+        const QRectF needValue = m.boundingRect(QRectF(0, 0, width_ - split, 10000), Qt::TextWordWrap, value);
+        const double h = std::max(need.height(), needValue.height());
+        ensure(h);
+        p_.drawText(QRectF(0, y_, split - mm(2), h + 1), Qt::TextWordWrap, caption);
+        font(10, true);
+        p_.drawText(QRectF(split, y_, width_ - split, h + 1), Qt::TextWordWrap, value);
+        y_ += h + mm(0.6);
+    }
+
+    void table(const SheetTable& t)
+    {
+        if (t.header.isEmpty())
+            return;
+        font(10);
+        const QFontMetricsF m(p_.font(), &writer_);
+        const double rowH = m.height() + mm(1.5);
+        const double colW = std::min(mm(30), width_ / static_cast<double>(t.header.size()));
+        auto row = [&](const QStringList& cells, bool bold) {
+            ensure(rowH);
+            font(10, bold);
+            for (int c = 0; c < cells.size(); ++c) {
+                const QRectF cell(c * colW, y_, colW, rowH);
+                p_.drawRect(cell);
+                p_.drawText(cell, Qt::AlignCenter, cells[c]);
+            }
+            y_ += rowH;
+        };
+        row(t.header, true);
+        for (const QStringList& r : t.rows)
+            row(r, false);
+    }
+
+    // The panel as the window shows it, scaled to the page's width.
+    void panelPicture(const SystemSpec& sys, const Panel& panel)
+    {
+        const QRectF area(0, 0, 537, 425);
+        const double scale = std::min(width_ / area.width(), mm(150) / area.height());
+        const double h = area.height() * scale;
+        ensure(h + mm(2));
+        p_.save();
+        p_.translate(0, y_);
+        p_.scale(scale, scale);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        // In the panel's own pixels: the painter's scale takes them to the page.
+        f.setPixelSize(9); // the window's font is narrower than the one on paper
+
+        p_.setFont(f);
+        QPen pen(Qt::black);
+        pen.setWidthF(0.8);
+        p_.setPen(pen);
+        p_.drawRect(QRectF(0, 6, area.width(), area.height() - 6));
+        p_.fillRect(QRectF(8, 0, 8 + 7.0 * static_cast<double>(qstrlen(sys.caption)), 12), Qt::white);
+        p_.drawText(QPointF(12, 10), utf8(sys.caption));
+        for (const LabelSpec& l : sys.labels) {
+            QFont lf = f;
+            lf.setBold(l.bold);
+            p_.setFont(lf);
+            p_.drawText(QPointF(l.at.x(), l.at.y() + 10), utf8(l.caption));
+        }
+        p_.setFont(f);
+        for (int i = 0; i < panel.count(); ++i) {
+            const FieldSpec& fs = panel.fieldSpec(i);
+            const QRectF r(fs.place);
+            switch (fs.kind) {
+            case FieldKind::Masked:
+                p_.drawRect(r);
+                p_.drawText(r.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft, panel.shownText(i));
+                break;
+            case FieldKind::Check: {
+                const QRectF box(r.right() - 13, r.center().y() - 6.5, 13, 13);
+                p_.drawRect(box);
+                if (panel.checked(i)) {
+                    p_.drawLine(box.topLeft() + QPointF(3, 6.5), box.bottomLeft() + QPointF(5.5, -3));
+                    p_.drawLine(box.bottomLeft() + QPointF(5.5, -3), box.topRight() + QPointF(-2.5, 3));
+                }
+                if (fs.caption)
+                    p_.drawText(QRectF(r.left(), r.top(), r.width() - 16, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                                utf8(fs.caption));
+                break;
+            }
+            case FieldKind::Radio: {
+                for (int item = 0; item < 2; ++item) {
+                    const QPointF c(r.left() + r.width() * (0.25 + 0.5 * item), r.center().y());
+                    p_.drawEllipse(c, 5.5, 5.5);
+                    if (panel.item(i) == item) {
+                        p_.setBrush(Qt::black);
+                        p_.drawEllipse(c, 2.5, 2.5);
+                        p_.setBrush(Qt::NoBrush);
+                    }
+                }
+                break;
+            }
+            }
+        }
+        for (const ButtonSpec* b : {&sys.load, &sys.save, &sys.program, &sys.cancel}) {
+            QFont bf = f;
+            bf.setBold(b->bold);
+            p_.setFont(bf);
+            p_.drawRect(QRectF(b->place));
+            p_.drawText(QRectF(b->place), Qt::AlignCenter, utf8(b->caption));
+        }
+        p_.restore();
+        y_ += h + mm(2);
+    }
+
+    void signatures()
+    {
+        font(10);
+        const QFontMetricsF m(p_.font(), &writer_);
+        const double need = mm(30);
+        ensure(need);
+        y_ += mm(18);
+        const double w = width_ * 0.42;
+        p_.drawLine(QPointF(0, y_), QPointF(w, y_));
+        p_.drawLine(QPointF(width_ - w, y_), QPointF(width_, y_));
+        p_.drawText(QRectF(0, y_ + mm(1), w, 2 * m.height() + 1), Qt::AlignHCenter | Qt::TextWordWrap,
+                    QStringLiteral("Podpis instalatora"));
+        p_.drawText(QRectF(width_ - w, y_ + mm(1), w, 2 * m.height() + 1), Qt::AlignHCenter | Qt::TextWordWrap,
+                    QStringLiteral("Podpis przedstawiciela stacji monitorowania"));
+        y_ += 2 * m.height() + mm(2);
+    }
+
+private:
+    QPdfWriter& writer_;
+    QPainter& p_;
+    double width_ = 0;
+    double height_ = 0;
+    double y_ = 0;
+};
+
+} // namespace
+
+QString actionTitle(const QString& action)
+{
+    if (action == kFrequencyAction)
+        return QStringLiteral("Wybór częstotliwości pracy");
+    if (action == kFactoryAction)
+        return QStringLiteral("Programowanie częstotliwości i hasła operatora");
+    if (const SystemSpec* s = systemForExtension(action))
+        return utf8(s->caption);
+    return action;
+}
+
+QString resultTitle(JournalResult result)
+{
+    switch (result) {
+    case JournalResult::Ok:
+        return QStringLiteral("zaprogramowano poprawnie");
+    case JournalResult::Cancelled:
+        return QStringLiteral("przerwano (nie podano kodu PIN)");
+    case JournalResult::Failed:
+        break;
+    }
+    return QStringLiteral("błąd programowania");
+}
+
+SheetData sheetForEntry(const JournalEntry& entry)
+{
+    SheetData d;
+    d.system = systemForExtension(entry.action);
+    d.record = entry.record;
+    d.time = entry.time;
+    d.file = entry.file;
+    d.entry = entry;
+    return d;
+}
+
+SheetData sheetForRecord(const SystemSpec& system, const QByteArray& record, const QString& file)
+{
+    SheetData d;
+    d.system = &system;
+    d.record = record;
+    d.time = QDateTime::currentDateTime();
+    d.file = file.isEmpty() ? QString() : QFileInfo(file).fileName();
+    return d;
+}
+
+SheetContents sheetContents(const SystemSpec& system, const QByteArray& record)
+{
+    Panel panel(system.fields, nullptr);
+    if (record.size() >= system.record.size)
+        applyRecord(system.record, record, panel);
+    return buildContents(system, panel);
+}
+
+bool writeSheet(const QString& path, const SheetData& data, QString* error)
+{
+    {
+        // QPdfWriter says nothing when it cannot open its file; find out first.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = probe.errorString();
+            return false;
+        }
+    }
+    QPdfWriter writer(path);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 15),
+                                     QPageLayout::Millimeter));
+    writer.setResolution(300);
+    writer.setTitle(QStringLiteral("Protokół uruchomienia nadajnika NX410"));
+    writer.setCreator(QStringLiteral("nx410"));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("Nie można utworzyć pliku PDF.");
+        return false;
+    }
+    SheetPainter s(writer, painter);
+
+    s.text(QStringLiteral("Protokół uruchomienia nadajnika NX410"), 16, true);
+    s.gap(2);
+    const QDateTime when = data.time.isValid() ? data.time : QDateTime::currentDateTime();
+    s.pair(QStringLiteral("Data i godzina:"), when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    const QString action = data.entry ? data.entry->action : (data.system ? utf8(data.system->id) : QString());
+    s.pair(data.system ? QStringLiteral("System transmisji:") : QStringLiteral("Czynność:"), actionTitle(action));
+    if (!data.file.isEmpty())
+        s.pair(QStringLiteral("Plik ustawień:"), data.file);
+    if (data.entry) {
+        s.pair(QStringLiteral("Wersja nadajnika:"),
+               data.entry->version.isEmpty() ? QStringLiteral("brak odpowiedzi") : data.entry->version);
+        s.pair(QStringLiteral("Wynik:"), resultTitle(data.entry->result));
+        if (!data.entry->message.isEmpty())
+            s.pair(QStringLiteral("Komunikat:"), data.entry->message);
+    }
+    s.gap(3);
+
+    if (data.system && data.record.size() >= data.system->record.size) {
+        Panel panel(data.system->fields, nullptr);
+        applyRecord(data.system->record, data.record, panel);
+        const SheetContents contents = buildContents(*data.system, panel);
+        s.text(QStringLiteral("Parametry"), 12, true);
+        s.gap(1);
+        for (const SheetLine& l : contents.lines)
+            s.pair(l.caption, l.value);
+        if (!contents.inputs.rows.isEmpty()) {
+            s.gap(3);
+            s.text(QStringLiteral("Wejścia"), 12, true);
+            s.gap(1);
+            s.table(contents.inputs);
+        }
+        s.gap(2);
+        s.text(QStringLiteral("kwadr. – kwadrans (15 minut); NC – normalnie zwarte, NO – normalnie otwarte; "
+                              "P – z sygnalizacją powrotu, B – bez sygnalizacji powrotu."),
+               8);
+        s.gap(4);
+        s.keepTogether(160); // the heading goes with the picture
+        s.text(QStringLiteral("Panel ustawień"), 12, true);
+        s.gap(1);
+        s.panelPicture(*data.system, panel);
+    }
+    s.signatures();
+    painter.end();
+    return true;
+}
+
+} // namespace nx410

@@ -1,0 +1,32 @@
+#pragma once
+// Series numbering: the next transmitter of a series gets the number after this one, written
+// as the field writes it (octal digits where the field is octal, zero-padded to its width).
+// The number never wraps: at the top of its range the field is left as it is.
+
+#include <QString>
+
+namespace nx410 {
+
+class Panel;
+struct SystemSpec;
+struct TransmitterNumberSpec;
+
+struct NextNumber {
+    enum class Outcome {
+        Advanced,  // `text` is the next number
+        AtTop,     // the number is already the highest the field allows (or above it)
+        NotANumber // the field does not hold a number in its notation (an empty position)
+    };
+    Outcome outcome;
+    QString text; // with Advanced: the next number, `width` digits
+};
+
+// The number after `shown` (a field's shown text: digits of the notation, a blank counting as
+// 0), written with `width` digits.
+NextNumber nextNumber(const QString& shown, const TransmitterNumberSpec& notation, int width);
+
+// Advances the system's transmitter number on the panel by one; with AtTop or NotANumber the
+// panel is left unchanged.
+NextNumber advanceTransmitterNumber(const SystemSpec& system, Panel& panel);
+
+} // namespace nx410

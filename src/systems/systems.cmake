@@ -1,0 +1,13 @@
+# Reads the registry of systems (systems.def) into NX410_SYSTEMS: the system folders in menu order.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/systems.def nx410_registry_lines REGEX "^NX410_SYSTEM\\(")
+set(NX410_SYSTEMS "")
+foreach(line IN LISTS nx410_registry_lines)
+  if(NOT line MATCHES "^NX410_SYSTEM\\(([a-z0-9_]+)\\)$")
+    message(FATAL_ERROR "systems.def: cannot read the line '${line}'")
+  endif()
+  list(APPEND NX410_SYSTEMS ${CMAKE_MATCH_1})
+endforeach()
+if(NOT NX410_SYSTEMS)
+  message(FATAL_ERROR "systems.def names no system")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/systems.def)

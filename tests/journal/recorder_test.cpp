@@ -1,0 +1,372 @@
+// The recorder on the real flow: a session over a scripted link with the transmitter model,
+// each kind of action against each way it can end. One line per action, written before the
+// final message shows, with the blocks as sent and every code and PIN byte masked; a journal
+// that cannot be written never changes what the action does.
+
+#include "frequency/actions.h"
+#include "frequency/blocks.h"
+#include "journal/recorder.h"
+#include "link/errors.h"
+#include "link/messages.h"
+#include "link/program_settings.h"
+#include "link/session.h"
+#include "link/wire.h"
+#include "support/scripted_interaction.h"
+#include "support/scripted_link.h"
+#include "support/virtual_clock.h"
+#include "systems/lars_octal/lars_octal.h"
+#include "systems/milcol_d/milcol_d.h"
+#include "systems/panel.h"
+#include "systems/settings_record.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace nx410 {
+namespace {
+
+using testing::ScriptedInteraction;
+using testing::ScriptedLink;
+using testing::VirtualClock;
+
+// Chosen so that no byte the exchanges carry in clear is one of theirs.
+const QByteArray kOperatorPin = "7391";
+const QByteArray kNewPin = "K5M8";
+const QByteArray kCode = "QWER";
+
+QByteArray wireOf(const QByteArray& plain)
+{
+    QByteArray wire = plain;
+    for (char& c : wire)
+        c = static_cast<char>(InvertByte(static_cast<uint8_t>(c)));
+    return wire;
+}
+
+// Every whole form in which a secret could show.
+QStringList leaksIn(const QByteArray& haystack)
+{
+    QStringList found;
+    for (const QByteArray& secret : {kOperatorPin, kNewPin, kCode})
+        for (const QByteArray& bytes : {secret, wireOf(secret)})
+            for (const QByteArray& form : {bytes, bytes.toHex().toUpper(), bytes.toHex(), bytes.toHex(' ').toUpper(),
+                                           bytes.toHex(' ')})
+                if (haystack.contains(form))
+                    found << QString::fromLatin1(form);
+    return found;
+}
+
+// Keeps what the journal held at the moment each message box was shown.
+class WatchingInteraction : public ScriptedInteraction {
+public:
+    explicit WatchingInteraction(const Journal& journal) : journal_(journal) {}
+    void message(const QString& text, const QString& detail = {}) override
+    {
+        journalAtMessage << journal_.contents();
+        ScriptedInteraction::message(text, detail);
+    }
+    QList<QByteArray> journalAtMessage;
+
+private:
+    const Journal& journal_;
+};
+
+enum class Kind { Octal, Milcol, Frequency, Factory };
+enum class Ending { Programmed, CodeRefused, EchoFailed, PinCancelled };
+
+const char* kindName(Kind k)
+{
+    switch (k) {
+    case Kind::Octal: return "okt";
+    case Kind::Milcol: return "vis";
+    case Kind::Frequency: return "frequency";
+    case Kind::Factory: return "factory";
+    }
+    return "?";
+}
+
+const char* endingName(Ending e)
+{
+    switch (e) {
+    case Ending::Programmed: return "programmed";
+    case Ending::CodeRefused: return "code refused";
+    case Ending::EchoFailed: return "echo failed";
+    case Ending::PinCancelled: return "PIN cancelled";
+    }
+    return "?";
+}
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings.setManufacturerCode(QStringLiteral("D4"), QString::fromLatin1(kCode));
+    }
+
+    // One action of `kind` against a transmitter that ends it as `ending`.
+    ProgramResult act(Kind kind, Ending ending, const Journal& journal, WatchingInteraction& ui)
+    {
+        sim::Config config;
+        config.versionReply = "D4";
+        config.operatorPin = kOperatorPin;
+        config.manufacturerCodes["D4"] = ending == Ending::CodeRefused ? QByteArray("ZZZZ") : kCode;
+        if (ending == Ending::CodeRefused)
+            config.operatorPin = "0000";
+        if (ending == Ending::EchoFailed) {
+            config.fault = sim::Fault::WrongEchoByte;
+            config.faultByte = 2; // never a PIN byte
+        }
+        newLink();
+        link->attach(config);
+        ui.setDefaultPin(QString::fromLatin1(kOperatorPin));
+        if (ending == Ending::PinCancelled)
+            ui.answerPin({PinAnswer::Kind::Cancel, {}});
+
+        JournalRecorder recorder(ui, &journal);
+        Session session(*link, *clock, recorder, settings);
+        switch (kind) {
+        case Kind::Octal:
+        case Kind::Milcol: {
+            const SystemSpec& sys = kind == Kind::Octal ? lars_octal::kSystem : milcol_d::kSystem;
+            panel = std::make_unique<Panel>(sys.fields, &ui);
+            panel->setText(transmitterNumberField(sys), QStringLiteral("017"));
+            return recorder.run(systemContext(sys, *panel, dir.filePath(QStringLiteral("hala 3, \"B\".x"))),
+                                sys.programming(*panel),
+                                [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
+        }
+        case Kind::Frequency:
+            return recorder.run(frequencyContext(), {frequency::SetCzest(session, frequency::FrequencySlot::C)},
+                                [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
+        case Kind::Factory: {
+            frequency::FactoryValues values{QString::fromLatin1(kNewPin),
+                                            {QStringLiteral("158.9625"), QStringLiteral("148.0000"),
+                                             QStringLiteral("175.9999"), QStringLiteral("160.0125")}};
+            factoryValues = values;
+            return recorder.run(factoryContext(), frequency::factorySequence(session, values), [&](const auto& steps) {
+                return session.program(kPurposeFactory, steps, QStringLiteral("Weryfikacja..."));
+            });
+        }
+        }
+        return {};
+    }
+
+    // The blocks the action sends when all goes well, masked as the journal must write them.
+    QStringList expectedBlocks(Kind kind) const
+    {
+        const uint16_t pinBytes = 0x3C0;
+        switch (kind) {
+        case Kind::Octal:
+            return {formatBlock(lars_octal::Przepis_okt(*panel), 0)};
+        case Kind::Milcol:
+            return {formatBlock(milcol_d::Przepis_vis(*panel), 0), formatBlock(milcol_d::Przepis_vis2(*panel), 0),
+                    formatBlock(milcol_d::Przepis_vis3(*panel), 0)};
+        case Kind::Frequency:
+            return {formatBlock(frequency::workingFrequencyBlock(frequency::FrequencySlot::C, wireOf(kOperatorPin)),
+                                pinBytes)};
+        case Kind::Factory: {
+            QStringList blocks{formatBlock(frequency::pinBlock(factoryValues.newPin), pinBytes)};
+            for (frequency::FrequencySlot slot : frequency::kFrequencySlots)
+                blocks << formatBlock(frequency::frequencyBlock(slot, factoryValues.frequencies[frequency::slotIndex(slot)],
+                                                                QStringLiteral("D4")),
+                                      0);
+            return blocks;
+        }
+        }
+        return {};
+    }
+
+    // A fresh line for each action: the clock drives the link it was made with.
+    void newLink()
+    {
+        link.reset();
+        clock = std::make_unique<VirtualClock>();
+        link = std::make_unique<ScriptedLink>(*clock);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<VirtualClock> clock;
+    std::unique_ptr<ScriptedLink> link;
+    ProgramSettings settings;
+    std::unique_ptr<Panel> panel;
+    frequency::FactoryValues factoryValues;
+};
+
+TEST_F(RecorderTest, OneMaskedLineForEachKindAndEnding)
+{
+    for (Kind kind : {Kind::Octal, Kind::Milcol, Kind::Frequency, Kind::Factory}) {
+        for (Ending ending : {Ending::Programmed, Ending::CodeRefused, Ending::EchoFailed, Ending::PinCancelled}) {
+            if (kind == Kind::Factory && ending == Ending::PinCancelled)
+                continue; // the factory exchange asks for no PIN
+            SCOPED_TRACE(std::string(kindName(kind)) + ", " + endingName(ending));
+            const Journal journal(dir.filePath(QStringLiteral("%1-%2.csv").arg(int(kind)).arg(int(ending))));
+            WatchingInteraction ui(journal);
+            const ProgramResult result = act(kind, ending, journal, ui);
+
+            const QList<JournalEntry> entries = journal.read();
+            ASSERT_EQ(entries.size(), 1);
+            const JournalEntry& e = entries[0];
+            const bool system = kind == Kind::Octal || kind == Kind::Milcol;
+            EXPECT_EQ(e.action, QString::fromLatin1(kindName(kind)));
+            EXPECT_EQ(e.version, QStringLiteral("D4"));
+            EXPECT_EQ(e.file, system ? QStringLiteral("hala 3, \"B\".x") : QString());
+            EXPECT_EQ(e.transmitter, system ? QStringLiteral("017") : QString());
+            EXPECT_EQ(e.system, kind == Kind::Octal ? QStringLiteral("0")
+                                : kind == Kind::Milcol ? QStringLiteral("001")
+                                                       : QString());
+            if (kind == Kind::Octal)
+                EXPECT_EQ(e.record, encodeRecord(lars_octal::kSystem.record, *panel));
+            else if (kind == Kind::Milcol)
+                EXPECT_EQ(e.record.size(), 140);
+            else
+                EXPECT_TRUE(e.record.isEmpty());
+
+            const QStringList all = expectedBlocks(kind);
+            switch (ending) {
+            case Ending::Programmed:
+                EXPECT_TRUE(result.ok());
+                EXPECT_EQ(e.result, JournalResult::Ok);
+                EXPECT_EQ(e.message, text::kProgrammed);
+                EXPECT_EQ(e.blocks, all.join(QStringLiteral(" / ")));
+                break;
+            case Ending::CodeRefused:
+                EXPECT_EQ(e.result, JournalResult::Failed);
+                EXPECT_EQ(e.message, text::kWrongCode);
+                EXPECT_EQ(e.blocks, QString());
+                break;
+            case Ending::EchoFailed:
+                EXPECT_EQ(e.result, JournalResult::Failed);
+                EXPECT_EQ(e.message, text::kProgrammingError);
+                EXPECT_EQ(e.blocks, all.first()) << "only the block that failed was sent";
+                break;
+            case Ending::PinCancelled:
+                EXPECT_EQ(e.result, JournalResult::Cancelled);
+                EXPECT_EQ(e.message, text::kWrongCode);
+                EXPECT_EQ(e.blocks, QString());
+                break;
+            }
+
+            // The line was there, flushed, when the one message box showed; nothing was added after.
+            ASSERT_EQ(ui.journalAtMessage.size(), 1);
+            EXPECT_EQ(ui.journalAtMessage[0], journal.contents());
+            EXPECT_EQ(ui.details.value(0).contains(kJournalNotWritten), false);
+            EXPECT_EQ(leaksIn(journal.contents()), QStringList());
+        }
+    }
+}
+
+TEST_F(RecorderTest, UnwritableJournalDoesNotStopTheAction)
+{
+    QFile blocker(dir.filePath(QStringLiteral("plik")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (Ending ending : {Ending::Programmed, Ending::EchoFailed}) {
+        SCOPED_TRACE(endingName(ending));
+        const Journal journal(dir.filePath(QStringLiteral("plik/journal.csv")));
+        WatchingInteraction ui(journal);
+        const ProgramResult result = act(Kind::Milcol, ending, journal, ui);
+
+        EXPECT_EQ(result.ok(), ending == Ending::Programmed);
+        // The same one message as without a journal; its details say the line is missing.
+        EXPECT_EQ(ui.messages, QStringList{ending == Ending::Programmed ? text::kProgrammed : text::kProgrammingError});
+        ASSERT_EQ(ui.details.size(), 1);
+        EXPECT_TRUE(ui.details[0].endsWith(kJournalNotWritten)) << ui.details[0].toStdString();
+        if (ending == Ending::EchoFailed) {
+            EXPECT_TRUE(ui.details[0].startsWith(QStringLiteral("Blok 1, bajt 2:"))) << "the echo report is kept";
+        }
+        EXPECT_FALSE(ui.busy);
+        // All three MILCOL D blocks went out despite the journal, or the first that failed.
+        EXPECT_EQ(link->transmitter()->blocks().size(), ending == Ending::Programmed ? 3u : 1u);
+    }
+}
+
+TEST_F(RecorderTest, ActionThatEndsWithoutAMessageIsJournaled)
+{
+    // A field that holds no number stops the action after the code, before any block.
+    const Journal journal(dir.filePath(QStringLiteral("j.csv")));
+    WatchingInteraction ui(journal);
+    sim::Config config;
+    config.operatorPin = kOperatorPin;
+    newLink();
+    link->attach(config);
+    ui.setDefaultPin(QString::fromLatin1(kOperatorPin));
+    JournalRecorder recorder(ui, &journal);
+    Session session(*link, *clock, recorder, settings);
+    Panel p(lars_octal::kSystem.fields, &ui);
+    p.setText(lars_octal::Czas_testh_okt, QStringLiteral("_"));
+    EXPECT_THROW(recorder.run(systemContext(lars_octal::kSystem, p), lars_octal::kSystem.programming(p),
+                              [&](const auto& steps) { return session.program(kPurposeParameters, steps); }),
+                 InvalidNumber);
+
+    const QList<JournalEntry> entries = journal.read();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].result, JournalResult::Failed);
+    EXPECT_EQ(entries[0].message, QString());
+    EXPECT_EQ(entries[0].blocks, QString());
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(RecorderTest, LostDeviceIsJournaledAndPassedOn)
+{
+    QFile blocker(dir.filePath(QStringLiteral("plik")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "journal writable" : "journal unwritable");
+        const Journal journal(dir.filePath(writable ? QStringLiteral("j.csv") : QStringLiteral("plik/j.csv")));
+        WatchingInteraction ui(journal);
+        sim::Config config;
+        config.operatorPin = kOperatorPin;
+        config.fault = sim::Fault::Disappear;
+        config.faultBlock = 2;
+        newLink();
+        link->attach(config);
+        ui.setDefaultPin(QString::fromLatin1(kOperatorPin));
+        JournalRecorder recorder(ui, &journal);
+        Session session(*link, *clock, recorder, settings);
+        Panel p(milcol_d::kSystem.fields, &ui);
+
+        QString shown, detail;
+        try {
+            recorder.run(systemContext(milcol_d::kSystem, p), milcol_d::kSystem.programming(p),
+                         [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
+            ADD_FAILURE() << "the lost device must reach the front end's boundary";
+        } catch (const SerialPortError& e) {
+            shown = e.text();
+            detail = e.detail();
+        }
+        EXPECT_EQ(shown, text::kDeviceLost);
+        EXPECT_EQ(detail.endsWith(kJournalNotWritten), !writable);
+        if (writable) {
+            const QList<JournalEntry> entries = journal.read();
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_EQ(entries[0].result, JournalResult::Failed);
+            EXPECT_EQ(entries[0].message, QString(text::kDeviceLost).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+            EXPECT_EQ(entries[0].blocks.count(QStringLiteral(" / ")), 1) << "two blocks had gone out";
+        }
+    }
+}
+
+TEST_F(RecorderTest, OutsideAnActionEverythingPassesThrough)
+{
+    const Journal journal(dir.filePath(QStringLiteral("j.csv")));
+    ScriptedInteraction ui;
+    JournalRecorder recorder(ui, &journal);
+    recorder.message(QStringLiteral("Informacje"), QStringLiteral("d"));
+    recorder.setStatus(StatusPanel::Version, QStringLiteral("D4"));
+    recorder.setBusy(true);
+    ui.answerSave(QStringLiteral("/tmp/x.okt"));
+    EXPECT_EQ(recorder.chooseSaveFile({}), QStringLiteral("/tmp/x.okt"));
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Informacje")});
+    EXPECT_EQ(ui.details, QStringList{QStringLiteral("d")});
+    EXPECT_EQ(ui.status[2], QStringLiteral("D4"));
+    EXPECT_TRUE(ui.busy);
+    EXPECT_TRUE(journal.contents().isEmpty());
+}
+
+} // namespace
+} // namespace nx410

@@ -42,7 +42,7 @@ using nx410::testing::VirtualClock;
 class SoakInteraction : public ScriptedInteraction {
 public:
     void attach(TForm1* window) { window_ = window; }
-    void setStatus(int panel, const QString& text) override
+    void setStatus(StatusPanel panel, const QString& text) override
     {
         ScriptedInteraction::setStatus(panel, text);
         window_->setStatusText(panel, text);
@@ -65,21 +65,23 @@ private:
     TForm1* window_ = nullptr;
 };
 
+// Each action: the menu choice that shows its panel and its "Programuj" or "Ustaw", by the
+// handlers' names.
 struct ActionKind {
     const char* name;
-    void (TForm1::*show)();
-    void (TForm1::*run)();
+    const char16_t* show;
+    const char16_t* run;
     int blocks;
 };
 
 const ActionKind kActions[] = {
-    {"LARS octal", &TForm1::LarsOkltalny1Click, &TForm1::Button1Click, 1},
-    {"LARS1 decimal", &TForm1::LARSDecymalny1Click, &TForm1::Button2Click, 1},
-    {"Centurion NR4-K3", &TForm1::CenturionNR4K31Click, &TForm1::Button9Click, 1},
-    {"Centurion MULTI", &TForm1::CenturionMulti1Click, &TForm1::Button11Click, 1},
-    {"MILCOL D", &TForm1::MILCOLD1Click, &TForm1::Button5Click, 3},
-    {"working frequency", &TForm1::Wybr1Click, &TForm1::Button7Click, 1},
-    {"factory", &TForm1::Programowanie1Click, &TForm1::Button25Click, 5},
+    {"LARS octal", u"LarsOkltalny1Click", u"Button1Click", 1},
+    {"LARS1 decimal", u"LARSDecymalny1Click", u"Button2Click", 1},
+    {"Centurion NR4-K3", u"CenturionNR4K31Click", u"Button9Click", 1},
+    {"Centurion MULTI", u"CenturionMulti1Click", u"Button11Click", 1},
+    {"MILCOL D", u"MILCOLD1Click", u"Button5Click", 3},
+    {"working frequency", u"Wybr1Click", u"Button7Click", 1},
+    {"factory", u"Programowanie1Click", u"Button25Click", 5},
 };
 
 // The faults of the fault matrix. `blocksTaken` -1: every block of the action.
@@ -192,8 +194,10 @@ int main(int argc, char* argv[])
         link.clearSent(); // the scripted link's record of every send would grow with the run
         ui.forget();
 
-        (window.*action.show)();
-        (window.*action.run)();
+        if (!window.handle(action.show) || !window.handle(action.run)) {
+            std::fprintf(stderr, "nx410-bench-soak: the window has no handler for %s\n", action.name);
+            return 1;
+        }
         // What the event loop does between two clicks: posted events, deferred deletions.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -203,7 +207,8 @@ int main(int argc, char* argv[])
                                                      : fault.blocksTaken;
         const bool right = ui.messages == QStringList{*fault.message} && !ui.busy &&
                            window.centralWidget()->isEnabled() && window.menuBar()->isEnabled() &&
-                           window.statusText(0).isEmpty() && window.statusText(2).isEmpty() &&
+                           window.statusText(StatusPanel::Progress).isEmpty() &&
+                           window.statusText(StatusPanel::Version).isEmpty() &&
                            int(link.transmitter()->blocks().size()) == blocks;
         if (!right) {
             ++wrong;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <optional>
@@ -136,8 +137,11 @@ void ProgramSettings::overlay(const QString& path)
                                     "Usuń z niego sekcje [manufacturer-codes] i [factory]: ich miejsce jest "
                                     "tylko w pliku ustawień producenta %2 (prawa 0600).")
                          .arg(path, kFactorySettingsName);
+    // The ports as Qt's INI reader reads them: the user's settings writer quotes and escapes
+    // device names with Qt's rules. The file was found to be a regular one just now.
+    QSettings ini(path, QSettings::IniFormat);
     for (int port = 1; port <= 4; ++port) {
-        const QString device = values->value(QStringLiteral("ports/COM%1").arg(port));
+        const QString device = ini.value(QStringLiteral("ports/COM%1").arg(port)).toString();
         if (!device.isEmpty())
             ports_[port] = device;
     }

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,11 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto systems = nx410::allSystems();
     if (size == 0 || systems.empty())
         return 0;
-    const nx410::SystemSpec* sys = systems[data[0] % systems.size()];
+    const std::size_t which = data[0] % systems.size();
+    const nx410::SystemSpec* sys = systems[which];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     if (bytes.size() < sys->record.size)
         return 0; // a short file is refused before anything is set
-    nx410::Panel panel(sys->fields, nullptr);
+    // One panel per system for the whole run, back at its start values for every input: building
+    // a panel (every mask parsed) cost as much as the load itself.
+    static std::vector<std::unique_ptr<nx410::Panel>> panels;
+    if (panels.empty())
+        for (const nx410::SystemSpec* each : systems)
+            panels.push_back(std::make_unique<nx410::Panel>(each->fields, nullptr));
+    nx410::Panel& panel = *panels[which];
+    panel.resetToStart();
     // An exact-size copy, so the sanitizer sees any read past the record.
     const QByteArray record = bytes.left(sys->record.size);
     nx410::applyRecord(sys->record, record, panel);

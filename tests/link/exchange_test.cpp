@@ -87,19 +87,19 @@ TEST_F(Exchange, Outcomes)
     };
     for (const Outcome& c : cases) {
         SCOPED_TRACE(c.what);
-        VirtualClock clock;
-        ScriptedLink link{clock};
-        ScriptedInteraction ui;
-        Session session{link, clock, ui, settings};
+        VirtualClock caseClock;
+        ScriptedLink caseLink{caseClock};
+        ScriptedInteraction caseUi;
+        Session caseSession{caseLink, caseClock, caseUi, settings};
         if (!c.reply.isEmpty())
-            link.arriveAt(300, wire(c.reply));
-        ui.answerPin(c.pin);
-        EXPECT_EQ(session.Init(kPurposeParameters), c.result);
-        EXPECT_EQ(ui.messages, c.message ? QStringList{*c.message} : QStringList{});
-        EXPECT_EQ(session.versionText(), c.version);
-        EXPECT_EQ(link.sentBytes().size(), c.codeSent ? 5 : 1);
-        EXPECT_EQ(ui.status[0], "");
-        EXPECT_EQ(ui.status[2], "");
+            caseLink.arriveAt(300, wire(c.reply));
+        caseUi.answerPin(c.pin);
+        EXPECT_EQ(caseSession.Init(kPurposeParameters), c.result);
+        EXPECT_EQ(caseUi.messages, c.message ? QStringList{*c.message} : QStringList{});
+        EXPECT_EQ(caseSession.versionText(), c.version);
+        EXPECT_EQ(caseLink.sentBytes().size(), c.codeSent ? 5 : 1);
+        EXPECT_EQ(caseUi.status[0], "");
+        EXPECT_EQ(caseUi.status[2], "");
     }
 }
 

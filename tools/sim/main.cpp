@@ -76,7 +76,7 @@ public:
 
 private:
     // Protocol time: real time multiplied by the speed-up.
-    double now() const { return clock_.nsecsElapsed() / 1e6 * speedup_; }
+    double now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6 * speedup_; }
 
     void readLine()
     {

@@ -39,7 +39,7 @@ public:
     PinAnswer askPin() override { return {PinAnswer::Kind::Ok, pin_}; }
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
-    void setStatus(int, const QString&) override {}
+    void setStatus(StatusPanel, const QString&) override {}
     void setBusy(bool) override {}
 
     QStringList messages;

@@ -1,5 +1,6 @@
-// The yardstick of the start-up benchmark: the least a Qt widgets program does to show a main
-// window. The program under test is compared with it, started and ended the same way.
+// For information in the start-up benchmark: the least a Qt widgets program does to show a
+// main window. It draws no text, so it never starts the font system; the targets are set
+// against the one-label window instead.
 
 #include <QApplication>
 #include <QMainWindow>

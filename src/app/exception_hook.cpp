@@ -2,8 +2,10 @@
 
 #include "link/errors.h"
 #include "link/interaction.h"
+#include "link/trace.h"
 
 #include <QDebug>
+#include <cstdio>
 
 namespace nx410 {
 
@@ -29,11 +31,33 @@ void ExceptionHook::handleCurrentException() noexcept
             throw;
         } catch (const SerialPortError& e) {
             ui_.message(e.text(), e.detail());
-        } catch (...) {
+        } catch (const Error&) {
             // An invalid number in a field or a file that could not be read or written:
             // the handler simply stops.
+        } catch (const std::exception& e) {
+            reportUnexpected(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            reportUnexpected(QStringLiteral("an exception of unknown type"));
         }
         ui_.setBusy(false);
+    } catch (...) {
+        // Reporting must never fail the event loop.
+    }
+}
+
+QString ExceptionHook::unexpectedFailure(const QString& what)
+{
+    return QStringLiteral("nx410-setup: unexpected failure in a handler: ") + what;
+}
+
+void ExceptionHook::reportUnexpected(const QString& what) noexcept
+{
+    try {
+        const QString line = unexpectedFailure(what);
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        if (trace_)
+            trace_->note(line);
     } catch (...) {
         // Reporting must never fail the event loop.
     }

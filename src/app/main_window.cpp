@@ -29,53 +29,90 @@
 
 namespace nx410 {
 
+// A panel of the window's own, as a table: its group box, labels, radio buttons (one group,
+// ids in table order from `firstId`) and buttons with the operation each runs.
+struct RadioSpec {
+    const char* name;
+    const char* caption;
+    QRect place;
+};
+
+struct PanelButton {
+    ButtonSpec button;
+    void (TForm1::*operation)();
+};
+
+struct PanelSpec {
+    const char* groupBox;
+    const char* caption;
+    QRect place;
+    std::span<const LabelSpec> labels;
+    std::span<const RadioSpec> radios;
+    int firstId;
+    std::span<const PanelButton> buttons;
+};
+
 namespace {
 
 constexpr int kClientWidth = 579;
 constexpr int kClientHeight = 519;
 constexpr int kStatusBarHeight = 21;
-constexpr int kStatusPanelWidths[3] = {400, 100, 50};
+constexpr int kStatusPanelWidths[kStatusPanelCount] = {400, 100, 50};
 const QSize kWorkAreaSize(569, 449);
-const QRect kSmallPanelPlace(48, 40, 473, 213);
-const QRect kPortPanelPlace(48, 40, 473, 165);
-const QRect kFactoryPanelPlace(48, 40, 473, 393);
 
 const QString kInformation = QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora !!!\n\r\r") +
                              QString(15, QLatin1Char(' ')) +
                              QStringLiteral("Wersja 3.31 \n\r\r(Od numeru seryjnego 35XXXX)");
 const QString kCannotSave = QStringLiteral("Nie można zapisać pliku:\n");
 
-// Each system's named handlers, by the extension of its settings files. The menu and the
-// panel's buttons are connected to these; a system not listed here gets the shared handlers.
-struct SystemHandlers {
-    const char* id;
-    void (TForm1::*menu)();
-    void (TForm1::*program)();
-    void (TForm1::*cancel)();
-    void (TForm1::*load)();
-    void (TForm1::*save)();
+// ---- the working-frequency panel ----
+const RadioSpec kFrequencyRadios[] = {
+    {"RadioButton1", "Częstotliwość A:", QRect(64, 36, 160, 17)},
+    {"RadioButton2", "Częstotliwość B:", QRect(64, 66, 160, 17)},
+    {"RadioButton3", "Częstotliwość C:", QRect(64, 96, 160, 17)},
+    {"RadioButton4", "Częstotliwość D:", QRect(64, 126, 160, 17)},
 };
-
-const SystemHandlers kSystemHandlers[] = {
-    {"okt", &TForm1::LarsOkltalny1Click, &TForm1::Button1Click, &TForm1::Button3Click, &TForm1::Button15Click,
-     &TForm1::Button16Click},
-    {"dec", &TForm1::LARSDecymalny1Click, &TForm1::Button2Click, &TForm1::Button4Click, &TForm1::Button17Click,
-     &TForm1::Button18Click},
-    {"vis", &TForm1::MILCOLD1Click, &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button23Click,
-     &TForm1::Button24Click},
-    {"nok", &TForm1::CenturionNR4K31Click, &TForm1::Button9Click, &TForm1::Button10Click, &TForm1::Button19Click,
-     &TForm1::Button20Click},
-    {"mul", &TForm1::CenturionMulti1Click, &TForm1::Button11Click, &TForm1::Button12Click, &TForm1::Button21Click,
-     &TForm1::Button22Click},
+const PanelButton kFrequencyButtons[] = {
+    {{"Button7", "Ustaw", nullptr, QRect(280, 172, 75, 25), true, true}, &TForm1::setWorkingFrequency},
+    {{"Button8", "Anuluj", nullptr, QRect(376, 172, 75, 25), true}, &TForm1::closeWorkingFrequencyPanel},
 };
+const PanelSpec kWorkingFrequencyPanel{"GroupBox4", "Wybór częstotliwości pracy nadajnika NX410",
+                                       QRect(48, 40, 473, 213), {}, kFrequencyRadios, 0, kFrequencyButtons};
 
-const SystemHandlers* handlersFor(const char* id)
-{
-    for (const SystemHandlers& h : kSystemHandlers)
-        if (qstrcmp(h.id, id) == 0)
-            return &h;
-    return nullptr;
-}
+// ---- the frequency and operator-PIN panel (its fields are in factory_fields) ----
+const PanelButton kFactoryButtons[] = {
+    {{"Button25", "Programuj", nullptr, QRect(280, 346, 75, 25), true, true}, &TForm1::programFrequenciesAndPin},
+    {{"Button26", "Anuluj", nullptr, QRect(376, 346, 75, 25), true}, &TForm1::closeFactoryPanel},
+};
+const PanelSpec kFactoryPanel{"GroupBox8", "Programowanie częstotliwości i hasła operatora (kod PIN)",
+                              QRect(48, 40, 473, 393), factory_fields::labels(), {}, 0, kFactoryButtons};
+
+// ---- the port panel ----
+const RadioSpec kPortRadios[] = {
+    {"COM1", "COM1", QRect(40, 44, 80, 17)},
+    {"COM2", "COM2", QRect(144, 44, 80, 17)},
+    {"COM3", "COM3", QRect(248, 44, 80, 17)},
+    {"COM4", "COM4", QRect(352, 44, 80, 17)},
+};
+const PanelButton kPortButtons[] = {
+    {{"Button13", "Wybierz", nullptr, QRect(280, 124, 75, 25)}, &TForm1::choosePort},
+    {{"Button14", "Anuluj", nullptr, QRect(376, 124, 75, 25)}, &TForm1::closePortPanel},
+};
+const PanelSpec kPortPanel{"GroupBox7", "Wybór numeru portu szeregowego", QRect(48, 40, 473, 165), {}, kPortRadios, 1,
+                           kPortButtons};
+
+// ---- the menu, but for the systems' items ----
+struct MenuItem {
+    const char* name;
+    const char* text;
+    void (TForm1::*operation)();
+};
+const MenuItem kFrequencyMenu[] = {
+    {"Wybr1", "Wybór częstotliwości", &TForm1::showWorkingFrequencyPanel},
+    {"Programowanie1", "Programowanie częstotliwości", &TForm1::showFactoryPanel},
+};
+const MenuItem kOptions{"Opcje2", "Opcje", &TForm1::showPortPanel};
+const MenuItem kInformationItem{"Informacje1", "Informacje", &TForm1::showInformation};
 
 QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
@@ -92,20 +129,6 @@ QString menuItemText(const SystemSpec& sys)
 {
     const QString text = utf8(sys.menuItem);
     return text.isEmpty() ? QStringLiteral("NX410 - ") + utf8(sys.caption) : text;
-}
-
-QPushButton* panelButton(QWidget* parent, const char* name, const char* caption, const QRect& place, bool bold,
-                         bool isDefault = false)
-{
-    return buildButton(parent, ButtonSpec{name, caption, nullptr, place, bold, isDefault});
-}
-
-QGroupBox* panelBox(QWidget* parent, const char* name, const char* caption, const QRect& place)
-{
-    auto* box = new QGroupBox(utf8(caption), parent);
-    box->setObjectName(utf8(name));
-    box->setGeometry(place);
-    return box;
 }
 
 } // namespace
@@ -133,6 +156,7 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, const ProgramSettings&
     for (const SystemSpec* sys : allSystems()) {
         systemModels_.push_back(std::make_unique<Panel>(sys->fields, &ui));
         dialogs_.push_back({QStringLiteral("default"), QString()});
+        systemPanels_.push_back(nullptr);
     }
     factoryModel_.setText(factory_fields::FPIN, settings_.defaultOperatorPin());
 
@@ -148,6 +172,43 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, const ProgramSettings&
 
 TForm1::~TForm1() { ExceptionHook::uninstall(&hook_); }
 
+// ---- handlers by name ----
+
+bool TForm1::handle(QStringView name)
+{
+    const NamedHandler* handler = findHandler(name);
+    if (!handler)
+        return false;
+    perform(handler->operation, handler->argument);
+    return true;
+}
+
+void TForm1::perform(Operation operation, int argument)
+{
+    switch (operation) {
+    case Operation::Create: FormCreate(); break;
+    case Operation::Close: FormClose(); break;
+    case Operation::SelectSystem: selectSystem(argument); break;
+    case Operation::ProgramSystem: programSystem(argument); break;
+    case Operation::CancelSystem: cancelSystem(argument); break;
+    case Operation::LoadSettingsFile: loadSettingsFile(argument); break;
+    case Operation::SaveSettingsFile: saveSettingsFile(argument); break;
+    case Operation::WriteSettings: writeSettings(argument); break;
+    case Operation::ReadSettings: readSettings(argument); break;
+    case Operation::ShowWorkingFrequency: showWorkingFrequencyPanel(); break;
+    case Operation::SetWorkingFrequency: setWorkingFrequency(); break;
+    case Operation::CloseWorkingFrequency: closeWorkingFrequencyPanel(); break;
+    case Operation::ShowFactory: showFactoryPanel(); break;
+    case Operation::LeaveFrequencyField: leaveFrequencyField(argument); break;
+    case Operation::ProgramFactory: programFrequenciesAndPin(); break;
+    case Operation::CloseFactory: closeFactoryPanel(); break;
+    case Operation::ShowPorts: showPortPanel(); break;
+    case Operation::ChoosePort: choosePort(); break;
+    case Operation::ClosePorts: closePortPanel(); break;
+    case Operation::ShowInformation: showInformation(); break;
+    }
+}
+
 // ---- start-up and close ----
 
 void TForm1::FormCreate()
@@ -157,7 +218,7 @@ void TForm1::FormCreate()
     guard([this] {
         if (const auto record = readConfigFile(configPath()))
             applyConfig(*record);
-        link_.setPortNumber(chosenPort());
+        link_.setPortNumber(checkedPort_ >= 1 ? checkedPort_ : 1);
         link_.open();
         const QString& factorySwitch = settings_.factorySwitch();
         if (arguments_.size() > 1 && !factorySwitch.isEmpty() && arguments_[1] == factorySwitch)
@@ -186,7 +247,7 @@ QString TForm1::configPath() const { return configFilePath(dataDir_); }
 void TForm1::applyConfig(const ConfigRecord& record)
 {
     // The port buttons as stored; of several checked ones the last wins, of none none is checked.
-    checkOnly(*portButtons_, checkedPort(record.ports));
+    setCheckedPort(checkedPort(record.ports));
     static constexpr int kFrequencyFields[4] = {factory_fields::Fa, factory_fields::Fb, factory_fields::Fc,
                                                 factory_fields::Fd};
     for (int i = 0; i < 4; ++i)
@@ -199,16 +260,17 @@ ConfigRecord TForm1::currentConfig() const
 {
     ConfigRecord record;
     for (int port = 1; port <= 4; ++port)
-        record.ports[port - 1] = portButtons_->button(port)->isChecked();
+        record.ports[static_cast<std::size_t>(port - 1)] = checkedPort_ == port;
     for (int i = 0; i < 4; ++i)
-        record.frequencies[i] = factoryModel_.plainText(factory_fields::Fa + i);
+        record.frequencies[static_cast<std::size_t>(i)] = factoryModel_.plainText(factory_fields::Fa + i);
     return record;
 }
 
-int TForm1::chosenPort() const
+void TForm1::setCheckedPort(int port)
 {
-    const int checked = portButtons_->checkedId();
-    return checked >= 1 ? checked : 1;
+    checkedPort_ = port;
+    if (portButtons_)
+        checkOnly(*portButtons_, port);
 }
 
 // ---- building ----
@@ -218,38 +280,31 @@ void TForm1::buildMenu()
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
     setMenuBar(bar);
+    const auto addItem = [this](auto* where, const MenuItem& row) {
+        QAction* item = where->addAction(utf8(row.text));
+        item->setObjectName(utf8(row.name));
+        connect(item, &QAction::triggered, this, row.operation);
+        return item;
+    };
 
     QMenu* systems = bar->addMenu(QStringLiteral("Wybór systemu"));
     systems->setObjectName(QStringLiteral("Wybrsystemu1"));
     const auto specs = allSystems();
     for (int i = 0; i < static_cast<int>(specs.size()); ++i) {
-        QAction* item = systems->addAction(menuItemText(*specs[i]));
-        item->setObjectName(menuItemName(*specs[i], i));
-        const SystemHandlers* named = handlersFor(specs[i]->id);
-        connect(item, &QAction::triggered, this, [this, named, i] {
-            if (named)
-                (this->*named->menu)();
-            else
-                selectSystem(i);
-        });
+        QAction* item = systems->addAction(menuItemText(*specs[static_cast<std::size_t>(i)]));
+        item->setObjectName(menuItemName(*specs[static_cast<std::size_t>(i)], i));
+        connect(item, &QAction::triggered, this, [this, i] { selectSystem(i); });
     }
 
     QMenu* frequency = bar->addMenu(QStringLiteral("Częstotliwość"));
     frequency->setObjectName(QStringLiteral("Czstotliwo1"));
-    QAction* wybr1 = frequency->addAction(QStringLiteral("Wybór częstotliwości"));
-    wybr1->setObjectName(QStringLiteral("Wybr1"));
-    connect(wybr1, &QAction::triggered, this, &TForm1::Wybr1Click);
-    programowanie1_ = frequency->addAction(QStringLiteral("Programowanie częstotliwości"));
-    programowanie1_->setObjectName(QStringLiteral("Programowanie1"));
+    for (const MenuItem& row : kFrequencyMenu)
+        addItem(frequency, row);
+    programowanie1_ = frequency->actions().constLast();
     programowanie1_->setEnabled(false); // only the factory switch enables it
-    connect(programowanie1_, &QAction::triggered, this, &TForm1::Programowanie1Click);
 
-    QAction* opcje2 = bar->addAction(QStringLiteral("Opcje"));
-    opcje2->setObjectName(QStringLiteral("Opcje2"));
-    connect(opcje2, &QAction::triggered, this, &TForm1::Opcje2Click);
-    QAction* informacje1 = bar->addAction(QStringLiteral("Informacje"));
-    informacje1->setObjectName(QStringLiteral("Informacje1"));
-    connect(informacje1, &QAction::triggered, this, &TForm1::Informacje1Click);
+    addItem(bar, kOptions);
+    addItem(bar, kInformationItem);
 }
 
 void TForm1::buildWorkArea()
@@ -268,99 +323,105 @@ void TForm1::buildWorkArea()
 
     buildLabel(panel1_, {"Label3", "Program ustawienia nadajnika NX410", {64, 56}, true});
     buildLabel(panel1_, {"Label4", "Przed programowaniem ustaw nadajnik w tryb programowania.", {64, 90}});
-
-    buildSystemPanels();
-    buildWorkingFrequencyPanel();
-    buildFactoryPanel();
-    buildPortPanel();
-    for (QWidget* box : {static_cast<QWidget*>(panel1_), static_cast<QWidget*>(groupBox8_)})
-        fitCaptions(box);
-    for (QWidget* panel : allPanels()) {
-        // A shown panel covers the two labels of the work area.
-        panel->setAutoFillBackground(true);
-        panel->hide();
-    }
+    fitCaptions(panel1_);
 }
 
-void TForm1::buildSystemPanels()
+QGroupBox* TForm1::buildPanel(const PanelSpec& spec)
 {
-    const auto specs = allSystems();
-    for (int i = 0; i < static_cast<int>(specs.size()); ++i) {
-        auto* panel = new SystemPanel(*specs[i], *systemModels_[i], hook_, panel1_);
-        systemPanels_.push_back(panel);
-        const SystemHandlers* named = handlersFor(specs[i]->id);
-        const auto connectButton = [this, named, i](QPushButton* button, void (TForm1::*TForm1Handler)(),
-                                                    void (TForm1::*shared)(int)) {
-            connect(button, &QPushButton::clicked, this, [this, named, TForm1Handler, shared, i] {
-                if (named)
-                    (this->*TForm1Handler)();
-                else
-                    (this->*shared)(i);
-            });
-        };
-        connectButton(panel->programButton(), named ? named->program : nullptr, &TForm1::programSystem);
-        connectButton(panel->cancelButton(), named ? named->cancel : nullptr, &TForm1::cancelSystem);
-        connectButton(panel->loadButton(), named ? named->load : nullptr, &TForm1::loadSettingsFile);
-        connectButton(panel->saveButton(), named ? named->save : nullptr, &TForm1::saveSettingsFile);
+    auto* box = new QGroupBox(utf8(spec.caption), panel1_);
+    box->setObjectName(utf8(spec.groupBox));
+    box->setGeometry(spec.place);
+    for (const LabelSpec& label : spec.labels)
+        buildLabel(box, label);
+    if (!spec.radios.empty()) {
+        auto* group = new QButtonGroup(box);
+        group->setObjectName(utf8(spec.groupBox) + QStringLiteral("Buttons"));
+        int id = spec.firstId;
+        for (const RadioSpec& row : spec.radios) {
+            auto* radio = new QRadioButton(utf8(row.caption), box);
+            radio->setObjectName(utf8(row.name));
+            radio->setGeometry(row.place);
+            group->addButton(radio, id++);
+        }
     }
+    for (const PanelButton& row : spec.buttons)
+        connect(buildButton(box, row.button), &QPushButton::clicked, this, row.operation);
+    return box;
 }
 
-void TForm1::buildWorkingFrequencyPanel()
+void TForm1::finishPanel(QWidget* panel)
 {
-    groupBox4_ = panelBox(panel1_, "GroupBox4", "Wybór częstotliwości pracy nadajnika NX410", kSmallPanelPlace);
-    frequencyButtons_ = new QButtonGroup(groupBox4_);
-    static const char* const kCaptions[4] = {"Częstotliwość A:", "Częstotliwość B:", "Częstotliwość C:",
-                                             "Częstotliwość D:"};
-    for (int i = 0; i < 4; ++i) {
-        auto* radio = new QRadioButton(utf8(kCaptions[i]), groupBox4_);
-        radio->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
-        radio->setGeometry(64, 36 + 30 * i, 160, 17);
-        frequencyButtons_->addButton(radio, i);
-    }
-    frequencyButtons_->button(0)->setChecked(true);
-    button7_ = panelButton(groupBox4_, "Button7", "Ustaw", QRect(280, 172, 75, 25), true, true);
-    QPushButton* button8 = panelButton(groupBox4_, "Button8", "Anuluj", QRect(376, 172, 75, 25), true);
-    connect(button7_, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    // A shown panel covers the two labels of the work area.
+    panel->setAutoFillBackground(true);
+    panel->hide();
 }
 
-void TForm1::buildFactoryPanel()
+SystemPanel* TForm1::systemPanel(int system)
 {
-    groupBox8_ =
-        panelBox(panel1_, "GroupBox8", "Programowanie częstotliwości i hasła operatora (kod PIN)", kFactoryPanelPlace);
-    for (const LabelSpec& label : factory_fields::labels())
-        buildLabel(groupBox8_, label);
+    SystemPanel*& panel = systemPanels_.at(static_cast<std::size_t>(system));
+    if (panel)
+        return panel;
+    panel = new SystemPanel(*allSystems()[static_cast<std::size_t>(system)], systemModel(system), hook_, panel1_);
+    connect(panel->programButton(), &QPushButton::clicked, this, [this, system] { programSystem(system); });
+    connect(panel->cancelButton(), &QPushButton::clicked, this, [this, system] { cancelSystem(system); });
+    connect(panel->loadButton(), &QPushButton::clicked, this, [this, system] { loadSettingsFile(system); });
+    connect(panel->saveButton(), &QPushButton::clicked, this, [this, system] { saveSettingsFile(system); });
+    finishPanel(panel);
+    return panel;
+}
+
+QGroupBox* TForm1::workingFrequencyPanel()
+{
+    if (groupBox4_)
+        return groupBox4_;
+    groupBox4_ = buildPanel(kWorkingFrequencyPanel);
+    auto* group = groupBox4_->findChild<QButtonGroup*>();
+    checkOnly(*group, workingFrequency_);
+    connect(group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            workingFrequency_ = id;
+    });
+    finishPanel(groupBox4_);
+    return groupBox4_;
+}
+
+QGroupBox* TForm1::factoryPanel()
+{
+    if (groupBox8_)
+        return groupBox8_;
+    groupBox8_ = buildPanel(kFactoryPanel);
     buildFieldWidgets(groupBox8_, factoryModel_, &hook_);
-    button25_ = panelButton(groupBox8_, "Button25", "Programuj", QRect(280, 346, 75, 25), true, true);
-    QPushButton* button26 = panelButton(groupBox8_, "Button26", "Anuluj", QRect(376, 346, 75, 25), true);
-    connect(button25_, &QPushButton::clicked, this, &TForm1::Button25Click);
-    connect(button26, &QPushButton::clicked, this, &TForm1::Button26Click);
+    fitCaptions(groupBox8_);
+    finishPanel(groupBox8_);
+    return groupBox8_;
 }
 
-void TForm1::buildPortPanel()
+QGroupBox* TForm1::portPanel()
 {
-    groupBox7_ = panelBox(panel1_, "GroupBox7", "Wybór numeru portu szeregowego", kPortPanelPlace);
-    portButtons_ = new QButtonGroup(groupBox7_);
+    if (groupBox7_)
+        return groupBox7_;
+    groupBox7_ = buildPanel(kPortPanel);
+    portButtons_ = groupBox7_->findChild<QButtonGroup*>();
+    checkOnly(*portButtons_, checkedPort_);
+    connect(portButtons_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            checkedPort_ = id;
+        else if (checkedPort_ == id)
+            checkedPort_ = 0;
+    });
+    // Which device each port means here, so the installer can tell the adapters apart.
     QFont small;
     small.setPixelSize(9);
     for (int port = 1; port <= 4; ++port) {
-        const int x = 40 + 104 * (port - 1);
-        auto* radio = new QRadioButton(QStringLiteral("COM%1").arg(port), groupBox7_);
-        radio->setObjectName(QStringLiteral("COM%1").arg(port));
-        radio->setGeometry(x, 44, 80, 17);
-        portButtons_->addButton(radio, port);
-        // Which device the port means here, so the installer can tell the adapters apart.
+        const QRect radio = kPortRadios[port - 1].place;
         auto* device = new QLabel(settings_.deviceForPort(port), groupBox7_);
         device->setObjectName(QStringLiteral("COM%1Device").arg(port));
         device->setFont(small);
-        device->setGeometry(x + 18, 64, 84, 14);
+        device->setGeometry(radio.x() + 18, 64, 84, 14);
         device->setToolTip(device->text());
     }
-    portButtons_->button(1)->setChecked(true);
-    QPushButton* button13 = panelButton(groupBox7_, "Button13", "Wybierz", QRect(280, 124, 75, 25), false);
-    QPushButton* button14 = panelButton(groupBox7_, "Button14", "Anuluj", QRect(376, 124, 75, 25), false);
-    connect(button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(button14, &QPushButton::clicked, this, &TForm1::Button14Click);
+    finishPanel(groupBox7_);
+    return groupBox7_;
 }
 
 void TForm1::buildStatusBar()
@@ -369,45 +430,46 @@ void TForm1::buildStatusBar()
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
     bar->setFixedHeight(kStatusBarHeight);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kStatusPanelCount; ++i) {
         auto* panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setFixedWidth(kStatusPanelWidths[i]);
         bar->addWidget(panel);
-        statusPanels_[i] = panel;
+        statusPanels_[static_cast<std::size_t>(i)] = panel;
     }
     setStatusBar(bar);
 }
 
-std::vector<QWidget*> TForm1::allPanels() const
+std::vector<QWidget*> TForm1::builtPanels() const
 {
-    std::vector<QWidget*> panels(systemPanels_.begin(), systemPanels_.end());
-    panels.insert(panels.end(), {groupBox4_, groupBox8_, groupBox7_});
+    std::vector<QWidget*> panels;
+    for (SystemPanel* panel : systemPanels_)
+        if (panel)
+            panels.push_back(panel);
+    for (QWidget* panel : {static_cast<QWidget*>(groupBox4_), static_cast<QWidget*>(groupBox8_),
+                           static_cast<QWidget*>(groupBox7_)})
+        if (panel)
+            panels.push_back(panel);
     return panels;
 }
 
 void TForm1::showOnly(QWidget* panel)
 {
-    for (QWidget* other : allPanels())
+    for (QWidget* other : builtPanels())
         if (other != panel)
             other->hide();
     panel->show();
 }
 
-void TForm1::hidePanel(QWidget* panel, bool plainCaption)
+QString TForm1::statusText(StatusPanel panel) const
 {
-    panel->hide();
-    if (plainCaption)
-        setWindowTitle(kPlainCaption);
+    return statusPanels_.at(static_cast<std::size_t>(panel))->text();
 }
 
-QString TForm1::statusText(int panel) const { return statusPanels_.at(panel)->text(); }
-
-void TForm1::setStatusText(int panel, const QString& text)
+void TForm1::setStatusText(StatusPanel panel, const QString& text)
 {
-    if (panel >= 0 && panel < 3)
-        statusPanels_[panel]->setText(text);
+    statusPanels_.at(static_cast<std::size_t>(panel))->setText(text);
 }
 
 void TForm1::setBusy(bool busy)
@@ -423,10 +485,14 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 {
     // Enter presses the default button of the panel that has one.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        for (QPushButton* button : {button7_, button25_}) {
-            if (button->isVisible() && button->isEnabled()) {
-                button->click();
-                return;
+        for (QGroupBox* panel : {groupBox4_, groupBox8_}) {
+            if (!panel || !panel->isVisible())
+                continue;
+            for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+                if (button->isDefault() && button->isEnabled()) {
+                    button->click();
+                    return;
+                }
             }
         }
     }
@@ -439,79 +505,72 @@ int TForm1::systemIndex(const char* id)
 {
     const auto specs = allSystems();
     for (int i = 0; i < static_cast<int>(specs.size()); ++i)
-        if (qstrcmp(specs[i]->id, id) == 0)
+        if (qstrcmp(specs[static_cast<std::size_t>(i)]->id, id) == 0)
             return i;
     return -1;
 }
 
 void TForm1::selectSystem(int system)
 {
-    if (system < 0)
-        return;
     guard([this, system] {
         setWindowTitle(kPlainCaption);
-        const SystemSpec& sys = *allSystems()[system];
-        dialogs_[system].open = QDir(dataDir_).filePath(QStringLiteral("default.") + utf8(sys.id));
+        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
+        DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
+        dialogs.open = QDir(dataDir_).filePath(QStringLiteral("default.") + utf8(sys.id));
         // A default file that cannot be read ends the choice here: the panel is not shown.
-        if (QFileInfo::exists(dialogs_[system].open))
-            loadRecord(system, dialogs_[system].open);
-        showOnly(systemPanels_[system]);
+        if (QFileInfo::exists(dialogs.open))
+            loadRecord(system, dialogs.open);
+        showOnly(systemPanel(system));
     });
 }
 
 void TForm1::programSystem(int system)
 {
-    if (system < 0)
-        return;
     guard([this, system] {
-        const SystemSpec& sys = *allSystems()[system];
-        session_.program(kPurposeParameters, sys.programming(*systemModels_[system]));
+        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
+        session_.program(kPurposeParameters, sys.programming(systemModel(system)));
     });
 }
 
 void TForm1::cancelSystem(int system)
 {
-    if (system >= 0)
-        hidePanel(systemPanels_[system], true);
+    systemPanel(system)->hide();
+    setWindowTitle(kPlainCaption);
 }
 
 void TForm1::loadSettingsFile(int system)
 {
-    if (system < 0)
-        return;
     guard([this, system] {
-        const SystemSpec& sys = *allSystems()[system];
-        const auto chosen = ui_.chooseOpenFile({utf8(sys.filter), utf8(sys.id), dataDir_, dialogs_[system].open});
+        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
+        DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
+        const auto chosen = ui_.chooseOpenFile({utf8(sys.filter), utf8(sys.id), dataDir_, dialogs.open});
         if (!chosen)
             return;
-        dialogs_[system].open = *chosen;
+        dialogs.open = *chosen;
         loadRecord(system, *chosen);
     });
 }
 
 void TForm1::saveSettingsFile(int system)
 {
-    if (system < 0)
-        return;
     guard([this, system] {
-        const SystemSpec& sys = *allSystems()[system];
-        const auto chosen = ui_.chooseSaveFile({utf8(sys.filter), utf8(sys.id), dataDir_, dialogs_[system].save});
+        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
+        DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
+        const auto chosen = ui_.chooseSaveFile({utf8(sys.filter), utf8(sys.id), dataDir_, dialogs.save});
         if (!chosen)
             return;
-        dialogs_[system].save = *chosen;
+        dialogs.save = *chosen;
         writeSettings(system);
     });
 }
 
 void TForm1::writeSettings(int system)
 {
-    if (system < 0)
-        return;
     guard([this, system] {
-        const SystemSpec& sys = *allSystems()[system];
-        const QString path = dialogs_[system].save;
+        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
+        const QString path = dialogs_.at(static_cast<std::size_t>(system)).save;
         try {
-            writeRecordFile(path, encodeRecord(sys.record, *systemModels_[system]));
+            writeRecordFile(path, encodeRecord(sys.record, systemModel(system)));
         } catch (const FileError& e) {
             // The caption goes on naming whatever it named: this file was not saved.
             ui_.message(kCannotSave + path, e.text());
@@ -523,128 +582,81 @@ void TForm1::writeSettings(int system)
 
 void TForm1::readSettings(int system)
 {
-    if (system >= 0)
-        guard([this, system] { loadRecord(system, dialogs_[system].open); });
+    guard([this, system] { loadRecord(system, dialogs_.at(static_cast<std::size_t>(system)).open); });
 }
 
 void TForm1::loadRecord(int system, const QString& path)
 {
-    const RecordLayout& layout = allSystems()[system]->record;
+    const RecordLayout& layout = allSystems()[static_cast<std::size_t>(system)]->record;
     // The whole record is read before the first field is set: a file that fails changes nothing.
     const QByteArray record = readRecordFile(path, layout.size);
-    applyRecord(layout, record, *systemModels_[system]);
+    applyRecord(layout, record, systemModel(system));
     setWindowTitle(captionForFile(path));
 }
 
-void TForm1::LarsOkltalny1Click() { selectSystem(systemIndex("okt")); }
-void TForm1::LARSDecymalny1Click() { selectSystem(systemIndex("dec")); }
-void TForm1::MILCOLD1Click() { selectSystem(systemIndex("vis")); }
-void TForm1::CenturionNR4K31Click() { selectSystem(systemIndex("nok")); }
-void TForm1::CenturionMulti1Click() { selectSystem(systemIndex("mul")); }
-
-void TForm1::Button1Click() { programSystem(systemIndex("okt")); }
-void TForm1::Button3Click() { cancelSystem(systemIndex("okt")); }
-void TForm1::Button15Click() { loadSettingsFile(systemIndex("okt")); }
-void TForm1::Button16Click() { saveSettingsFile(systemIndex("okt")); }
-void TForm1::Zapis_okt() { writeSettings(systemIndex("okt")); }
-void TForm1::Odczyt_okt() { readSettings(systemIndex("okt")); }
-
-void TForm1::Button2Click() { programSystem(systemIndex("dec")); }
-void TForm1::Button4Click() { cancelSystem(systemIndex("dec")); }
-void TForm1::Button17Click() { loadSettingsFile(systemIndex("dec")); }
-void TForm1::Button18Click() { saveSettingsFile(systemIndex("dec")); }
-void TForm1::Zapis_dec() { writeSettings(systemIndex("dec")); }
-void TForm1::Odczyt_dec() { readSettings(systemIndex("dec")); }
-
-void TForm1::Button5Click() { programSystem(systemIndex("vis")); }
-void TForm1::Button6Click() { cancelSystem(systemIndex("vis")); }
-void TForm1::Button23Click() { loadSettingsFile(systemIndex("vis")); }
-void TForm1::Button24Click() { saveSettingsFile(systemIndex("vis")); }
-void TForm1::Zapis_vis() { writeSettings(systemIndex("vis")); }
-void TForm1::Odczyt_vis() { readSettings(systemIndex("vis")); }
-
-void TForm1::Button9Click() { programSystem(systemIndex("nok")); }
-void TForm1::Button10Click() { cancelSystem(systemIndex("nok")); }
-void TForm1::Button19Click() { loadSettingsFile(systemIndex("nok")); }
-void TForm1::Button20Click() { saveSettingsFile(systemIndex("nok")); }
-void TForm1::Zapis_nok() { writeSettings(systemIndex("nok")); }
-void TForm1::Odczyt_nok() { readSettings(systemIndex("nok")); }
-
-void TForm1::Button11Click() { programSystem(systemIndex("mul")); }
-void TForm1::Button12Click() { cancelSystem(systemIndex("mul")); }
-void TForm1::Button21Click() { loadSettingsFile(systemIndex("mul")); }
-void TForm1::Button22Click() { saveSettingsFile(systemIndex("mul")); }
-void TForm1::Zapis_mul() { writeSettings(systemIndex("mul")); }
-void TForm1::Odczyt_mul() { readSettings(systemIndex("mul")); }
-
 // ---- the other menu items and panels ----
 
-void TForm1::Wybr1Click()
+void TForm1::showWorkingFrequencyPanel()
 {
     setWindowTitle(kPlainCaption);
-    showOnly(groupBox4_);
+    showOnly(workingFrequencyPanel());
 }
 
-void TForm1::Programowanie1Click() { showOnly(groupBox8_); }
-
-void TForm1::Opcje2Click()
-{
-    setWindowTitle(kPlainCaption);
-    showOnly(groupBox7_);
-}
-
-void TForm1::Informacje1Click()
-{
-    guard([this] { ui_.message(kInformation); });
-}
-
-void TForm1::Button13Click()
+void TForm1::setWorkingFrequency()
 {
     guard([this] {
-        link_.close();
-        if (portButtons_->checkedId() >= 1)
-            link_.setPortNumber(portButtons_->checkedId());
-        link_.open();
-        groupBox7_->hide();
-    });
-}
-
-void TForm1::Button14Click() { groupBox7_->hide(); }
-
-void TForm1::Button7Click()
-{
-    guard([this] {
-        const int checked = std::max(0, frequencyButtons_->checkedId());
-        frequency::selectWorkingFrequency(session_, frequency::kFrequencySlots[checked]);
+        const int checked = std::clamp(workingFrequency_, 0, 3);
+        frequency::selectWorkingFrequency(session_, frequency::kFrequencySlots[static_cast<std::size_t>(checked)]);
     });
     // Whatever came of it, the panel closes as if "Anuluj" had been pressed.
-    Button8Click();
+    closeWorkingFrequencyPanel();
 }
 
-void TForm1::Button8Click() { groupBox4_->hide(); }
+void TForm1::closeWorkingFrequencyPanel() { workingFrequencyPanel()->hide(); }
+
+void TForm1::showFactoryPanel() { showOnly(factoryPanel()); }
 
 void TForm1::leaveFrequencyField(int field)
 {
     guard([this, field] { factoryModel_.leave(field); });
 }
 
-void TForm1::FaExit() { leaveFrequencyField(factory_fields::Fa); }
-void TForm1::FbExit() { leaveFrequencyField(factory_fields::Fb); }
-void TForm1::FcExit() { leaveFrequencyField(factory_fields::Fc); }
-void TForm1::FdExit() { leaveFrequencyField(factory_fields::Fd); }
-
-void TForm1::Button25Click()
+void TForm1::programFrequenciesAndPin()
 {
     guard([this] {
         frequency::FactoryValues values;
         values.newPin = factoryModel_.plainText(factory_fields::FPIN);
         for (int i = 0; i < 4; ++i)
-            values.frequencies[i] = factoryModel_.plainText(factory_fields::Fa + i);
+            values.frequencies[static_cast<std::size_t>(i)] = factoryModel_.plainText(factory_fields::Fa + i);
         frequency::programFrequenciesAndPin(session_, values);
     });
-    Button26Click();
+    closeFactoryPanel();
 }
 
-void TForm1::Button26Click() { groupBox8_->hide(); }
+void TForm1::closeFactoryPanel() { factoryPanel()->hide(); }
+
+void TForm1::showPortPanel()
+{
+    setWindowTitle(kPlainCaption);
+    showOnly(portPanel());
+}
+
+void TForm1::choosePort()
+{
+    guard([this] {
+        link_.close();
+        if (checkedPort_ >= 1)
+            link_.setPortNumber(checkedPort_);
+        link_.open();
+        portPanel()->hide();
+    });
+}
+
+void TForm1::closePortPanel() { portPanel()->hide(); }
+
+void TForm1::showInformation()
+{
+    guard([this] { ui_.message(kInformation); });
+}
 
 } // namespace nx410

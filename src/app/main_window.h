@@ -1,12 +1,15 @@
 #pragma once
 // The main window: menu, work area with its eight panels (five systems, working frequency,
 // frequency and operator-PIN programming, port choice), status bar. It owns the models of the
-// panels and the session for the whole run; every handler runs inside the exception hook.
-// Handlers keep the names the installers' documentation uses; each is a thin call into code
-// shared by all systems.
+// panels and the session for the whole run; every operation runs inside the exception hook.
+// Menu items and buttons are connected straight to the operations below; the names the
+// installers' documentation gives the handlers are in one table (app/handlers.h), and
+// handle() runs a handler by its name. A panel's widgets are made when it is first shown.
 
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/exception_hook.h"
+#include "app/handlers.h"
+#include "link/interaction.h"
 #include "link/session.h"
 #include "systems/panel.h"
 
@@ -21,19 +24,16 @@ class QButtonGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QMenu;
 class QPushButton;
-class QRadioButton;
 
 namespace nx410 {
 
 class Clock;
 class Interaction;
 class Link;
-class MaskEdit;
 class ProgramSettings;
 class SystemPanel;
-struct SystemSpec;
+struct PanelSpec;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -45,73 +45,16 @@ public:
            const QStringList& arguments, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // Runs the handler of that name (see app/handlers.h); false when there is none.
+    bool handle(QStringView name);
+    // Runs an operation; `argument` is the system's index or the factory field it needs.
+    void perform(Operation operation, int argument = -1);
+
     // Creation and close handlers.
     void FormCreate();
     void FormClose();
 
-    // Menu "Wybór systemu".
-    void LarsOkltalny1Click();
-    void LARSDecymalny1Click();
-    void MILCOLD1Click();
-    void CenturionNR4K31Click();
-    void CenturionMulti1Click();
-    // Menu "Częstotliwość", "Opcje", "Informacje".
-    void Wybr1Click();
-    void Programowanie1Click();
-    void Opcje2Click();
-    void Informacje1Click();
-
-    // LARS Oktalny: Programuj, Anuluj, Załaduj, Zapisz; writer and reader of its file.
-    void Button1Click();
-    void Button3Click();
-    void Button15Click();
-    void Button16Click();
-    void Zapis_okt();
-    void Odczyt_okt();
-    // LARS1 Dziesiętny.
-    void Button2Click();
-    void Button4Click();
-    void Button17Click();
-    void Button18Click();
-    void Zapis_dec();
-    void Odczyt_dec();
-    // MILCOL D.
-    void Button5Click();
-    void Button6Click();
-    void Button23Click();
-    void Button24Click();
-    void Zapis_vis();
-    void Odczyt_vis();
-    // Centurion NR4-k3.
-    void Button9Click();
-    void Button10Click();
-    void Button19Click();
-    void Button20Click();
-    void Zapis_nok();
-    void Odczyt_nok();
-    // Centurion MULTI.
-    void Button11Click();
-    void Button12Click();
-    void Button21Click();
-    void Button22Click();
-    void Zapis_mul();
-    void Odczyt_mul();
-
-    // Port choice: Wybierz, Anuluj.
-    void Button13Click();
-    void Button14Click();
-    // Working frequency: Ustaw, Anuluj.
-    void Button7Click();
-    void Button8Click();
-    // Frequencies and operator PIN: range checks on leaving, Programuj, Anuluj.
-    void FaExit();
-    void FbExit();
-    void FcExit();
-    void FdExit();
-    void Button25Click();
-    void Button26Click();
-
-    // The same handlers by system (index into allSystems()).
+    // A system's menu choice and its panel's buttons (index into allSystems()).
     void selectSystem(int system);
     void programSystem(int system);
     void cancelSystem(int system);
@@ -121,21 +64,45 @@ public:
     void writeSettings(int system);
     void readSettings(int system);
 
+    // Working frequency: show the panel, "Ustaw", "Anuluj".
+    void showWorkingFrequencyPanel();
+    void setWorkingFrequency();
+    void closeWorkingFrequencyPanel();
+    // Frequencies and operator PIN: show the panel, range check on leaving a frequency,
+    // "Programuj", "Anuluj".
+    void showFactoryPanel();
+    void leaveFrequencyField(int field);
+    void programFrequenciesAndPin();
+    void closeFactoryPanel();
+    // Port choice: show the panel, "Wybierz", "Anuluj".
+    void showPortPanel();
+    void choosePort();
+    void closePortPanel();
+    // "Informacje".
+    void showInformation();
+
     // For the interaction and the tests.
     static int systemIndex(const char* id);
     Session& session() { return session_; }
     ExceptionHook& exceptionHook() { return hook_; }
     Panel& systemModel(int system) { return *systemModels_[system]; }
-    SystemPanel* systemPanel(int system) const { return systemPanels_[system]; }
     Panel& factoryModel() { return factoryModel_; }
+    // The panels, made now if they have not been shown yet.
+    SystemPanel* systemPanel(int system);
+    QGroupBox* workingFrequencyPanel();
+    QGroupBox* factoryPanel();
+    QGroupBox* portPanel();
+    // The panels whose widgets exist.
+    std::vector<QWidget*> builtPanels() const;
+
     const QString& dataDirectory() const { return dataDir_; }
     QString configPath() const;
     // The names the save and open dialogs of a system hold.
     const QString& saveDialogFile(int system) const { return dialogs_[system].save; }
     const QString& openDialogFile(int system) const { return dialogs_[system].open; }
-    // Status bar panels 0-2.
-    QString statusText(int panel) const;
-    void setStatusText(int panel, const QString& text);
+    // The status bar's panels.
+    QString statusText(StatusPanel panel) const;
+    void setStatusText(StatusPanel panel, const QString& text);
     // Everything but dialogs refuses input while an action runs.
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }
@@ -153,21 +120,17 @@ private:
     void buildWorkArea();
     void buildMenu();
     void buildStatusBar();
-    void buildSystemPanels();
-    void buildWorkingFrequencyPanel();
-    void buildFactoryPanel();
-    void buildPortPanel();
+    // Makes a panel from its table (group box, labels, radio buttons, buttons), hidden.
+    QGroupBox* buildPanel(const PanelSpec& spec);
+    void finishPanel(QWidget* panel);
     // Hides every panel but `panel`, then shows it.
     void showOnly(QWidget* panel);
-    void hidePanel(QWidget* panel, bool plainCaption);
     void guard(const std::function<void()>& handler) { hook_.guard(handler); }
     void applyConfig(const ConfigRecord& record);
     ConfigRecord currentConfig() const;
-    int chosenPort() const;
-    void leaveFrequencyField(int field);
+    void setCheckedPort(int port);
     // Loads a settings file into the system's panel; raises FileError before changing anything.
     void loadRecord(int system, const QString& path);
-    std::vector<QWidget*> allPanels() const;
 
     Link& link_;
     Clock& clock_;
@@ -181,17 +144,18 @@ private:
     Panel factoryModel_;
     std::vector<DialogNames> dialogs_;
     bool busy_ = false;
+    // The port radio button checked (1-4, 0 none) and the working frequency chosen (0-3):
+    // kept here, as they outlive the panels' widgets until those are made.
+    int checkedPort_ = 1;
+    int workingFrequency_ = 0;
 
     QFrame* panel1_ = nullptr;
-    std::array<QLabel*, 3> statusPanels_{};
+    std::array<QLabel*, kStatusPanelCount> statusPanels_{};
     std::vector<SystemPanel*> systemPanels_;
     QGroupBox* groupBox4_ = nullptr;
     QGroupBox* groupBox7_ = nullptr;
     QGroupBox* groupBox8_ = nullptr;
-    QButtonGroup* frequencyButtons_ = nullptr;
     QButtonGroup* portButtons_ = nullptr;
-    QPushButton* button7_ = nullptr;
-    QPushButton* button25_ = nullptr;
     QAction* programowanie1_ = nullptr;
 };
 

@@ -3,13 +3,30 @@
 #include "app/main_window.h"
 #include "app/pin_dialog.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
 
 namespace nx410 {
+
+void QtInteraction::attach(TForm1* window) { window_ = window; }
+
+TForm1* QtInteraction::form() const { return static_cast<TForm1*>(window_.data()); }
+
+void QtInteraction::loadQtTexts()
+{
+    if (qtTexts_ || !QCoreApplication::instance())
+        return;
+    qtTexts_ = std::make_unique<QTranslator>();
+    if (qtTexts_->load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts_.get());
+}
 
 QString QtInteraction::dialogFilter(const QString& filter)
 {
@@ -29,6 +46,7 @@ QString QtInteraction::displayText(const QString& text)
 
 void QtInteraction::message(const QString& text, const QString& detail)
 {
+    loadQtTexts();
     QMessageBox box(window_);
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(displayText(text));
@@ -42,6 +60,7 @@ void QtInteraction::message(const QString& text, const QString& detail)
 PinAnswer QtInteraction::askPin()
 {
     // Made afresh each time, so the field always starts as "XXXX".
+    loadQtTexts();
     TForm2 dialog(window_);
     dialog.exec();
     return dialog.answer();
@@ -49,6 +68,7 @@ PinAnswer QtInteraction::askPin()
 
 std::optional<QString> QtInteraction::chooseFile(const FileDialogRequest& request, bool save)
 {
+    loadQtTexts();
     QFileDialog dialog(window_);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Save writes over an existing file without asking; open takes a name that does not exist.
@@ -74,16 +94,16 @@ std::optional<QString> QtInteraction::chooseSaveFile(const FileDialogRequest& re
     return chooseFile(request, true);
 }
 
-void QtInteraction::setStatus(int panel, const QString& text)
+void QtInteraction::setStatus(StatusPanel panel, const QString& text)
 {
-    if (window_)
-        window_->setStatusText(panel, text);
+    if (TForm1* window = form())
+        window->setStatusText(panel, text);
 }
 
 void QtInteraction::setBusy(bool busy)
 {
-    if (window_)
-        window_->setBusy(busy);
+    if (TForm1* window = form())
+        window->setBusy(busy);
 }
 
 } // namespace nx410

@@ -5,6 +5,9 @@
 #include "link/interaction.h"
 
 #include <QPointer>
+#include <QTranslator>
+#include <QWidget>
+#include <memory>
 
 namespace nx410 {
 
@@ -13,13 +16,13 @@ class TForm1;
 class QtInteraction : public Interaction {
 public:
     // The window the dialogs belong to; until one is attached they stand alone.
-    void attach(TForm1* window) { window_ = window; }
+    void attach(TForm1* window);
 
     void message(const QString& text, const QString& detail = {}) override;
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
-    void setStatus(int panel, const QString& text) override;
+    void setStatus(StatusPanel panel, const QString& text) override;
     void setBusy(bool busy) override;
 
     // "oktalny|*.okt" (name and pattern pairs) as a file dialog's filter "oktalny (*.okt)".
@@ -29,9 +32,15 @@ public:
     static QString displayText(const QString& text);
 
 private:
+    // The program speaks Polish; so should Qt's own buttons and file dialogs. Their texts are
+    // loaded before the first dialog, not at start, where no dialog is shown.
+    void loadQtTexts();
     std::optional<QString> chooseFile(const FileDialogRequest& request, bool save);
 
-    QPointer<TForm1> window_;
+    // The window as a widget: dialogs belong to it. form() is the same window as the TForm1.
+    TForm1* form() const;
+    QPointer<QWidget> window_;
+    std::unique_ptr<QTranslator> qtTexts_;
 };
 
 } // namespace nx410

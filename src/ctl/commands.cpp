@@ -1,8 +1,10 @@
 #include "ctl/commands.h"
 
+#include "ctl/files.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
+#include "frequency/range_check.h"
 #include "link/clock.h"
 #include "link/errors.h"
 #include "link/program_settings.h"
@@ -12,6 +14,7 @@
 #include "systems/panel.h"
 #include "systems/system.h"
 
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
@@ -20,89 +23,12 @@ namespace nx410::ctl {
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-const char* const kUsageText =
-    "usage:\n"
-    "  nx410ctl new SYSTEM FILE            write a settings file with the panel's start values\n"
-    "                                      (SYSTEM: okt dec vis nok mul)\n"
-    "  nx410ctl show FILE                  list the values stored in a settings file\n"
-    "  nx410ctl encode FILE                print the blocks the file programs, one line each\n"
-    "  nx410ctl program FILE --port PORT   program the transmitter with the file's settings\n"
-    "  nx410ctl select-frequency A|B|C|D --port PORT\n"
-    "                                      switch the transmitter's working frequency\n"
-    "  nx410ctl frequency-block TEXT --version V --slot A|B|C|D\n"
-    "                                      print the block that programs one frequency\n"
-    "  nx410ctl --help | --version\n"
-    "\n"
-    "program and select-frequency also take --trace FILE: every burst on the line with its time\n"
-    "and direction, code and PIN bytes masked.\n"
-    "\n"
-    "PORT is COM1..COM4 (mapped to devices by nx410.conf or NX410_COM1..NX410_COM4) or a device path.\n"
-    "The operator PIN is read from the first line of standard input; \"****\" cancels.\n"
-    "Exit status: 0 success, 1 the action failed, 2 usage or file error.\n";
-
 QString hexLine(const Block& block)
 {
     QStringList parts;
     for (uint8_t b : block)
         parts << QString::number(b, 16).rightJustified(2, QChar('0')).toUpper();
     return parts.join(QChar(' '));
-}
-
-struct Options {
-    QStringList positional;
-    QString port;
-    QString version;
-    QString slot;
-    QString trace;
-    double speedup = 1.0;
-};
-
-// Parses "--name value" options; returns false with a message for anything unknown.
-bool parse(const QStringList& args, Options& o, QString& error)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) {
-                error = QStringLiteral("%1 needs a value").arg(a);
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        if (a == QLatin1String("--port")) {
-            if (!value(o.port))
-                return false;
-        } else if (a == QLatin1String("--version")) {
-            if (!value(o.version))
-                return false;
-        } else if (a == QLatin1String("--trace")) {
-            if (!value(o.trace))
-                return false;
-        } else if (a == QLatin1String("--slot")) {
-            if (!value(o.slot))
-                return false;
-        } else if (a == QLatin1String("--speedup")) { // for tests: run the link's clock faster
-            QString s;
-            if (!value(s))
-                return false;
-            o.speedup = s.toDouble();
-            if (o.speedup <= 0) {
-                error = QStringLiteral("--speedup needs a positive number");
-                return false;
-            }
-        } else if (a.startsWith(QLatin1String("--"))) {
-            error = QStringLiteral("unknown option %1").arg(a);
-            return false;
-        } else {
-            o.positional << a;
-        }
-    }
-    return true;
 }
 
 std::optional<frequency::FrequencySlot> slotFrom(const QString& s)
@@ -117,28 +43,29 @@ std::optional<frequency::FrequencySlot> slotFrom(const QString& s)
 
 class Commands {
 public:
-    Commands(QTextStream& out, QTextStream& err, QTextStream& in)
-        : out_(out), err_(err), ui_(out, err, in), settings_(ProgramSettings::load())
+    explicit Commands(Context& context)
+        : out_(context.out), err_(context.err), ui_(context.ui), settings_(context.settings), clock_(context.clock),
+          link_(context.link)
     {
     }
 
-    int dispatch(const Options& o)
+    int dispatch(const Invocation& o)
     {
-        const QString command = o.positional.value(0);
-        const QStringList args = o.positional.mid(1);
-        if (command == QLatin1String("new") && args.size() == 2)
-            return createFile(args[0], args[1]);
-        if (command == QLatin1String("show") && args.size() == 1)
-            return show(args[0]);
-        if (command == QLatin1String("encode") && args.size() == 1)
-            return encode(args[0]);
-        if (command == QLatin1String("program") && args.size() == 1 && !o.port.isEmpty())
-            return program(args[0], o);
-        if (command == QLatin1String("select-frequency") && args.size() == 1 && !o.port.isEmpty())
-            return selectFrequency(args[0], o);
-        if (command == QLatin1String("frequency-block") && args.size() == 1 && !o.version.isEmpty() && !o.slot.isEmpty())
-            return frequencyBlock(args[0], o);
-        err_ << kUsageText;
+        const QString& command = o.command;
+        const QStringList& args = o.operands;
+        if (command == QLatin1String("new"))
+            return createFile(args.at(0), args.at(1));
+        if (command == QLatin1String("show"))
+            return show(args.at(0));
+        if (command == QLatin1String("encode"))
+            return encode(args.at(0));
+        if (command == QLatin1String("program"))
+            return program(args.at(0), o);
+        if (command == QLatin1String("select-frequency"))
+            return selectFrequency(args.at(0), o);
+        if (command == QLatin1String("frequency-block"))
+            return frequencyBlock(args.at(0), o);
+        err_ << QStringLiteral("nx410ctl: unknown command '%1'\n").arg(command);
         return kUsage;
     }
 
@@ -147,15 +74,24 @@ private:
     {
         const SystemSpec* sys = systemForExtension(QFileInfo(path).suffix());
         if (!sys)
-            err_ << QStringLiteral("%1: unknown settings file type (expected .okt .dec .vis .nok .mul)\n").arg(path);
+            err_ << QStringLiteral("%1: unknown settings file type (expected %2)\n").arg(path, settingsFileTypes());
         return sys;
+    }
+
+    // The file's record: only a regular file is read, by the exact name given.
+    static QByteArray readRecord(const SystemSpec& sys, const QString& path)
+    {
+        const QByteArray record = readRegularFile(path, sys.record.size);
+        if (record.size() < sys.record.size)
+            throw FileError(QStringLiteral("%1: the file is shorter than one record").arg(path));
+        return record;
     }
 
     // Loads the file into a panel as the window's reader would: the change rules run. Their
     // messages go to stderr when only blocks are printed, to stdout with a programming action's.
     std::unique_ptr<Panel> load(const SystemSpec& sys, const QString& path, bool rulesToStderr)
     {
-        const QByteArray record = readRecordFile(path, sys.record.size);
+        const QByteArray record = readRecord(sys, path);
         auto panel = std::make_unique<Panel>(sys.fields, &ui_);
         ui_.setRuleMessages(rulesToStderr);
         applyRecord(sys.record, record, *panel);
@@ -167,11 +103,24 @@ private:
     {
         const SystemSpec* sys = systemForExtension(system);
         if (!sys) {
-            err_ << QStringLiteral("unknown system '%1' (okt dec vis nok mul)\n").arg(system);
+            err_ << QStringLiteral("unknown system '%1' (%2)\n").arg(system, systemNames());
             return kUsage;
         }
+        // The file must be what it says: a SYSTEM settings file, never a device, FIFO or folder.
+        if (systemForExtension(QFileInfo(path).suffix()) != sys) {
+            err_ << QStringLiteral("%1: a settings file of %2 ends in .%2\n").arg(path, QLatin1String(sys->id));
+            return kUsage;
+        }
+        requireRegularOrNew(path);
         Panel panel(sys->fields, nullptr);
-        writeRecordFile(path, encodeRecord(sys->record, panel));
+        QByteArray contents = encodeRecord(sys->record, panel);
+        // As the window's save: what an existing file holds after the record stays.
+        if (isRegularFile(path)) {
+            const QByteArray old = readRegularFile(path, -1);
+            if (old.size() > contents.size())
+                contents += old.mid(contents.size());
+        }
+        replaceFile(path, contents);
         return kOk;
     }
 
@@ -180,7 +129,7 @@ private:
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
-        const QByteArray record = readRecordFile(path, sys->record.size);
+        const QByteArray record = readRecord(*sys, path);
         for (const StoredValue& v : storedValues(sys->record, sys->fields, record))
             out_ << v.name << '=' << v.value << '\n';
         return kOk;
@@ -200,31 +149,26 @@ private:
         return kOk;
     }
 
-    std::unique_ptr<Link> linkFor(const QString& port, Clock& clock)
+    int runAction(const Invocation& o, const std::function<ProgramResult(Session&)>& action)
     {
-        static const QRegularExpression com(QStringLiteral("^COM([1-4])$"), QRegularExpression::CaseInsensitiveOption);
-        const auto m = com.match(port);
-        if (m.hasMatch())
-            return std::make_unique<SerialLink>(settings_, m.captured(1).toInt(), clock);
-        return std::make_unique<SerialLink>(port, clock);
-    }
-
-    int runAction(const Options& o, const std::function<ProgramResult(Session&)>& action)
-    {
-        EventLoopClock clock(o.speedup);
-        const auto link = linkFor(o.port, clock);
+        if (!link_) {
+            err_ << "nx410ctl: no serial link for --port\n";
+            return kUsage;
+        }
         std::unique_ptr<Trace> trace;
-        if (!o.trace.isEmpty())
+        if (!o.trace.isEmpty()) {
+            requireRegularOrNew(o.trace); // a FIFO would block before the action starts
             trace = std::make_unique<Trace>(o.trace);
-        link->ensureOpen();
-        Session session(*link, clock, ui_, settings_);
+        }
+        link_->ensureOpen();
+        Session session(*link_, clock_, ui_, settings_);
         session.setTrace(trace.get());
         const ProgramResult result = action(session);
-        link->close();
+        link_->close();
         return result.ok() ? kOk : kFailed;
     }
 
-    int program(const QString& path, const Options& o)
+    int program(const QString& path, const Invocation& o)
     {
         const SystemSpec* sys = systemOf(path);
         if (!sys)
@@ -235,7 +179,7 @@ private:
         });
     }
 
-    int selectFrequency(const QString& slotText, const Options& o)
+    int selectFrequency(const QString& slotText, const Invocation& o)
     {
         const auto slot = slotFrom(slotText);
         if (!slot) {
@@ -245,7 +189,7 @@ private:
         return runAction(o, [&](Session& session) { return frequency::selectWorkingFrequency(session, *slot); });
     }
 
-    int frequencyBlock(const QString& text, const Options& o)
+    int frequencyBlock(const QString& text, const Invocation& o)
     {
         const auto slot = slotFrom(o.slot);
         if (!slot) {
@@ -253,6 +197,11 @@ private:
             return kUsage;
         }
         try {
+            // The factory panel would never send a frequency outside its range: neither do we.
+            if (const auto violation = frequency::checkFrequencyRange(text)) {
+                err_ << violation->message << '\n';
+                return kUsage;
+            }
             out_ << hexLine(frequency::frequencyBlock(*slot, text, o.version)) << '\n';
         } catch (const InvalidNumber& e) {
             err_ << e.text() << '\n';
@@ -263,33 +212,48 @@ private:
 
     QTextStream& out_;
     QTextStream& err_;
-    TerminalInteraction ui_;
-    ProgramSettings settings_;
+    TerminalInteraction& ui_;
+    const ProgramSettings& settings_;
+    Clock& clock_;
+    Link* link_;
 };
 
 } // namespace
 
-int run(const QStringList& arguments, QTextStream& out, QTextStream& err, QTextStream& in)
+std::unique_ptr<SerialLink> serialLinkFor(const QString& port, const ProgramSettings& settings, Clock& clock)
 {
-    const QStringList args = arguments.mid(1);
-    if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        (args.isEmpty() ? err : out) << kUsageText;
-        return args.isEmpty() ? kUsage : kOk;
+    static const QRegularExpression com(QStringLiteral("^COM([1-4])$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = com.match(port);
+    if (m.hasMatch())
+        return std::make_unique<SerialLink>(settings, m.captured(1).toInt(), clock);
+    return std::make_unique<SerialLink>(port, clock);
+}
+
+int finishOutput(QTextStream& out, QTextStream& err, int code)
+{
+    out.flush();
+    bool written = out.status() == QTextStream::Ok;
+    auto* file = qobject_cast<QFileDevice*>(out.device());
+    if (file)
+        written = written && file->error() == QFileDevice::NoError;
+    if (!written) {
+        err << QStringLiteral("nx410ctl: standard output could not be written");
+        if (file && file->error() != QFileDevice::NoError)
+            err << QStringLiteral(": ") << file->errorString();
+        err << '\n';
     }
-    if (args.size() == 1 && args[0] == QLatin1String("--version")) {
-        out << "nx410ctl " << NX410_VERSION << '\n';
-        return kOk;
-    }
-    Options options;
-    QString error;
-    if (!parse(args, options, error)) {
-        err << error << '\n' << kUsageText;
-        return kUsage;
-    }
+    err.flush();
+    return written || code != kOk ? code : kUsage;
+}
+
+int execute(const Invocation& invocation, Context& context)
+{
+    QTextStream& out = context.out;
+    QTextStream& err = context.err;
     // The one boundary where the core's failures become exit codes.
     try {
-        Commands commands(out, err, in);
-        return commands.dispatch(options);
+        Commands commands(context);
+        return commands.dispatch(invocation);
     } catch (const InvalidNumber& e) {
         err << e.text() << '\n';
         return kFailed;

@@ -1,6 +1,8 @@
 #include "ctl/terminal_interaction.h"
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <iterator>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -21,31 +23,75 @@ void TerminalInteraction::message(const QString& text, const QString& detail)
 
 namespace {
 
+#ifdef Q_OS_UNIX
+// The terminal's settings while the PIN is asked for, for the signal handler: Ctrl+C or a
+// termination signal at the prompt must not leave the terminal without echo.
+termios g_saved{};
+volatile sig_atomic_t g_hidden = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void restoreTerminalAndEnd(int signal)
+{
+    // Only async-signal-safe calls here: put the terminal back, then end as the signal would.
+    if (g_hidden) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, "\n", 1);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+#endif
+
 // While it lives, what is typed at the terminal is not echoed (the PIN is never shown).
 class HiddenInput {
 public:
     HiddenInput()
     {
 #ifdef Q_OS_UNIX
-        if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_) == 0) {
-            termios quiet = saved_;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &g_saved) != 0)
+            return;
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction current {};
+            ::sigaction(kEndingSignals[i], nullptr, &current);
+            previous_[i] = current;
+            if (current.sa_handler == SIG_IGN)
+                continue; // a signal the caller chose to ignore (nohup) stays ignored
+            struct sigaction handler {};
+            handler.sa_handler = restoreTerminalAndEnd;
+            ::sigemptyset(&handler.sa_mask);
+            ::sigaction(kEndingSignals[i], &handler, nullptr);
         }
+        g_hidden = 1;
+        termios quiet = g_saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        if (!active_)
+            restoreHandlers();
 #endif
     }
     ~HiddenInput()
     {
 #ifdef Q_OS_UNIX
-        if (active_)
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+        if (active_) {
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+            restoreHandlers();
+        }
 #endif
     }
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+
     bool active() const { return active_; }
 
 private:
 #ifdef Q_OS_UNIX
-    termios saved_{};
+    void restoreHandlers()
+    {
+        g_hidden = 0;
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+    struct sigaction previous_[std::size(kEndingSignals)] {};
 #endif
     bool active_ = false;
 };

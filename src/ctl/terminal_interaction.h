@@ -18,7 +18,7 @@ public:
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
-    void setStatus(int, const QString&) override {}
+    void setStatus(StatusPanel, const QString&) override {}
     void setBusy(bool) override {}
 
     // While set, messages are field-rule messages of a load: they go to standard error.

@@ -155,10 +155,10 @@ std::optional<QString> JournalRecorder::chooseSaveFile(const FileDialogRequest& 
     return inner_.chooseSaveFile(request);
 }
 
-void JournalRecorder::setStatus(int panel, const QString& text)
+void JournalRecorder::setStatus(StatusPanel panel, const QString& text)
 {
-    // Panel 2 shows the transmitter's version reply while the exchange runs.
-    if (active_ && panel == 2 && !text.isEmpty())
+    // The version panel shows the transmitter's version reply while the exchange runs.
+    if (active_ && panel == StatusPanel::Version && !text.isEmpty())
         entry_.version = text;
     inner_.setStatus(panel, text);
 }

@@ -71,7 +71,7 @@ public:
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
-    void setStatus(int panel, const QString& text) override;
+    void setStatus(StatusPanel panel, const QString& text) override;
     void setBusy(bool busy) override;
 
 private:

@@ -26,6 +26,20 @@ int EventLoopClock::realMs(int ms) const
     return std::max(1, static_cast<int>(std::lround(ms / speedup_)));
 }
 
+bool isSaneSpeedup(double factor)
+{
+    return std::isfinite(factor) && factor >= kMinSpeedup && factor <= kMaxSpeedup;
+}
+
+std::optional<double> parseSpeedup(const QString& text)
+{
+    bool ok = false;
+    const double factor = text.trimmed().toDouble(&ok);
+    if (!ok || !isSaneSpeedup(factor))
+        return std::nullopt;
+    return factor;
+}
+
 int delaySlices(int n)
 {
     // Round half to even, as the protocol's timing was defined.

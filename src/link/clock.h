@@ -3,7 +3,9 @@
 // so the receive handler fills the reply buffer while a programming action waits.
 // Tests hand in a faster or a virtual clock; the program runs on the real one.
 
+#include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace nx410 {
 
@@ -26,6 +28,14 @@ public:
 private:
     double speedup_;
 };
+
+// The hidden speed-up factor of the link's clock (tests and the simulator run the line faster).
+// A sane factor is a finite number from 1 (the real line) to 1000; anything else (nan, inf,
+// 0, a slow-down such as 1e-7 that would stretch a 1.5 s wait to days) is refused.
+inline constexpr double kMinSpeedup = 1.0;
+inline constexpr double kMaxSpeedup = 1000.0;
+std::optional<double> parseSpeedup(const QString& text);
+bool isSaneSpeedup(double factor);
 
 // Number of 20 ms slices that Delay(n) sleeps: k = n / 20 rounded half to even, then ceil(k / 20).
 int delaySlices(int n);

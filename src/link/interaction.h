@@ -24,6 +24,14 @@ struct FileDialogRequest {
     QString fileName;
 };
 
+// The status bar's three panels, left to right.
+enum class StatusPanel {
+    Progress, // what the running action is doing; emptied when it ends
+    Spare,    // always empty
+    Version,  // the transmitter's version reply while an exchange runs
+};
+inline constexpr int kStatusPanelCount = 3;
+
 class Interaction {
 public:
     virtual ~Interaction() = default;
@@ -37,8 +45,8 @@ public:
     virtual std::optional<QString> chooseOpenFile(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> chooseSaveFile(const FileDialogRequest& request) = 0;
 
-    // Status bar panel 0 (progress) and panel 2 (the transmitter's version reply).
-    virtual void setStatus(int panel, const QString& text) = 0;
+    // A status bar panel's text.
+    virtual void setStatus(StatusPanel panel, const QString& text) = 0;
     // The main window is disabled for the whole of a programming action.
     virtual void setBusy(bool busy) = 0;
 };

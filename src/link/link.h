@@ -30,6 +30,10 @@ public:
     virtual void send(const QByteArray& bytes) = 0;
     // Everything received and not yet read; empty when nothing waits.
     virtual QByteArray readAll() = 0;
+    // Why the open line may not reach the transmitter (an adapter that cannot run 150 baud, a
+    // speed read back other than 150), for the details of "no communication"; empty when
+    // nothing is known to be wrong.
+    virtual QString lineProblem() const { return {}; }
 
 signals:
     // Received data are waiting and no byte has arrived for the silence time.

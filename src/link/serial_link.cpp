@@ -1,42 +1,13 @@
 #include "link/serial_link.h"
 
+#include "link/adapters.h"
 #include "link/clock.h"
 #include "link/errors.h"
 #include "link/program_settings.h"
+#include "link/serial_ports.h"
 #include "link/timing.h"
 
-#include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <grp.h>
-#include <sys/stat.h>
-#endif
-
 namespace nx410 {
-
-namespace {
-
-// The system's reason, with a hint where the fix is the user's group membership.
-QString openFailureDetail(const QString& device, const QString& reason, QSerialPort::SerialPortError error)
-{
-    QString detail = QStringLiteral("%1: %2").arg(device, reason);
-#ifdef Q_OS_UNIX
-    if (error == QSerialPort::PermissionError) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(device).constData(), &st) == 0) {
-            if (const group* g = ::getgrgid(st.st_gid))
-                detail += QStringLiteral("\nDodaj użytkownika do grupy \"%1\" (sudo usermod -aG %1 $USER) "
-                                         "i zaloguj się ponownie.")
-                              .arg(QString::fromLocal8Bit(g->gr_name));
-        }
-    }
-#else
-    Q_UNUSED(error);
-#endif
-    return detail;
-}
-
-} // namespace
 
 SerialLink::SerialLink(const ProgramSettings& settings, int portNumber, Clock& clock, QObject* parent)
     : SerialLink(QString(), clock, parent)
@@ -79,7 +50,7 @@ void SerialLink::open()
         const QString reason = port_.errorString();
         const auto error = port_.error();
         port_.clearError();
-        throw SerialPortError(openFailureText(portName_), openFailureDetail(device_, reason, error));
+        throw SerialPortError(openFailureText(portName_), openFailureDetail(reason, error));
     }
     bool ok = port_.setBaudRate(150) && port_.setDataBits(QSerialPort::Data8) &&
               port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
@@ -89,7 +60,7 @@ void SerialLink::open()
         const auto error = port_.error();
         port_.close();
         port_.clearError();
-        throw SerialPortError(openFailureText(portName_), openFailureDetail(device_, reason, error));
+        throw SerialPortError(openFailureText(portName_), openFailureDetail(reason, error));
     }
     port_.setReadBufferSize(8192);
     // A pseudo-terminal has no modem-control lines: setting them fails with "Inappropriate
@@ -98,11 +69,31 @@ void SerialLink::open()
         port_.clearError();
     if (!port_.setRequestToSend(false))
         port_.clearError();
+
+    // Opening succeeds on an adapter whose chip cannot run 150 baud; it then never hears the
+    // transmitter. Say so when an action finds no answer.
+    const QList<SerialDevice> present = ports_ ? ports_->devices() : SystemSerialPorts().devices();
+    lineProblem_ = nx410::lineProblem(device_, findDevice(present, device_), lineRateSet(port_));
+}
+
+void SerialLink::listAdaptersOnOpenFailure(const SerialPortSource& ports, const QString& whereToChoose)
+{
+    ports_ = &ports;
+    whereToChoose_ = whereToChoose;
+}
+
+// The device, the system's reason, the group hint when permission was denied, and the
+// adapters present when the caller asked for them.
+QString SerialLink::openFailureDetail(const QString& reason, QSerialPort::SerialPortError error) const
+{
+    const OpenFailure failure{device_, reason, error == QSerialPort::PermissionError ? deviceGroup(device_) : QString()};
+    return describeOpenFailure(failure, ports_ ? ports_->devices() : QList<SerialDevice>{}, whereToChoose_);
 }
 
 void SerialLink::close()
 {
     silence_.stop();
+    lineProblem_.clear();
     if (port_.isOpen())
         port_.close();
 }

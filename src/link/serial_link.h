@@ -12,6 +12,7 @@ namespace nx410 {
 
 class Clock;
 class ProgramSettings;
+class SerialPortSource;
 
 class SerialLink : public Link {
     Q_OBJECT
@@ -31,6 +32,12 @@ public:
     void close() override;
     void send(const QByteArray& bytes) override;
     QByteArray readAll() override;
+    QString lineProblem() const override { return lineProblem_; }
+
+    // When the port cannot be opened, the details also list the USB adapters `ports` offers
+    // and say where to choose one (`whereToChoose`, e.g. the menu item). Without this they name
+    // the device and the system's reason only.
+    void listAdaptersOnOpenFailure(const SerialPortSource& ports, const QString& whereToChoose);
 
     // The text shown when the port cannot be opened.
     static QString openFailureText(const QString& portName);
@@ -38,6 +45,7 @@ public:
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
+    QString openFailureDetail(const QString& reason, QSerialPort::SerialPortError error) const;
 
     const ProgramSettings* settings_ = nullptr;
     int number_ = 0;
@@ -46,6 +54,9 @@ private:
     Clock& clock_;
     QSerialPort port_;
     QTimer silence_;
+    const SerialPortSource* ports_ = nullptr;
+    QString whereToChoose_;
+    QString lineProblem_;
 };
 
 } // namespace nx410

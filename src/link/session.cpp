@@ -66,11 +66,10 @@ Session::Session(Link& link, Clock& clock, Interaction& ui, const ProgramSetting
 void Session::CiaComPort1DataAvailable()
 {
     const QByteArray chunk = link_.readAll();
-    if (trace_) {
-        // The echo's bytes count from the first that came after the block, in whatever bursts.
-        trace_->received(chunk, echoReceived_ < 16 ? uint32_t(echoSecret_) >> echoReceived_ : 0);
-    }
-    echoReceived_ += chunk.size();
+    // Masked by what the bytes are: codes and PINs sent in this run, wherever they turn up.
+    const std::vector<bool> mask = secretMask_.received(chunk);
+    if (trace_)
+        trace_->received(chunk, mask);
     receiver_.deliver(chunk);
 }
 
@@ -78,9 +77,12 @@ void Session::sendBytes(const QByteArray& bytes, bool secret)
 {
     if (bytes.isEmpty())
         return;
+    if (secret)
+        secretMask_.addSecret(bytes);
+    secretMask_.endEcho();
     link_.send(bytes);
     if (trace_)
-        trace_->sent(bytes, secret ? Trace::kAllSecret : 0);
+        trace_->sent(bytes, secretMask_.sent(bytes, std::vector<bool>(static_cast<std::size_t>(bytes.size()), secret)));
 }
 
 void Session::wait(int n)
@@ -98,26 +100,26 @@ void Session::throwIfLost()
     }
 }
 
-int Session::Init(uint8_t purpose)
+Session::Opening Session::Init(uint8_t purpose)
 {
-    int result = 0;
+    Opening result = Opening::Abandoned;
     lostReason_.clear();
     if (!link_.ensureOpen()) {
         ui_.message(text::kNoPort);
-        ui_.setStatus(2, {});
-        return 0;
+        ui_.setStatus(StatusPanel::Version, {});
+        return Opening::Abandoned;
     }
 
     receiver_.clearReply();
     echoSecret_ = 0;
     versionText_ = QStringLiteral("XX");
     sendBytes(QByteArray(1, static_cast<char>(purpose)));
-    ui_.setStatus(0, text::kCheckingVersion);
+    ui_.setStatus(StatusPanel::Progress, text::kCheckingVersion);
     receiver_.setPending();
     wait(timing::kVersionWait);
 
     if (receiver_.pending()) {
-        ui_.message(text::kNoCommunication);
+        ui_.message(text::kNoCommunication, link_.lineProblem());
     } else {
         QString version;
         for (int i = 0; i < 4; ++i)
@@ -126,17 +128,17 @@ int Session::Init(uint8_t purpose)
         if (version.size() < 2)
             version = QStringLiteral("**");
         versionText_ = version;
-        ui_.setStatus(2, versionText_);
+        ui_.setStatus(StatusPanel::Version, versionText_);
 
         const QChar first = versionText_[0];
         if (first == 'D' || first == 'G') {
             if (purpose == kPurposeParameters) {
-                ui_.setStatus(0, {});
+                ui_.setStatus(StatusPanel::Progress, {});
                 const PinAnswer answer = ui_.askPin();
                 if (answer.kind == PinAnswer::Kind::Cancel) {
                     operatorPin_ = kCancelSentinel.toLatin1();
                 } else if (answer.kind == PinAnswer::Kind::Ok && answer.text.left(4) != kCancelSentinel) {
-                    ui_.setStatus(0, text::kVerifyingCode);
+                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
                     operatorPin_ = wireForm(toCp1250(answer.text.left(4)));
                     for (int i = 0; i < operatorPin_.size() && i < 4; ++i)
                         sendBuffer_[i] = static_cast<uint8_t>(operatorPin_[i]);
@@ -146,30 +148,30 @@ int Session::Init(uint8_t purpose)
                 }
                 // Closed with the close box: no code is sent and the stored PIN stays as it was.
             } else if (purpose == kPurposeFactory) {
-                ui_.setStatus(0, {});
+                ui_.setStatus(StatusPanel::Progress, {});
                 const QString builtIn = settings_.manufacturerCode(versionText_);
                 if (!builtIn.isEmpty())
                     manufacturerCode_ = toCp1250(builtIn.left(4));
                 if (!manufacturerCode_.isEmpty() && manufacturerCode_ != kCancelSentinel.toLatin1()) {
-                    ui_.setStatus(0, text::kVerifyingCode);
+                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
                     const QByteArray wire = wireForm(manufacturerCode_);
                     for (int i = 0; i < wire.size() && i < 4; ++i)
                         sendBuffer_[i] = static_cast<uint8_t>(wire[i]);
                     sendBytes(wire, true);
                 } else if (manufacturerCode_.isEmpty()) {
-                    ui_.setStatus(0, text::kVerifyingCode);
+                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
                 }
             }
             wait(timing::kVersionWait);
-            result = receiver_.reply(0) == kAcknowledgement ? 1 : 2;
+            result = receiver_.reply(0) == kAcknowledgement ? Opening::Acknowledged : Opening::Refused;
         } else if (first == '*') {
             ui_.message(text::kBadReply);
         } else {
             ui_.message(text::kWrongSeries);
         }
     }
-    ui_.setStatus(0, {});
-    ui_.setStatus(2, {});
+    ui_.setStatus(StatusPanel::Progress, {});
+    ui_.setStatus(StatusPanel::Version, {});
     return result;
 }
 
@@ -179,16 +181,33 @@ void Session::sendBlock(const Block& wire, uint16_t secretBytes)
     sendBuffer_ = wire;
     receiver_.markStale();
     echoSecret_ = secretBytes;
-    echoReceived_ = 0;
+    secretMask_.expectEcho(wire, secretBytes);
     for (uint8_t b : sendBuffer_)
         link_.send(QByteArray(1, static_cast<char>(b)));
-    if (trace_)
-        trace_->sent(QByteArray(reinterpret_cast<const char*>(sendBuffer_.data()), int(sendBuffer_.size())), secretBytes);
+    if (trace_) {
+        const QByteArray bytes(reinterpret_cast<const char*>(sendBuffer_.data()), qsizetype(sendBuffer_.size()));
+        std::vector<bool> mask(sendBuffer_.size());
+        for (std::size_t i = 0; i < mask.size(); ++i)
+            mask[i] = (secretBytes >> i) & 1u;
+        trace_->sent(bytes, secretMask_.sent(bytes, mask));
+    }
 }
 
 bool Session::echoMatches(ProgramResult& result)
 {
-    wait(timing::kEchoWait);
+    Delay(clock_, timing::kEchoWait);
+    const bool matched = compareEcho(result);
+    // A device that went away after its whole echo had come back and matched programmed the
+    // block: the last block of an action is then reported as verified. Before a further block
+    // the loss still ends the action, as nothing more can be sent.
+    if (matched && lastBlock_)
+        lostReason_.clear();
+    throwIfLost();
+    return matched;
+}
+
+bool Session::compareEcho(ProgramResult& result)
+{
     // Only bytes that arrived after the block was sent count: a short echo must not pass on
     // what an earlier answer left in the reply buffer.
     const int missing = receiver_.firstStale();
@@ -214,8 +233,9 @@ bool Session::echoMatches(ProgramResult& result)
 void Session::dropReceived()
 {
     const QByteArray dropped = link_.readAll();
+    const std::vector<bool> mask = secretMask_.received(dropped);
     if (trace_)
-        trace_->received(dropped, 0, true);
+        trace_->received(dropped, mask, true);
 }
 
 void Session::refresh(uint8_t purpose)
@@ -237,8 +257,8 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
         return runProgram(purpose, blocks, betweenStatus);
     } catch (const SerialPortError&) {
         // The device went away: nothing is in progress any more.
-        ui_.setStatus(0, {});
-        ui_.setStatus(2, {});
+        ui_.setStatus(StatusPanel::Progress, {});
+        ui_.setStatus(StatusPanel::Version, {});
         throw;
     }
 }
@@ -246,13 +266,14 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
 ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
     ProgramResult result;
-    const int init = Init(purpose);
-    if (init == 2) {
+    lastBlock_ = true;
+    const Opening opening = Init(purpose);
+    if (opening == Opening::Refused) {
         result.outcome = ProgramResult::Outcome::CodeRefused;
         ui_.message(text::kWrongCode);
         return result;
     }
-    if (init != 1) {
+    if (opening != Opening::Acknowledged) {
         result.outcome = ProgramResult::Outcome::Abandoned;
         return result;
     }
@@ -260,23 +281,25 @@ ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>&
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i > 0)
             refresh(purpose);
-        ui_.setStatus(0, blocks[i].progress);
+        ui_.setStatus(StatusPanel::Progress, blocks[i].progress);
         const Block block = blocks[i].build();
         sendBlock(block, blocks[i].secretBytes);
         result.block = static_cast<int>(i);
-        const bool matched = echoMatches(result);
         const bool last = i + 1 == blocks.size();
+        lastBlock_ = last;
+        const bool matched = echoMatches(result);
+        lastBlock_ = true;
         if (!last && !betweenStatus.isEmpty())
-            ui_.setStatus(0, betweenStatus);
+            ui_.setStatus(StatusPanel::Progress, betweenStatus);
         if (!matched) {
             // A block that was not programmed ends the action: nothing further is sent.
-            ui_.setStatus(0, {});
+            ui_.setStatus(StatusPanel::Progress, {});
             result.outcome = ProgramResult::Outcome::EchoFailed;
             ui_.message(text::kProgrammingError, result.describeEchoFailure());
             return result;
         }
     }
-    ui_.setStatus(0, {});
+    ui_.setStatus(StatusPanel::Progress, {});
     result.outcome = ProgramResult::Outcome::Programmed;
     result.block = -1;
     ui_.message(text::kProgrammed);

@@ -4,6 +4,7 @@
 // code) and runs every programming action through one routine.
 
 #include "link/receiver.h"
+#include "link/secret_mask.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -58,9 +59,14 @@ public:
     Clock& clock() { return clock_; }
     Interaction& ui() { return ui_; }
 
+    // How an opening exchange ended.
+    enum class Opening {
+        Abandoned,    // no port, no reply or a wrong one: the user has been told why
+        Acknowledged, // the transmitter took the code
+        Refused,      // no acknowledgement of the code
+    };
     // Opens an exchange with the purpose byte: version query, code, acknowledgement.
-    // 0: abandoned (the user has been told why); 1: code acknowledged; 2: no acknowledgement.
-    int Init(uint8_t purpose);
+    Opening Init(uint8_t purpose);
 
     // The program-and-verify flow: disables the window, runs Init, then each block in turn:
     // build, send, wait, compare the echo byte by byte. Between blocks the exchange is
@@ -74,7 +80,8 @@ public:
 
     // Pieces of the flow, for the front ends' tests and tools.
     void sendBlock(const Block& wire, uint16_t secretBytes = 0);
-    // Waits for the echo and compares it; fills result's byte details on failure.
+    // Waits for the echo and compares it; fills result's byte details on failure. A device
+    // lost after a complete, matching echo of an action's last block does not count as lost.
     bool echoMatches(ProgramResult& result);
     void refresh(uint8_t purpose);
     void CiaComPort1DataAvailable();
@@ -93,6 +100,7 @@ private:
     void sendBytes(const QByteArray& bytes, bool secret = false);
     ProgramResult runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus);
     void wait(int n);
+    bool compareEcho(ProgramResult& result);
     void dropReceived();
     void throwIfLost();
 
@@ -107,10 +115,12 @@ private:
     QByteArray manufacturerCode_;
     QString lostReason_;
     Trace* trace_ = nullptr;
-    // Bytes of the echo now awaited that carry a PIN (bit per byte), for the trace, and how
-    // many bytes have come since the block was sent, however the echo was split.
+    // Bytes of the block now awaited that carry a PIN (bit per byte).
     uint16_t echoSecret_ = 0;
-    qsizetype echoReceived_ = 0;
+    // The block whose echo is awaited is the action's last (direct callers: always).
+    bool lastBlock_ = true;
+    // What the trace must not show: the codes and PINs sent in this run.
+    SecretMask secretMask_;
 };
 
 } // namespace nx410

@@ -1,28 +1,45 @@
 #include "link/trace.h"
 
 #include "link/errors.h"
+#include "link/files.h"
 
 #include <QDateTime>
 
 namespace nx410 {
 
-Trace::Trace(const QString& path) : file_(path)
-{
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        throw FileError(QStringLiteral("%1: %2").arg(path, file_.errorString()));
-}
+Trace::Trace(const QString& path) : file_(files::openForAppend(path)) {}
 
 QString Trace::formatBurst(char direction, const QByteArray& bytes, uint32_t secret, bool dropped)
+{
+    std::vector<bool> mask(static_cast<std::size_t>(bytes.size()));
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = i < 32 ? (secret >> i) & 1u : secret == kAllSecret;
+    return formatBurst(direction, bytes, mask, dropped);
+}
+
+QString Trace::formatBurst(char direction, const QByteArray& bytes, const std::vector<bool>& mask, bool dropped)
 {
     QString line(QChar::fromLatin1(direction));
     if (dropped)
         line += QStringLiteral(" (dropped)");
-    for (int i = 0; i < bytes.size(); ++i) {
-        const bool masked = i < 32 ? (secret >> i) & 1u : secret == kAllSecret;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const bool masked = i < qsizetype(mask.size()) && mask[static_cast<std::size_t>(i)];
         line += masked ? QStringLiteral(" **")
                        : QStringLiteral(" %1").arg(static_cast<uint8_t>(bytes[i]), 2, 16, QChar('0')).toUpper();
     }
     return line;
+}
+
+void Trace::sent(const QByteArray& bytes, const std::vector<bool>& mask)
+{
+    if (!bytes.isEmpty())
+        write(formatBurst('>', bytes, mask));
+}
+
+void Trace::received(const QByteArray& bytes, const std::vector<bool>& mask, bool dropped)
+{
+    if (!bytes.isEmpty())
+        write(formatBurst('<', bytes, mask, dropped));
 }
 
 void Trace::sent(const QByteArray& bytes, uint32_t secret)
@@ -37,11 +54,13 @@ void Trace::received(const QByteArray& bytes, uint32_t secret, bool dropped)
         write(formatBurst('<', bytes, secret, dropped));
 }
 
+void Trace::note(const QString& text) { write(QStringLiteral("! ") + text); }
+
 void Trace::write(const QString& line)
 {
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    file_.write((stamp + QChar(' ') + line + QChar('\n')).toUtf8());
-    file_.flush();
+    file_->write((stamp + QChar(' ') + line + QChar('\n')).toUtf8());
+    file_->flush();
 }
 
 } // namespace nx410

@@ -6,25 +6,35 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace nx410 {
 
 class Trace {
 public:
-    // Opens (appends to) the file; raises FileError when it cannot.
+    // Opens (appends to) the file, a new one or an existing regular file and nothing else;
+    // raises FileError when it cannot.
     explicit Trace(const QString& path);
 
     // Bit i of `secret` set: byte i of the burst is masked.
     void sent(const QByteArray& bytes, uint32_t secret = 0);
     void received(const QByteArray& bytes, uint32_t secret = 0, bool dropped = false);
+    // Flag i of `mask` set: byte i of the burst is masked.
+    void sent(const QByteArray& bytes, const std::vector<bool>& mask);
+    void received(const QByteArray& bytes, const std::vector<bool>& mask, bool dropped = false);
+    // A line that is not a burst: "! text" (a failure that support should see).
+    void note(const QString& text);
 
     static constexpr uint32_t kAllSecret = 0xFFFFFFFF;
     // The line for one burst, without the time: "> E0", "< 22 2C", "> ** ** ** **".
     static QString formatBurst(char direction, const QByteArray& bytes, uint32_t secret, bool dropped = false);
+    static QString formatBurst(char direction, const QByteArray& bytes, const std::vector<bool>& mask,
+                               bool dropped = false);
 
 private:
     void write(const QString& line);
-    QFile file_;
+    std::unique_ptr<QFile> file_;
 };
 
 } // namespace nx410

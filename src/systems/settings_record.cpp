@@ -2,9 +2,9 @@
 
 #include "link/codepage.h"
 #include "link/errors.h"
+#include "link/files.h"
 #include "systems/panel.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -80,20 +80,14 @@ QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const Fiel
 
 void writeRecordFile(const QString& path, const QByteArray& record)
 {
-    QFile file(path);
-    // ReadWrite opens an existing file at its start without emptying it, or creates a new one.
-    if (!file.open(QIODevice::ReadWrite))
-        throw FileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    if (file.write(record) != record.size() || !file.flush())
-        throw FileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    // One atomic step: a save cut short leaves the old file as it was, never half new.
+    files::saveRecordAtomically(path, record);
 }
 
 QByteArray readRecordFile(const QString& path, int size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.read(size);
+    // Only a regular file: a FIFO or a device in its place is a failed load, not a wait.
+    const QByteArray bytes = files::readRegularFile(path, size);
     if (bytes.size() < size)
         throw FileError(QStringLiteral("%1: the file is shorter than one record").arg(path));
     return bytes;

@@ -52,10 +52,11 @@ struct StoredValue {
 QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const FieldSpec> fields, const QByteArray& record);
 
 // Writes the record at the start of the file: an existing file is not shortened (its bytes
-// after the record stay), a new file is exactly one record long. Raises FileError.
+// after the record stay), a new file is exactly one record long. The file is replaced in one
+// step, so a failed save leaves it as it was. Raises FileError.
 void writeRecordFile(const QString& path, const QByteArray& record);
 // Reads the first `size` bytes of the file. Raises FileError when the file is missing,
-// unreadable or shorter than `size`.
+// unreadable, not a regular file or shorter than `size`.
 QByteArray readRecordFile(const QString& path, int size);
 
 // The window caption after a load or save names the file without its folder.

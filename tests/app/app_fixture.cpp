@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "app/exception_hook.h"
+#include "systems/system.h"
 
 namespace nx410::testing {
 
@@ -52,6 +53,15 @@ void AppTest::writeFile(const QString& name, const QByteArray& bytes) const
     QFile file(path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void AppTest::makeAllPanels()
+{
+    for (int i = 0; i < static_cast<int>(allSystems().size()); ++i)
+        form->systemPanel(i);
+    form->workingFrequencyPanel();
+    form->factoryPanel();
+    form->portPanel();
 }
 
 QStringList AppTest::shownPanels() const

@@ -22,6 +22,16 @@ inline const QString kTestSwitch = QStringLiteral("+QWERT");
 inline const QString kTestDefaultPin = QStringLiteral("NX41");
 inline const QString kPlainTitle = QStringLiteral("MARVEK - Program ustawienia nadajnika radiowego NX410");
 
+// Runs the window's handler of that name, as its control would.
+inline void run(TForm1& window, const char* handler)
+{
+    EXPECT_TRUE(window.handle(QString::fromLatin1(handler))) << "no handler " << handler;
+}
+inline void run(TForm1& window, const QString& handler)
+{
+    EXPECT_TRUE(window.handle(handler)) << "no handler " << handler.toStdString();
+}
+
 // The eight panels of the work area.
 inline const char* const kPanelNames[] = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox5",
                                           "GroupBox6", "GroupBox4", "GroupBox8", "GroupBox7"};
@@ -44,6 +54,8 @@ protected:
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
+    // Makes the widgets of every panel (each is otherwise made when first shown).
+    void makeAllPanels();
     // The panels not hidden, by objectName.
     QStringList shownPanels() const;
 

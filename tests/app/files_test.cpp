@@ -16,23 +16,23 @@
 namespace nx410::testing {
 namespace {
 
-using Handler = void (TForm1::*)();
-
-// Each system's menu choice and its "Załaduj" and "Zapisz".
+// Each system's menu choice and its "Załaduj" and "Zapisz", by the names of their handlers.
 struct SystemFiles {
     const char* id;
-    Handler menu;
-    Handler load;
-    Handler save;
+    QString menu;
+    QString load;
+    QString save;
 };
 
-const SystemFiles kSystems[] = {
-    {"okt", &TForm1::LarsOkltalny1Click, &TForm1::Button15Click, &TForm1::Button16Click},
-    {"dec", &TForm1::LARSDecymalny1Click, &TForm1::Button17Click, &TForm1::Button18Click},
-    {"vis", &TForm1::MILCOLD1Click, &TForm1::Button23Click, &TForm1::Button24Click},
-    {"nok", &TForm1::CenturionNR4K31Click, &TForm1::Button19Click, &TForm1::Button20Click},
-    {"mul", &TForm1::CenturionMulti1Click, &TForm1::Button21Click, &TForm1::Button22Click},
-};
+std::vector<SystemFiles> everySystem()
+{
+    std::vector<SystemFiles> systems;
+    for (const SystemSpec* sys : allSystems())
+        systems.push_back({sys->id, QString::fromUtf8(sys->menuHandler), QString::fromUtf8(sys->load.name) + "Click",
+                           QString::fromUtf8(sys->save.name) + "Click"});
+    return systems;
+}
+const std::vector<SystemFiles> kSystems = everySystem();
 
 const QString kCannotSave = QStringLiteral("Nie można zapisać pliku:\n");
 
@@ -108,9 +108,9 @@ TEST_F(AppTest, SavesThatCannotBeDoneAreReportedAndChangeNothing)
     };
     start();
     for (const SystemFiles& system : kSystems) {
-        (form.get()->*system.menu)();
+        run(*form, system.menu);
         ui.answerSave(path(QStringLiteral("dobry.") + ext(system)));
-        (form.get()->*system.save)();
+        run(*form, system.save);
         const QString caption = form->windowTitle();
         ASSERT_TRUE(caption.endsWith(QStringLiteral("(dobry.") + ext(system) + QLatin1Char(')')));
         for (const auto& c : cases) {
@@ -121,7 +121,7 @@ TEST_F(AppTest, SavesThatCannotBeDoneAreReportedAndChangeNothing)
             const Snapshot before = snapshot(dir.path());
             ui.messages.clear();
             ui.answerSave(target);
-            (form.get()->*system.save)();
+            run(*form, system.save);
             EXPECT_EQ(ui.messages, QStringList{kCannotSave + target});
             EXPECT_EQ(form->windowTitle(), caption);
             EXPECT_EQ(changed(before, snapshot(dir.path())), QStringList{});
@@ -140,10 +140,10 @@ TEST_F(AppTest, SaveOverAWriteProtectedFileIsReportedAndLeavesItsBytes)
     writeFile(QStringLiteral("chroniony.okt"), original);
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("chroniony.okt")), QFile::ReadOwner | QFile::ReadGroup));
     start();
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     form->setWindowTitle(QStringLiteral("named"));
     ui.answerSave(path(QStringLiteral("chroniony.okt")));
-    form->Button16Click();
+    run(*form, "Button16Click");
     EXPECT_EQ(ui.messages, QStringList{kCannotSave + path(QStringLiteral("chroniony.okt"))});
     EXPECT_EQ(form->windowTitle(), QStringLiteral("named"));
     EXPECT_EQ(readFile(QStringLiteral("chroniony.okt")), original);
@@ -161,7 +161,7 @@ TEST_F(AppTest, RandomFilesOfAnyLengthNeverBreakALoad)
             QByteArray garbage(4096, '\0');
             random.fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
             Panel& panel = form->systemModel(indexOf(system));
-            (form.get()->*system.menu)();
+            run(*form, system.menu);
             QStringList loadedWhole; // the panel after loading exactly one record
             for (const int length : {0, 1, size - 1, size, size + 1, 4096}) {
                 SCOPED_TRACE(QStringLiteral("seed %1, %2, %3 bytes").arg(seed).arg(ext(system)).arg(length).toStdString());
@@ -173,7 +173,7 @@ TEST_F(AppTest, RandomFilesOfAnyLengthNeverBreakALoad)
                 const QStringList before = values(panel);
 
                 ui.answerOpen(path(name));
-                (form.get()->*system.load)();
+                run(*form, system.load);
 
                 EXPECT_FALSE(ui.busy);
                 if (length < size) {
@@ -203,7 +203,7 @@ TEST_F(AppTest, PolishLettersAndBlanksInPathsSaveAndLoad)
         const QString name = QStringLiteral("obiekt Łódź Śląsk ĄĘŃ.") + ext(system);
         const QString file = path(folder + QLatin1Char('/') + name);
         Panel& panel = form->systemModel(indexOf(system));
-        (form.get()->*system.menu)();
+        run(*form, system.menu);
         // Every stored check box and radio group away from its start value, so the load has work.
         for (const RecordSlot& slot : allSystems()[indexOf(system)]->record.entries) {
             if (slot.kind == RecordSlot::Kind::Check)
@@ -214,7 +214,7 @@ TEST_F(AppTest, PolishLettersAndBlanksInPathsSaveAndLoad)
         const QStringList saved = values(panel);
 
         ui.answerSave(file);
-        (form.get()->*system.save)();
+        run(*form, system.save);
         EXPECT_EQ(QFileInfo(file).size(), recordSize(system));
         EXPECT_EQ(form->windowTitle(), kPlainTitle + QStringLiteral(" - (") + name + QLatin1Char(')'));
 
@@ -222,12 +222,12 @@ TEST_F(AppTest, PolishLettersAndBlanksInPathsSaveAndLoad)
         ASSERT_NE(values(panel), saved);
         form->setWindowTitle(QStringLiteral("named"));
         ui.answerOpen(file);
-        (form.get()->*system.load)();
+        run(*form, system.load);
         EXPECT_EQ(values(panel), saved);
         EXPECT_EQ(form->windowTitle(), kPlainTitle + QStringLiteral(" - (") + name + QLatin1Char(')'));
     }
     EXPECT_EQ(ui.messages, QStringList{});
-    EXPECT_EQ(QDir(path(folder)).entryList(QDir::Files).size(), int(std::size(kSystems)));
+    EXPECT_EQ(QDir(path(folder)).entryList(QDir::Files).size(), int(kSystems.size()));
 }
 
 // A sequence of choices, saves, loads (good, short, missing), a cancelled and a failed save,
@@ -246,7 +246,7 @@ TEST_F(AppTest, OnlyTheChosenFileAndConfigAtCloseAreWritten)
     // A default file for every system, a longer file to save over, files to load.
     for (const SystemFiles& system : kSystems) {
         ui.answerSave(path(QStringLiteral("default.") + ext(system)));
-        (form.get()->*system.save)();
+        run(*form, system.save);
         put(at(QStringLiteral("stary.") + ext(system)), QByteArray(300, '\x41'));
         put(at(QStringLiteral("wzor.") + ext(system)), QByteArray(recordSize(system), '\0'));
         put(at(QStringLiteral("krotki.") + ext(system)), QByteArray(recordSize(system) - 1, '\x01'));
@@ -256,25 +256,25 @@ TEST_F(AppTest, OnlyTheChosenFileAndConfigAtCloseAreWritten)
 
     QStringList written;
     for (const SystemFiles& system : kSystems) {
-        (form.get()->*system.menu)();
+        run(*form, system.menu);
         for (const QString& name : {QStringLiteral("wzor."), QStringLiteral("krotki."), QStringLiteral("brak.")}) {
             ui.answerOpen(at(name + ext(system)));
-            (form.get()->*system.load)();
+            run(*form, system.load);
         }
         ui.answerOpen(std::nullopt);
-        (form.get()->*system.load)();
+        run(*form, system.load);
         ui.answerSave(std::nullopt);
-        (form.get()->*system.save)();
+        run(*form, system.save);
         ui.answerSave(at(QStringLiteral("nowy/") + ext(system)));
-        (form.get()->*system.save)();
+        run(*form, system.save);
         for (const QString& name : {QStringLiteral("nowy."), QStringLiteral("stary.")}) {
             ui.answerSave(at(name + ext(system)));
-            (form.get()->*system.save)();
+            run(*form, system.save);
             written << name + ext(system);
         }
     }
     EXPECT_EQ(changed(dataBefore, snapshot(dir.path())), QStringList{}) << "before the close";
-    form->FormClose();
+    run(*form, "FormClose");
 
     written.sort();
     EXPECT_EQ(changed(targetBefore, snapshot(target.path())), written);

@@ -5,6 +5,11 @@
 #include "app/qt_interaction.h"
 #include "app_fixture.h"
 #include "link/errors.h"
+#include "link/trace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QEvent>
 #include <QPushButton>
@@ -17,30 +22,56 @@ struct HookCase {
     std::function<void()> fail;
     QStringList messages;
     QStringList details;
+    QString fault; // a fault of the program: what standard error and the trace get; "" none
 };
 
 std::vector<HookCase> hookCases()
 {
     return {
         {"serial port", [] { throw SerialPortError(QStringLiteral("port text"), QStringLiteral("the reason")); },
-         {QStringLiteral("port text")}, {QStringLiteral("the reason")}},
-        {"invalid number", [] { throw InvalidNumber(QStringLiteral("'1 ' is not a number")); }, {}, {}},
-        {"file", [] { throw FileError(QStringLiteral("x.okt: no such file")); }, {}, {}},
-        {"anything else", [] { throw std::runtime_error("other"); }, {}, {}},
+         {QStringLiteral("port text")}, {QStringLiteral("the reason")}, {}},
+        {"invalid number", [] { throw InvalidNumber(QStringLiteral("'1 ' is not a number")); }, {}, {}, {}},
+        {"file", [] { throw FileError(QStringLiteral("x.okt: no such file")); }, {}, {}, {}},
+        {"a fault of the program", [] { throw std::out_of_range("vector index 7 of 5"); }, {}, {},
+         QStringLiteral("vector index 7 of 5")},
+        {"not even an exception class", [] { throw 42; }, {}, {}, QStringLiteral("an exception of unknown type")},
     };
+}
+
+// The lines of a trace file that are not bursts.
+QStringList traceNotes(const QString& path)
+{
+    QFile file(path);
+    QStringList notes;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return notes;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (const auto at = line.indexOf(QStringLiteral(" ! ")); at >= 0)
+            notes << line.mid(at + 3);
+    return notes;
 }
 
 TEST(ExceptionHookTest, GuardReportsSerialPortErrorsOnlyAndEnablesTheWindow)
 {
     for (const HookCase& c : hookCases()) {
         SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString tracePath = QDir(dir.path()).filePath(QStringLiteral("trace.txt"));
+        Trace trace(tracePath);
         ScriptedInteraction ui;
         ui.setBusy(true);
         ExceptionHook hook(ui);
+        hook.setTrace(&trace);
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(hook.guard(c.fail));
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(ui.messages, c.messages);
         EXPECT_EQ(ui.details, c.details);
         EXPECT_FALSE(ui.busy);
+        // A fault of the program is not swallowed: one line on standard error and in the trace.
+        const QString expected = c.fault.isEmpty() ? QString() : ExceptionHook::unexpectedFailure(c.fault);
+        EXPECT_EQ(QString::fromStdString(stderrText), expected.isEmpty() ? QString() : expected + QLatin1Char('\n'));
+        EXPECT_EQ(traceNotes(tracePath), expected.isEmpty() ? QStringList{} : QStringList{expected});
     }
 }
 
@@ -81,11 +112,14 @@ TEST(ExceptionHookTest, TheApplicationCatchesWhatAnEventHandlerLetsSlip)
         ExceptionHook::install(&hook);
         Failing receiver(c.fail);
         QEvent event(QEvent::User);
+        ::testing::internal::CaptureStderr();
         EXPECT_NO_THROW(QCoreApplication::sendEvent(&receiver, &event));
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
         EXPECT_NO_THROW(QCoreApplication::processEvents());
+        const QString stderrText = QString::fromStdString(::testing::internal::GetCapturedStderr());
         ExceptionHook::uninstall(&hook);
         EXPECT_EQ(ui.messages.size(), 2 * c.messages.size());
+        EXPECT_EQ(stderrText.count(QStringLiteral("unexpected failure")), c.fault.isEmpty() ? 0 : 2);
         EXPECT_FALSE(ui.busy);
     }
 }
@@ -125,11 +159,11 @@ TEST(QtInteractionTest, DrivesTheWindowsStatusBarAndBusyState)
     link.setMissingPorts({}); // COM1 opens: no message box at start-up
     TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
     ui.attach(&window);
-    ui.setStatus(0, QStringLiteral("Programowanie parametrów..."));
-    ui.setStatus(2, QStringLiteral("D4"));
-    EXPECT_EQ(window.statusText(0), QStringLiteral("Programowanie parametrów..."));
-    EXPECT_EQ(window.statusText(1), QString());
-    EXPECT_EQ(window.statusText(2), QStringLiteral("D4"));
+    ui.setStatus(StatusPanel::Progress, QStringLiteral("Programowanie parametrów..."));
+    ui.setStatus(StatusPanel::Version, QStringLiteral("D4"));
+    EXPECT_EQ(window.statusText(StatusPanel::Progress), QStringLiteral("Programowanie parametrów..."));
+    EXPECT_EQ(window.statusText(StatusPanel::Spare), QString());
+    EXPECT_EQ(window.statusText(StatusPanel::Version), QStringLiteral("D4"));
     ui.setBusy(true);
     EXPECT_TRUE(window.isBusy());
     EXPECT_FALSE(window.centralWidget()->isEnabled());

@@ -177,7 +177,7 @@ protected:
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->LarsOkltalny1Click();
+        run(*form, "LarsOkltalny1Click");
         auto* edit = form->findChild<MaskEdit*>(form->systemModel(TForm1::systemIndex("okt")).name(field));
         edit->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();

@@ -22,24 +22,23 @@
 namespace nx410::testing {
 namespace {
 
-using MenuHandler = void (TForm1::*)();
+using MenuHandler = const char*;
 
 struct ShowCase {
-    const char* name;
-    MenuHandler handler;
-    const char* panel;
+    std::string name;
+    std::string panel;
 };
 
-const ShowCase kShowCases[] = {
-    {"LarsOkltalny1Click", &TForm1::LarsOkltalny1Click, "GroupBox1"},
-    {"LARSDecymalny1Click", &TForm1::LARSDecymalny1Click, "GroupBox2"},
-    {"MILCOLD1Click", &TForm1::MILCOLD1Click, "GroupBox3"},
-    {"CenturionNR4K31Click", &TForm1::CenturionNR4K31Click, "GroupBox5"},
-    {"CenturionMulti1Click", &TForm1::CenturionMulti1Click, "GroupBox6"},
-    {"Wybr1Click", &TForm1::Wybr1Click, "GroupBox4"},
-    {"Programowanie1Click", &TForm1::Programowanie1Click, "GroupBox8"},
-    {"Opcje2Click", &TForm1::Opcje2Click, "GroupBox7"},
-};
+// Each system's menu choice, then the other panels' menu items.
+std::vector<ShowCase> showCases()
+{
+    std::vector<ShowCase> cases;
+    for (const SystemSpec* sys : allSystems())
+        cases.push_back({sys->menuHandler, sys->groupBox});
+    cases.insert(cases.end(), {{"Wybr1Click", "GroupBox4"}, {"Programowanie1Click", "GroupBox8"}, {"Opcje2Click", "GroupBox7"}});
+    return cases;
+}
+const std::vector<ShowCase> kShowCases = showCases();
 
 int okt() { return TForm1::systemIndex("okt"); }
 
@@ -48,10 +47,10 @@ TEST_F(AppTest, EveryShowingHandlerLeavesOnlyItsPanelVisible)
     start({kTestSwitch});
     for (const ShowCase& first : kShowCases) {
         for (const ShowCase& second : kShowCases) {
-            SCOPED_TRACE(std::string(first.name) + " then " + second.name);
-            (form.get()->*first.handler)();
-            (form.get()->*second.handler)();
-            EXPECT_EQ(shownPanels(), QStringList{QString::fromLatin1(second.panel)});
+            SCOPED_TRACE(first.name + " then " + second.name);
+            run(*form, first.name.c_str());
+            run(*form, second.name.c_str());
+            EXPECT_EQ(shownPanels(), QStringList{QString::fromStdString(second.panel)});
         }
     }
     EXPECT_TRUE(ui.messages.isEmpty());
@@ -61,15 +60,93 @@ TEST_F(AppTest, MenuItemsTriggerTheirHandlers)
 {
     start({kTestSwitch});
     for (const ShowCase& c : kShowCases) {
-        QString itemName = QString::fromLatin1(c.name);
+        QString itemName = QString::fromStdString(c.name);
         itemName.chop(5); // "Click"
         auto* item = find<QAction>(itemName);
         ASSERT_NE(item, nullptr);
         item->trigger();
-        EXPECT_EQ(shownPanels(), QStringList{QString::fromLatin1(c.panel)}) << c.name;
+        EXPECT_EQ(shownPanels(), QStringList{QString::fromStdString(c.panel)}) << c.name;
     }
     find<QAction>(QStringLiteral("Informacje1"))->trigger();
     EXPECT_EQ(ui.messages.size(), 1);
+}
+
+// The handlers by the names the documentation gives them: every one is there once, each
+// names the operation and the system or field it acts on, and every "...Click" names a control.
+TEST_F(AppTest, NamedHandlersAreInOneTable)
+{
+    const struct {
+        const char* name;
+        Operation operation;
+        const char* system; // or null
+        int field;          // with no system
+    } cases[] = {
+        {"LarsOkltalny1Click", Operation::SelectSystem, "okt", -1},
+        {"Button1Click", Operation::ProgramSystem, "okt", -1},
+        {"Button3Click", Operation::CancelSystem, "okt", -1},
+        {"Button15Click", Operation::LoadSettingsFile, "okt", -1},
+        {"Button16Click", Operation::SaveSettingsFile, "okt", -1},
+        {"Zapis_okt", Operation::WriteSettings, "okt", -1},
+        {"Odczyt_okt", Operation::ReadSettings, "okt", -1},
+        {"LARSDecymalny1Click", Operation::SelectSystem, "dec", -1},
+        {"Button4Click", Operation::CancelSystem, "dec", -1},
+        {"Button5Click", Operation::ProgramSystem, "vis", -1},
+        {"Button23Click", Operation::LoadSettingsFile, "vis", -1},
+        {"Zapis_vis", Operation::WriteSettings, "vis", -1},
+        {"CenturionNR4K31Click", Operation::SelectSystem, "nok", -1},
+        {"Button20Click", Operation::SaveSettingsFile, "nok", -1},
+        {"Button11Click", Operation::ProgramSystem, "mul", -1},
+        {"Odczyt_mul", Operation::ReadSettings, "mul", -1},
+        {"Wybr1Click", Operation::ShowWorkingFrequency, nullptr, -1},
+        {"Button7Click", Operation::SetWorkingFrequency, nullptr, -1},
+        {"Button25Click", Operation::ProgramFactory, nullptr, -1},
+        {"FcExit", Operation::LeaveFrequencyField, nullptr, factory_fields::Fc},
+        {"Button13Click", Operation::ChoosePort, nullptr, -1},
+        {"FormClose", Operation::Close, nullptr, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NamedHandler* h = findHandler(QString::fromLatin1(c.name));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->operation, c.operation);
+        EXPECT_EQ(h->argument, c.system ? TForm1::systemIndex(c.system) : c.field);
+    }
+    EXPECT_EQ(findHandler(u"Button99Click"), nullptr);
+
+    // Seven per system (menu choice, four buttons, writer, reader) and the window's own.
+    QStringList names;
+    for (const NamedHandler& h : namedHandlers())
+        names << h.name;
+    EXPECT_EQ(names.size(), 7 * static_cast<int>(allSystems().size()) + 16);
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), static_cast<int>(namedHandlers().size())) << "a name twice";
+
+    start({kTestSwitch});
+    makeAllPanels();
+    for (const NamedHandler& h : namedHandlers()) {
+        if (!h.name.endsWith(QLatin1String("Click")))
+            continue;
+        const QString control = h.name.chopped(5);
+        EXPECT_TRUE(form->findChild<QPushButton*>(control) || form->findChild<QAction*>(control)) << h.name.toStdString();
+    }
+    EXPECT_FALSE(form->handle(u"Button99Click"));
+}
+
+// Nothing but the work area's two labels is made at start; a panel's widgets come with its
+// first showing, and stay.
+TEST_F(AppTest, PanelsAreMadeWhenFirstShown)
+{
+    start({kTestSwitch});
+    EXPECT_TRUE(form->builtPanels().empty());
+    EXPECT_EQ(form->findChildren<QGroupBox*>().size(), 0);
+    run(*form, "LarsOkltalny1Click");
+    ASSERT_EQ(form->builtPanels().size(), 1u);
+    EXPECT_EQ(form->builtPanels()[0]->objectName(), QStringLiteral("GroupBox1"));
+    QWidget* first = form->builtPanels()[0];
+    run(*form, "Opcje2Click");
+    run(*form, "LarsOkltalny1Click");
+    EXPECT_EQ(form->builtPanels().size(), 2u);
+    EXPECT_EQ(form->findChild<QGroupBox*>(QStringLiteral("GroupBox1")), first);
 }
 
 TEST_F(AppTest, MenuTextsInOrder)
@@ -96,6 +173,7 @@ TEST_F(AppTest, MenuTextsInOrder)
 TEST_F(AppTest, WindowLayout)
 {
     start();
+    makeAllPanels();
     EXPECT_EQ(form->size(), QSize(579, 519));
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(find<QWidget>(QStringLiteral("Panel1"))->size(), QSize(569, 449));
@@ -129,6 +207,7 @@ TEST_F(AppTest, WindowLayout)
 TEST_F(AppTest, SystemPanelHasItsFieldsAndButtonsFromTheTable)
 {
     start();
+    makeAllPanels();
     const SystemSpec& sys = lars_octal::kSystem;
     auto* panel = find<QGroupBox>(QString::fromUtf8(sys.groupBox));
     ASSERT_NE(panel, nullptr);
@@ -159,24 +238,22 @@ TEST_F(AppTest, CancelButtonsAndTheCaption)
 {
     start({kTestSwitch});
     const QString named = QStringLiteral("named");
-    const struct {
-        MenuHandler show;
-        MenuHandler cancel;
+    struct Case {
+        QString show;
+        QString cancel;
         bool plainCaption;
-    } cases[] = {
-        {&TForm1::LarsOkltalny1Click, &TForm1::Button3Click, true},
-        {&TForm1::LARSDecymalny1Click, &TForm1::Button4Click, true},
-        {&TForm1::MILCOLD1Click, &TForm1::Button6Click, true},
-        {&TForm1::CenturionNR4K31Click, &TForm1::Button10Click, true},
-        {&TForm1::CenturionMulti1Click, &TForm1::Button12Click, true},
-        {&TForm1::Wybr1Click, &TForm1::Button8Click, false},
-        {&TForm1::Opcje2Click, &TForm1::Button14Click, false},
-        {&TForm1::Programowanie1Click, &TForm1::Button26Click, false},
     };
+    std::vector<Case> cases;
+    for (const SystemSpec* sys : allSystems())
+        cases.push_back({QString::fromUtf8(sys->menuHandler), QString::fromUtf8(sys->cancel.name) + "Click", true});
+    cases.insert(cases.end(), {{"Wybr1Click", "Button8Click", false},
+                               {"Opcje2Click", "Button14Click", false},
+                               {"Programowanie1Click", "Button26Click", false}});
     for (const auto& c : cases) {
-        (form.get()->*c.show)();
+        SCOPED_TRACE(c.show.toStdString());
+        run(*form, c.show);
         form->setWindowTitle(named);
-        (form.get()->*c.cancel)();
+        run(*form, c.cancel);
         EXPECT_TRUE(shownPanels().isEmpty());
         EXPECT_EQ(form->windowTitle(), c.plainCaption ? kPlainTitle : named);
     }
@@ -192,12 +269,12 @@ TEST_F(AppTest, ShowingHandlersAndTheCaption)
         MenuHandler show;
         bool plainCaption;
     } cases[] = {
-        {&TForm1::LarsOkltalny1Click, true}, {&TForm1::Wybr1Click, true}, {&TForm1::Opcje2Click, true},
-        {&TForm1::Programowanie1Click, false},
+        {"LarsOkltalny1Click", true}, {"Wybr1Click", true}, {"Opcje2Click", true},
+        {"Programowanie1Click", false},
     };
     for (const auto& c : cases) {
         form->setWindowTitle(named);
-        (form.get()->*c.show)();
+        run(*form, c.show);
         EXPECT_EQ(form->windowTitle(), c.plainCaption ? kPlainTitle : named);
     }
 }
@@ -205,7 +282,7 @@ TEST_F(AppTest, ShowingHandlersAndTheCaption)
 TEST_F(AppTest, InformationMessage)
 {
     start();
-    form->Informacje1Click();
+    run(*form, "Informacje1Click");
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora "
                                                       "!!!\n\r\r               Wersja 3.31 \n\r\r(Od numeru seryjnego "
                                                       "35XXXX)")});
@@ -263,7 +340,7 @@ TEST_F(AppTest, DefaultFileIsLoadedWhenTheSystemIsChosen)
 {
     writeFile(QStringLiteral("default.okt"), changedOctalRecord());
     start();
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     const Panel& model = form->systemModel(okt());
     EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("123"));
     EXPECT_EQ(model.shownText(lars_octal::Nr_grup_okt), QStringLiteral("C"));
@@ -283,7 +360,7 @@ TEST_F(AppTest, WithoutDefaultFileThePanelKeepsItsContents)
     start();
     form->systemModel(okt()).setText(lars_octal::Nr_nad_okt, QStringLiteral("777"));
     form->setWindowTitle(QStringLiteral("named"));
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     EXPECT_EQ(form->systemModel(okt()).shownText(lars_octal::Nr_nad_okt), QStringLiteral("777"));
     EXPECT_EQ(form->windowTitle(), kPlainTitle);
     EXPECT_EQ(shownPanels(), QStringList{QStringLiteral("GroupBox1")});
@@ -292,9 +369,9 @@ TEST_F(AppTest, WithoutDefaultFileThePanelKeepsItsContents)
 TEST_F(AppTest, UnreadableDefaultFileChangesNothingAndShowsNoPanel)
 {
     start();
-    form->Opcje2Click();
+    run(*form, "Opcje2Click");
     writeFile(QStringLiteral("default.okt"), changedOctalRecord().left(95));
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     EXPECT_EQ(form->systemModel(okt()).shownText(lars_octal::Nr_nad_okt), QStringLiteral("001"));
     EXPECT_EQ(form->windowTitle(), kPlainTitle);
     // The panel of before is hidden only by a choice that succeeds.
@@ -357,33 +434,33 @@ TEST_F(AppTest, EverySystemSavesAndLoadsThroughItsDialogs)
 TEST_F(AppTest, NamedSaveAndLoadHandlersOfLarsOctal)
 {
     start();
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     Panel& model = form->systemModel(okt());
     model.setText(lars_octal::Nr_nad_okt, QStringLiteral("105"));
     ui.answerSave(path(QStringLiteral("mine.okt")));
-    form->Button16Click();
+    run(*form, "Button16Click");
     const QByteArray saved = readFile(QStringLiteral("mine.okt"));
     ASSERT_EQ(saved.size(), 96);
     EXPECT_EQ(saved.mid(4, 4), QByteArray("\x03" "1 5", 4));
 
     model.setText(lars_octal::Nr_nad_okt, QStringLiteral("7"));
     ui.answerOpen(path(QStringLiteral("mine.okt")));
-    form->Button15Click();
+    run(*form, "Button15Click");
     EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("105"));
     EXPECT_EQ(form->openDialogFile(okt()), path(QStringLiteral("mine.okt")));
 
     // Zapis_okt and Odczyt_okt work on the names the dialogs hold.
     model.setText(lars_octal::Nr_nad_okt, QStringLiteral("2"));
-    form->Zapis_okt();
+    run(*form, "Zapis_okt");
     model.setText(lars_octal::Nr_nad_okt, QStringLiteral("3"));
-    form->Odczyt_okt();
+    run(*form, "Odczyt_okt");
     EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("200"));
 }
 
 TEST_F(AppTest, CancelledOrFailedLoadsChangeNothing)
 {
     start();
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     writeFile(QStringLiteral("short.okt"), changedOctalRecord().left(95));
     writeFile(QStringLiteral("good.okt"), changedOctalRecord());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.okt")));
@@ -400,7 +477,7 @@ TEST_F(AppTest, CancelledOrFailedLoadsChangeNothing)
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.value_or(QStringLiteral("cancelled")).toStdString());
         ui.answerOpen(answer);
-        form->Button15Click();
+        run(*form, "Button15Click");
         EXPECT_EQ(encodeRecord(lars_octal::kSystem.record, model).toHex(), before.toHex());
         EXPECT_EQ(form->windowTitle(), QStringLiteral("named"));
     }
@@ -411,12 +488,12 @@ TEST_F(AppTest, CancelledOrFailedLoadsChangeNothing)
 TEST_F(AppTest, SaveIntoAMissingFolderIsReportedAndLeavesTheCaption)
 {
     start();
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     form->setWindowTitle(QStringLiteral("named"));
     // Longer than 100 characters too: the whole path is used and shown.
     const QString target = path(QStringLiteral("no-such-folder/") + QString(120, QLatin1Char('x')) + QStringLiteral(".okt"));
     ui.answerSave(target);
-    form->Button16Click();
+    run(*form, "Button16Click");
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Nie można zapisać pliku:\n") + target});
     ASSERT_EQ(ui.details.size(), 1);
     EXPECT_FALSE(ui.details[0].isEmpty());
@@ -427,10 +504,10 @@ TEST_F(AppTest, SaveIntoAMissingFolderIsReportedAndLeavesTheCaption)
 TEST_F(AppTest, SaveOverALongerFileKeepsItsTail)
 {
     start();
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     writeFile(QStringLiteral("long.okt"), QByteArray(200, '\x5A'));
     ui.answerSave(path(QStringLiteral("long.okt")));
-    form->Button16Click();
+    run(*form, "Button16Click");
     const QByteArray written = readFile(QStringLiteral("long.okt"));
     ASSERT_EQ(written.size(), 200);
     EXPECT_EQ(written.left(96).toHex(), encodeRecord(lars_octal::kSystem.record, form->systemModel(okt())).toHex());
@@ -450,9 +527,9 @@ TEST_F(AppTest, PortChoice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
         ui.messages.clear();
-        form->Opcje2Click();
+        run(*form, "Opcje2Click");
         find<QRadioButton>(QStringLiteral("COM%1").arg(c.port))->setChecked(true);
-        form->Button13Click();
+        run(*form, "Button13Click");
         EXPECT_EQ(link.isOpen(), c.opens);
         EXPECT_EQ(link.portNumber(), c.port);
         if (c.opens) {
@@ -470,6 +547,7 @@ TEST_F(AppTest, PortButtonsShowTheirDevices)
 {
     settings.setPortDevice(2, QStringLiteral("/dev/ttyUSB7"));
     start();
+    makeAllPanels();
     for (int port = 1; port <= 4; ++port)
         EXPECT_EQ(find<QLabel>(QStringLiteral("COM%1Device").arg(port))->text(), settings.deviceForPort(port));
     EXPECT_EQ(find<QLabel>(QStringLiteral("COM2Device"))->text(), QStringLiteral("/dev/ttyUSB7"));
@@ -478,11 +556,11 @@ TEST_F(AppTest, PortButtonsShowTheirDevices)
 TEST_F(AppTest, ACheckedButtonLeftWithCancelIsStoredAtClose)
 {
     start();
-    form->Opcje2Click();
+    run(*form, "Opcje2Click");
     find<QRadioButton>(QStringLiteral("COM4"))->setChecked(true);
-    form->Button14Click();
+    run(*form, "Button14Click");
     EXPECT_EQ(link.portNumber(), 1);
-    form->FormClose();
+    run(*form, "FormClose");
     EXPECT_EQ(readFile(kConfigFileName).left(4).toHex(' '), QByteArray("00 00 00 01"));
 }
 
@@ -491,8 +569,8 @@ TEST_F(AppTest, ACheckedButtonLeftWithCancelIsStoredAtClose)
 TEST_F(AppTest, FrequencyRangeCheckOnLeaving)
 {
     start({kTestSwitch});
-    using Exit = void (TForm1::*)();
-    const Exit exits[4] = {&TForm1::FaExit, &TForm1::FbExit, &TForm1::FcExit, &TForm1::FdExit};
+    using Exit = const char*;
+    const Exit exits[4] = {"FaExit", "FbExit", "FcExit", "FdExit"};
     const struct {
         const char* text;
         const char* message; // "" none
@@ -510,7 +588,7 @@ TEST_F(AppTest, FrequencyRangeCheckOnLeaving)
             SCOPED_TRACE(std::to_string(f) + " " + c.text);
             ui.messages.clear();
             form->factoryModel().setText(factory_fields::Fa + f, QString::fromUtf8(c.text));
-            (form.get()->*exits[f])();
+            run(*form, exits[f]);
             EXPECT_EQ(ui.messages, *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
             EXPECT_EQ(form->factoryModel().shownText(factory_fields::Fa + f), QString::fromUtf8(c.after));
         }
@@ -520,6 +598,7 @@ TEST_F(AppTest, FrequencyRangeCheckOnLeaving)
 TEST_F(AppTest, FactoryPanelFields)
 {
     start();
+    makeAllPanels();
     for (const char* name : {"Fa", "Fb", "Fc", "Fd"}) {
         auto* edit = find<QLineEdit>(QString::fromLatin1(name));
         EXPECT_EQ(edit->text(), QStringLiteral("158.9625"));

@@ -47,8 +47,8 @@ TEST_F(AppTest, ProgramLarsOctalEndToEnd)
 {
     link.attach(sim::Config{});
     start();
-    form->LarsOkltalny1Click();
-    form->Button1Click();
+    run(*form, "LarsOkltalny1Click");
+    run(*form, "Button1Click");
 
     // The worked example of the panel's start values, in wire form.
     const QByteArray block = QByteArray::fromHex("01FF1CCAA00C50100300");
@@ -89,7 +89,7 @@ TEST_F(AppTest, ProgramOutcomesReachTheUser)
         link.attach(config);
         ui.setDefaultPin(QString::fromLatin1(c.pin));
         TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
-        window.Button1Click();
+        run(window, "Button1Click");
         EXPECT_EQ(ui.messages, QStringList{c.message});
         EXPECT_FALSE(ui.busy);
     }
@@ -99,9 +99,9 @@ TEST_F(AppTest, EncoderFailureEndsSilentlyAndGivesTheWindowBack)
 {
     link.attach(sim::Config{});
     start();
-    form->LarsOkltalny1Click();
+    run(*form, "LarsOkltalny1Click");
     form->systemModel(okt()).setText(lars_octal::Czas_testh_okt, QString()); // both hour digits empty
-    form->Button1Click();
+    run(*form, "Button1Click");
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_FALSE(ui.busy);
     EXPECT_EQ(ui.pinDialogs, 1);
@@ -115,7 +115,7 @@ TEST_F(AppTest, ClosedPortIsReportedByTheExchange)
     link.setMissingPorts({1});
     start();
     ui.messages.clear();
-    form->Button1Click();
+    run(*form, "Button1Click");
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Wybierz właściwy port COM !!!")});
     EXPECT_FALSE(ui.busy);
 }
@@ -141,9 +141,9 @@ TEST_F(AppTest, WorkingFrequencyIsSetAndThePanelClosesWhateverTheOutcome)
         config.fault = c.fault;
         link.attach(config);
         TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
-        window.Wybr1Click();
+        run(window, "Wybr1Click");
         window.findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(c.button))->setChecked(true);
-        window.Button7Click();
+        run(window, "Button7Click");
         EXPECT_EQ(ui.messages, QStringList{c.message});
         EXPECT_TRUE(window.findChild<QGroupBox*>(QStringLiteral("GroupBox4"))->isHidden());
         EXPECT_FALSE(ui.busy);
@@ -166,12 +166,12 @@ TEST_F(AppTest, FactoryProgrammingSendsPinAndFourFrequencies)
     config.manufacturerCodes["D4"] = "QWER";
     link.attach(config);
     start({kTestSwitch});
-    form->Programowanie1Click();
+    run(*form, "Programowanie1Click");
     Panel& model = form->factoryModel();
     model.setText(factory_fields::FPIN, QStringLiteral("5678"));
     model.setText(factory_fields::Fb, QStringLiteral("148.0000"));
     model.setText(factory_fields::Fd, QStringLiteral("175.9999"));
-    form->Button25Click();
+    run(*form, "Button25Click");
 
     EXPECT_EQ(ui.messages, QStringList{kProgrammed});
     EXPECT_TRUE(shownPanels().isEmpty());
@@ -193,9 +193,9 @@ TEST_F(AppTest, FactoryProgrammingWithAnUnfinishedFrequencyStopsSilently)
     config.manufacturerCodes["D4"] = "QWER";
     link.attach(config);
     start({kTestSwitch});
-    form->Programowanie1Click();
+    run(*form, "Programowanie1Click");
     form->factoryModel().setText(factory_fields::Fc, QStringLiteral("15"));
-    form->Button25Click();
+    run(*form, "Button25Click");
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_FALSE(ui.busy);
     EXPECT_TRUE(shownPanels().isEmpty());

@@ -80,11 +80,11 @@ protected:
     }
 
     // Runs a handler and returns how long it took, in ms of the wall clock.
-    qint64 timed(void (TForm1::*handler)())
+    qint64 timed(const QString& handler)
     {
         QElapsedTimer elapsed;
         elapsed.start();
-        (window.get()->*handler)();
+        run(*window, handler);
         return elapsed.elapsed();
     }
 
@@ -135,42 +135,35 @@ protected:
 };
 
 // "Programuj" of each system panel: one exchange, then the system's blocks, each after an
-// exchange refresh but the first; the operator PIN is asked for once.
-struct SystemAction {
-    const char* id;
-    void (TForm1::*menu)();
-    void (TForm1::*program)();
-    int fixedMs;
-};
+// exchange refresh but the first; the operator PIN is asked for once. The fixed waits follow
+// from the number of blocks (MILCOL D sends three, the others one).
+constexpr int fixedMsFor(int blocks) { return kOpening + blocks * kEcho + (blocks - 1) * kRefresh; }
+static_assert(fixedMsFor(1) == kOneBlockMs && fixedMsFor(3) == kMilcolMs);
 
-class SystemAtRealSpeed : public RealSpeed, public ::testing::WithParamInterface<SystemAction> {};
+class SystemAtRealSpeed : public RealSpeed, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SystemAtRealSpeed, ProgramsThroughAPseudoTerminal)
 {
-    const SystemAction& action = GetParam();
+    const int system = GetParam();
+    const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
     start({});
-    (window.get()->*action.menu)();
-    const qint64 elapsed = timed(action.program);
+    run(*window, sys.menuHandler);
+    // The blocks of the panel as it stands, worked out before the button is pressed.
+    const std::vector<BlockStep> steps = sys.programming(window->systemModel(system));
+    const qint64 elapsed = timed(QString::fromUtf8(sys.program.name) + QStringLiteral("Click"));
 
-    expectFinished(kProgrammed, elapsed, action.fixedMs);
+    expectFinished(kProgrammed, elapsed, fixedMsFor(static_cast<int>(steps.size())));
     EXPECT_EQ(ui.pinDialogs, 1);
 
     // Every block arrived whole after an accepted code and came back as it went.
-    const int system = TForm1::systemIndex(action.id);
     QStringList expected;
-    for (const BlockStep& step : allSystems()[system]->programming(window->systemModel(system)))
+    for (const BlockStep& step : steps)
         expected << opening("E0") << echoed(hexOf(step.build()));
     EXPECT_EQ(transcript(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EverySystem, SystemAtRealSpeed,
-    ::testing::Values(SystemAction{"okt", &TForm1::LarsOkltalny1Click, &TForm1::Button1Click, kOneBlockMs},
-                      SystemAction{"dec", &TForm1::LARSDecymalny1Click, &TForm1::Button2Click, kOneBlockMs},
-                      SystemAction{"vis", &TForm1::MILCOLD1Click, &TForm1::Button5Click, kMilcolMs},
-                      SystemAction{"nok", &TForm1::CenturionNR4K31Click, &TForm1::Button9Click, kOneBlockMs},
-                      SystemAction{"mul", &TForm1::CenturionMulti1Click, &TForm1::Button11Click, kOneBlockMs}),
-    [](const auto& info) { return std::string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(EverySystem, SystemAtRealSpeed, ::testing::Range(0, static_cast<int>(allSystems().size())),
+                         [](const auto& info) { return std::string(allSystems()[static_cast<std::size_t>(info.param)]->id); });
 
 // "Ustaw" with frequency C: the working-frequency block carries the selector and the operator
 // PIN, and the panel closes afterwards.
@@ -178,9 +171,9 @@ TEST_F(RealSpeed, Button7ClickSetsWorkingFrequencyC)
 {
     start({QStringLiteral("--pin"), QStringLiteral("7391")});
     ui.answerPinOk(QStringLiteral("7391"));
-    window->Wybr1Click();
+    run(*window, "Wybr1Click");
     window->findChild<QRadioButton*>(QStringLiteral("RadioButton3"))->setChecked(true);
-    const qint64 elapsed = timed(&TForm1::Button7Click);
+    const qint64 elapsed = timed(QStringLiteral("Button7Click"));
 
     expectFinished(kProgrammed, elapsed, kOneBlockMs);
     EXPECT_TRUE(window->findChild<QGroupBox*>(QStringLiteral("GroupBox4"))->isHidden());
@@ -195,13 +188,13 @@ TEST_F(RealSpeed, Button25ClickProgramsFrequenciesAndTheNewPin)
     const QString code = QStringLiteral("KRTX");
     settings.setManufacturerCode(QStringLiteral("D4"), code);
     start({QStringLiteral("--code"), QStringLiteral("D4=") + code}, {kTestSwitch});
-    window->Programowanie1Click();
+    run(*window, "Programowanie1Click");
     const QString newPin = QStringLiteral("5678"); // the simulator starts with 1234
     Panel& factory = window->factoryModel();
     factory.setText(factory_fields::FPIN, newPin);
     factory.setText(factory_fields::Fb, QStringLiteral("148.0000"));
     factory.setText(factory_fields::Fd, QStringLiteral("175.9999"));
-    const qint64 elapsed = timed(&TForm1::Button25Click);
+    const qint64 elapsed = timed(QStringLiteral("Button25Click"));
 
     expectFinished(kProgrammed, elapsed, kFactoryMs);
     EXPECT_EQ(ui.pinDialogs, 0);
@@ -216,7 +209,7 @@ TEST_F(RealSpeed, Button25ClickProgramsFrequenciesAndTheNewPin)
 
     // An exchange for parameters with the new PIN: the simulator acknowledges it.
     ui.answerPinOk(newPin);
-    EXPECT_EQ(window->session().Init(kPurposeParameters), 1) << sim->diagnostics().toStdString();
+    EXPECT_EQ(window->session().Init(kPurposeParameters), Session::Opening::Acknowledged) << sim->diagnostics().toStdString();
 }
 
 } // namespace

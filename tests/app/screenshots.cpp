@@ -79,8 +79,8 @@ std::pair<QString, QString> programOnce(const nx410::ProgramSettings& settings, 
     link.attach(config);
     ui.setDefaultPin(QString::fromLatin1(config.operatorPin));
     nx410::TForm1 window(link, clock, ui, settings, dataDir, {QStringLiteral("nx410-setup")});
-    window.LarsOkltalny1Click();
-    window.Button1Click();
+    window.handle(QStringLiteral("LarsOkltalny1Click"));
+    window.handle(QStringLiteral("Button1Click"));
     if (ui.messages.isEmpty())
         return {};
     return {ui.messages.last(), ui.details.value(ui.messages.size() - 1)};
@@ -113,25 +113,25 @@ int main(int argc, char* argv[])
     save(window, "main-window.png");
 
     // The five system panels, as the menu "Wybór systemu" shows them.
-    window.LarsOkltalny1Click();
+    window.handle(QStringLiteral("LarsOkltalny1Click"));
     save(window, "lars-octal.png");
-    window.LARSDecymalny1Click();
+    window.handle(QStringLiteral("LARSDecymalny1Click"));
     save(window, "lars1-decimal.png");
-    window.MILCOLD1Click();
+    window.handle(QStringLiteral("MILCOLD1Click"));
     save(window, "milcol-d.png");
-    window.CenturionNR4K31Click();
+    window.handle(QStringLiteral("CenturionNR4K31Click"));
     save(window, "centurion-nr4k3.png");
-    window.CenturionMulti1Click();
+    window.handle(QStringLiteral("CenturionMulti1Click"));
     save(window, "centurion-multi.png");
 
-    window.Wybr1Click();
+    window.handle(QStringLiteral("Wybr1Click"));
     save(window, "frequency.png");
     // The manufacturer's panel; its PIN field shows password characters only.
-    window.Programowanie1Click();
+    window.handle(QStringLiteral("Programowanie1Click"));
     save(window, "factory.png");
-    window.Opcje2Click();
+    window.handle(QStringLiteral("Opcje2Click"));
     save(window, "port.png");
-    window.Button14Click();
+    window.handle(QStringLiteral("Button14Click"));
 
     {
         nx410::TForm2 dialog(&window);

@@ -239,12 +239,12 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
             Trace trace(tracePath);
             window.session().setTrace(&trace);
             if (c.action == Action::WorkingFrequency) {
-                window.Wybr1Click();
+                run(window, "Wybr1Click");
                 window.findChild<QRadioButton*>(QStringLiteral("RadioButton3"))->setChecked(true);
-                window.Button7Click();
+                run(window, "Button7Click");
             } else {
-                window.Programowanie1Click();
-                window.Button25Click();
+                run(window, "Programowanie1Click");
+                run(window, "Button25Click");
             }
             window.session().setTrace(nullptr);
             for (const SystemSpec* system : allSystems()) {
@@ -252,7 +252,7 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
                 window.saveSettingsFile(TForm1::systemIndex(system->id));
             }
             fpinAtClose = window.factoryModel().plainText(factory_fields::FPIN);
-            window.FormClose();
+            run(window, "FormClose");
         }
         const QByteArray printed = output.finish();
 

@@ -1,7 +1,7 @@
 // Start-up of the main window (config.dat, port, factory switch) and config.dat at close,
 // byte for byte.
 
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/factory_fields.h"
 #include "app_fixture.h"
 #include "link/codepage.h"
@@ -34,11 +34,13 @@ QByteArray configBytes(std::array<uint8_t, 4> ports, const std::array<QByteArray
 
 const std::array<QByteArray, 4> kStartFrequencies{"158.9625", "158.9625", "158.9625", "158.9625"};
 
-QString checkedPortButton(const TForm1& form)
+// The port buttons as the port panel shows them (made now if it has not been shown yet).
+QString checkedPortButton(TForm1& form)
 {
     QStringList checked;
+    QGroupBox* panel = form.portPanel();
     for (int port = 1; port <= 4; ++port)
-        if (form.findChild<QRadioButton*>(QStringLiteral("COM%1").arg(port))->isChecked())
+        if (panel->findChild<QRadioButton*>(QStringLiteral("COM%1").arg(port))->isChecked())
             checked << QStringLiteral("COM%1").arg(port);
     return checked.join(QLatin1Char(','));
 }
@@ -139,7 +141,7 @@ TEST_F(AppTest, PortBytesChooseTheCheckedButtonAndThePort)
         EXPECT_EQ(fresh.portNumber(), c.port);
         EXPECT_EQ(fresh.portName(), QStringLiteral("COM%1").arg(c.port));
         // Closing writes the buttons as they are.
-        window.FormClose();
+        run(window, "FormClose");
         std::array<uint8_t, 4> expected{};
         for (int p = 0; p < 4; ++p)
             expected[p] = QStringLiteral("COM%1").arg(p + 1) == QString::fromLatin1(c.checked) ? 1 : 0;
@@ -158,7 +160,7 @@ TEST_F(AppTest, FrequenciesComeFromTheFileAndGoBackAsPlainTexts)
                               QStringLiteral("___.____")};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(form->factoryModel().shownText(factory_fields::Fa + i), shown[i]) << i;
-    form->FormClose();
+    run(*form, "FormClose");
     // Plain texts: the empty positions as blanks, the point kept.
     const std::array<QByteArray, 4> written{"150.1234", "175.9999", "16 .    ", "   .    "};
     EXPECT_EQ(readFile(kConfigFileName).toHex(' '), configBytes({1, 0, 0, 0}, written).toHex(' '));
@@ -169,7 +171,7 @@ TEST_F(AppTest, LongerFileKeepsItsTail)
     const QByteArray tail = QByteArray::fromHex("DEADBEEF42");
     writeFile(kConfigFileName, configBytes({0, 1, 0, 0}, kStartFrequencies) + tail);
     start();
-    form->FormClose();
+    run(*form, "FormClose");
     const QByteArray written = readFile(kConfigFileName);
     ASSERT_EQ(written.size(), 50);
     EXPECT_EQ(written.right(5).toHex(' '), tail.toHex(' '));
@@ -181,7 +183,7 @@ TEST_F(AppTest, PinLeftByAnOlderFileShowsAndIsWrittenEmpty)
     writeFile(kConfigFileName, configBytes({1, 0, 0, 0}, kStartFrequencies, "AB12"));
     start();
     EXPECT_EQ(form->factoryModel().plainText(factory_fields::FPIN), QStringLiteral("AB12"));
-    form->FormClose();
+    run(*form, "FormClose");
     EXPECT_EQ(readFile(kConfigFileName).toHex(' '), configBytes({1, 0, 0, 0}, kStartFrequencies).toHex(' '));
 }
 

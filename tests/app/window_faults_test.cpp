@@ -12,8 +12,8 @@ namespace {
 
 struct FaultCase {
     const char* name;
-    void (TForm1::*show)();    // the menu choice that shows the action's panel
-    void (TForm1::*action)();  // its "Programuj" or "Ustaw"
+    const char* show;    // the menu choice that shows the action's panel
+    const char* action;  // its "Programuj" or "Ustaw"
     const char* panel;         // the panel, hidden afterwards when `closes`
     bool closes;
     sim::Fault fault;
@@ -24,29 +24,29 @@ struct FaultCase {
 };
 
 const FaultCase kCases[] = {
-    {"LARS octal, silent", &TForm1::LarsOkltalny1Click, &TForm1::Button1Click, "GroupBox1", false,
+    {"LARS octal, silent", "LarsOkltalny1Click", "Button1Click", "GroupBox1", false,
      sim::Fault::Silent, 1, text::kNoCommunication, 0, 0},
-    {"LARS1 decimal, code refused", &TForm1::LARSDecymalny1Click, &TForm1::Button2Click, "GroupBox2", false,
+    {"LARS1 decimal, code refused", "LARSDecymalny1Click", "Button2Click", "GroupBox2", false,
      sim::Fault::NoAck, 1, text::kWrongCode, 0, 1},
-    {"Centurion NR4-K3, short echo", &TForm1::CenturionNR4K31Click, &TForm1::Button9Click, "GroupBox5", false,
+    {"Centurion NR4-K3, short echo", "CenturionNR4K31Click", "Button9Click", "GroupBox5", false,
      sim::Fault::ShortEcho, 1, text::kProgrammingError, 1, 1},
-    {"Centurion MULTI, gone at the block", &TForm1::CenturionMulti1Click, &TForm1::Button11Click, "GroupBox6", false,
+    {"Centurion MULTI, gone at the block", "CenturionMulti1Click", "Button11Click", "GroupBox6", false,
      sim::Fault::Disappear, 1, text::kDeviceLost, 0, 1},
-    {"MILCOL D, wrong echo", &TForm1::MILCOLD1Click, &TForm1::Button5Click, "GroupBox3", false,
+    {"MILCOL D, wrong echo", "MILCOLD1Click", "Button5Click", "GroupBox3", false,
      sim::Fault::WrongEchoByte, 1, text::kProgrammingError, 1, 1},
-    {"MILCOL D, gone at the second block", &TForm1::MILCOLD1Click, &TForm1::Button5Click, "GroupBox3", false,
+    {"MILCOL D, gone at the second block", "MILCOLD1Click", "Button5Click", "GroupBox3", false,
      sim::Fault::Disappear, 2, text::kDeviceLost, 1, 2},
-    {"working frequency, silent", &TForm1::Wybr1Click, &TForm1::Button7Click, "GroupBox4", true, sim::Fault::Silent,
+    {"working frequency, silent", "Wybr1Click", "Button7Click", "GroupBox4", true, sim::Fault::Silent,
      1, text::kNoCommunication, 0, 0},
-    {"working frequency, wrong echo", &TForm1::Wybr1Click, &TForm1::Button7Click, "GroupBox4", true,
+    {"working frequency, wrong echo", "Wybr1Click", "Button7Click", "GroupBox4", true,
      sim::Fault::WrongEchoByte, 1, text::kProgrammingError, 1, 1},
-    {"working frequency, gone at the block", &TForm1::Wybr1Click, &TForm1::Button7Click, "GroupBox4", true,
+    {"working frequency, gone at the block", "Wybr1Click", "Button7Click", "GroupBox4", true,
      sim::Fault::Disappear, 1, text::kDeviceLost, 0, 1},
-    {"factory, code refused", &TForm1::Programowanie1Click, &TForm1::Button25Click, "GroupBox8", true,
+    {"factory, code refused", "Programowanie1Click", "Button25Click", "GroupBox8", true,
      sim::Fault::NoAck, 1, text::kWrongCode, 0, 1},
-    {"factory, short echo", &TForm1::Programowanie1Click, &TForm1::Button25Click, "GroupBox8", true,
+    {"factory, short echo", "Programowanie1Click", "Button25Click", "GroupBox8", true,
      sim::Fault::ShortEcho, 1, text::kProgrammingError, 1, 1},
-    {"factory, gone at frequency B", &TForm1::Programowanie1Click, &TForm1::Button25Click, "GroupBox8", true,
+    {"factory, gone at frequency B", "Programowanie1Click", "Button25Click", "GroupBox8", true,
      sim::Fault::Disappear, 3, text::kDeviceLost, 2, 3},
 };
 
@@ -65,10 +65,10 @@ TEST_F(AppTest, TransmitterFaultsThroughTheWindow)
         link.attach(transmitter);
         TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup"), kTestSwitch});
         ui.attach(&window);
-        (window.*c.show)();
+        run(window, c.show);
         ASSERT_FALSE(window.findChild<QGroupBox*>(QString::fromLatin1(c.panel))->isHidden());
 
-        (window.*c.action)();
+        run(window, c.action);
 
         EXPECT_EQ(ui.messages, QStringList{c.message});
         EXPECT_GE(ui.busyChanges, 2) << "the window was disabled while the action ran";

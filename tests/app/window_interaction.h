@@ -22,7 +22,7 @@ public:
         ScriptedInteraction::message(text, detail);
         enabledAtMessage << (window_ && windowTakesInput(*window_));
     }
-    void setStatus(int panel, const QString& text) override
+    void setStatus(StatusPanel panel, const QString& text) override
     {
         ScriptedInteraction::setStatus(panel, text);
         if (window_)
@@ -43,7 +43,8 @@ public:
     // All three status bar panels are empty.
     static bool statusBarEmpty(const TForm1& window)
     {
-        return window.statusText(0).isEmpty() && window.statusText(1).isEmpty() && window.statusText(2).isEmpty();
+        return window.statusText(StatusPanel::Progress).isEmpty() && window.statusText(StatusPanel::Spare).isEmpty() &&
+               window.statusText(StatusPanel::Version).isEmpty();
     }
 
     QList<bool> enabledAtMessage;

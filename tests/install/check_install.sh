@@ -8,13 +8,26 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/nx410-setup bin/nx410ctl bin/nx410-sim share/nx410/nx410.conf \
          share/applications/pl.marvek.nx410.desktop share/metainfo/pl.marvek.nx410.metainfo.xml \
-         share/icons/hicolor/scalable/apps/pl.marvek.nx410.svg; do
+         share/icons/hicolor/scalable/apps/pl.marvek.nx410.svg \
+         share/man/man1/nx410-setup.1 share/man/man1/nx410ctl.1 share/man/man1/nx410-sim.1; do
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
+# No factory secret ships: no factory settings file, no codes or switch in the settings file.
+if find "$prefix" -name 'nx410-factory.conf' | grep -q .; then echo "a factory settings file is installed"; exit 1; fi
+if grep -rqiE '^\s*\[(manufacturer-codes|factory)\]|^\s*(switch|default-pin)\s*=' "$prefix/share/nx410"; then
+  echo "factory settings in the installed settings file"; exit 1
+fi
 grep -q '^Exec=nx410-setup$' "$prefix/share/applications/pl.marvek.nx410.desktop"
 grep -q '^Icon=pl.marvek.nx410$' "$prefix/share/applications/pl.marvek.nx410.desktop"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/pl.marvek.nx410.desktop"
+fi
+# The man pages format without a warning.
+if command -v groff >/dev/null; then
+  for page in "$prefix"/share/man/man1/nx410*.1; do
+    warnings=$(groff -man -ww -z -K utf8 -Tutf8 "$page" 2>&1)
+    [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
+  done
 fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/pl.marvek.nx410.metainfo.xml" >/dev/null

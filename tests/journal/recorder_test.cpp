@@ -358,7 +358,7 @@ TEST_F(RecorderTest, OutsideAnActionEverythingPassesThrough)
     ScriptedInteraction ui;
     JournalRecorder recorder(ui, &journal);
     recorder.message(QStringLiteral("Informacje"), QStringLiteral("d"));
-    recorder.setStatus(2, QStringLiteral("D4"));
+    recorder.setStatus(StatusPanel::Version, QStringLiteral("D4"));
     recorder.setBusy(true);
     ui.answerSave(QStringLiteral("/tmp/x.okt"));
     EXPECT_EQ(recorder.chooseSaveFile({}), QStringLiteral("/tmp/x.okt"));

@@ -29,6 +29,9 @@ protected:
         QFile file(settings_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[manufacturer-codes]\nD2=AAAA\nD4=BBBB\n");
+        file.close();
+        // A factory settings file is read only while private to its owner.
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     }
     QTemporaryDir dir_;
     QString settings_;
@@ -112,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"Speedup", {"--speedup", "4.5"}, [](const Options& o) { EXPECT_EQ(o.speedup, 4.5); }},
         OptionsCase{"SpeedupZero", {"--speedup", "0"}, nullptr},
         OptionsCase{"SpeedupNotANumber", {"--speedup", "fast"}, nullptr},
+        OptionsCase{"SpeedupNan", {"--speedup", "nan"}, nullptr},
+        OptionsCase{"SpeedupInfinite", {"--speedup", "inf"}, nullptr},
+        OptionsCase{"SpeedupTiny", {"--speedup", "1e-7"}, nullptr},
+        OptionsCase{"SpeedupSlowDown", {"--speedup", "0.5"}, nullptr},
+        OptionsCase{"SpeedupHuge", {"--speedup", "1e9"}, nullptr},
+        OptionsCase{"SpeedupTopOfRange", {"--speedup", "1000"}, [](const Options& o) { EXPECT_EQ(o.speedup, 1000.0); }},
         OptionsCase{"LogTurnsTraceOn", {"--log", "/tmp/x.log", "--device", "/dev/ttyUSB7"},
                     [](const Options& o) {
                         EXPECT_TRUE(o.model.trace);
@@ -128,6 +137,26 @@ TEST(SimOptionsFiles, MissingSettingsFileIsRefused)
         parseOptions({QStringLiteral("nx410-sim"), QStringLiteral("--settings"), QStringLiteral("/nonexistent/nx410.conf")});
     EXPECT_FALSE(parsed.options);
     EXPECT_TRUE(parsed.error.contains(QStringLiteral("/nonexistent/nx410.conf")));
+}
+
+// A factory file others may read is refused, saying where and what mode, and never what it holds.
+TEST(SimOptionsFiles, FactoryFileOthersCanReadIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nx410-factory.conf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[manufacturer-codes]\nD4=QZXW\n");
+    file.close();
+    for (const auto permissions : {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther,
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup}) {
+        ASSERT_TRUE(file.setPermissions(permissions));
+        const ParsedOptions parsed = parseOptions({QStringLiteral("nx410-sim"), QStringLiteral("--settings"), path});
+        EXPECT_FALSE(parsed.options);
+        EXPECT_TRUE(parsed.error.contains(path)) << parsed.error.toStdString();
+        EXPECT_TRUE(parsed.error.contains(QStringLiteral("0600"))) << parsed.error.toStdString();
+        EXPECT_FALSE(parsed.error.contains(QStringLiteral("QZXW")));
+    }
 }
 
 TEST(SimOptionsFiles, HelpIsAnsweredNotRun)

@@ -15,15 +15,24 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace nx410 {
 namespace {
 
 constexpr double kSpeedup = 5;
 
-QString settingsFile()
+// A factory settings file of the test's own, private to its owner as the program requires.
+QString writeFactoryFile(const QTemporaryDir& dir)
 {
-    return qEnvironmentVariable("NX410_SOURCE_DIR") + QStringLiteral("/data/nx410.conf");
+    const QString path = dir.filePath(QStringLiteral("nx410-factory.conf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("[manufacturer-codes]\nD4=WXYZ\n[factory]\nswitch=+TESTQ\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
 }
 
 Block wireBlock(const QByteArray& logical)
@@ -59,11 +68,13 @@ TEST(SimulatorProcess, FactorySequenceSetsThePinTheOperatorThenUses)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString logPath = dir.filePath(QStringLiteral("wire.log"));
+    const QString factoryFile = writeFactoryFile(dir);
     testing::SimProcess sim({QStringLiteral("--speedup"), QString::number(kSpeedup), QStringLiteral("--settings"),
-                             settingsFile(), QStringLiteral("--log"), logPath});
+                             factoryFile, QStringLiteral("--log"), logPath});
     ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
 
-    const ProgramSettings settings = ProgramSettings::fromFile(settingsFile());
+    ProgramSettings settings;
+    ASSERT_TRUE(settings.overlayFactory(factoryFile)) << settings.warnings().join('\n').toStdString();
     const QString code = settings.manufacturerCode(QStringLiteral("D4"));
     ASSERT_EQ(code.size(), 4);
     Tool tool(sim.device(), settings);
@@ -152,6 +163,20 @@ TEST(SimulatorProcess, EndsWhenItsInputClosesOrItIsTerminated)
         EXPECT_EQ(sim.process().exitCode(), 0);
         EXPECT_FALSE(QFile::exists(sim.device())) << "the pseudo-terminal is gone with it";
     }
+}
+
+// A wire log that names a FIFO (or a device) is refused at once: nothing would ever read it,
+// and opening it for writing would wait forever.
+TEST(SimulatorProcess, RefusesALogThatIsNoRegularFile)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("wire.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    testing::SimProcess sim({QStringLiteral("--log"), fifo}, 5000);
+    EXPECT_FALSE(sim.started());
+    EXPECT_TRUE(sim.waitForExit(5000));
+    EXPECT_EQ(sim.process().exitCode(), 1);
+    EXPECT_TRUE(sim.diagnostics().contains(fifo)) << sim.diagnostics().toStdString();
 }
 
 TEST(SimulatorProcess, RefusesBadOptionsWithoutNamingADevice)

@@ -438,6 +438,41 @@ TEST(Trace, MasksAWrongCodeAsWell)
     EXPECT_EQ(formatTrace(trace.back()), QStringLiteral("   1500.0 ms  in   ** ** ** **"));
 }
 
+// The log masks by content too: a PIN or code the tool sends where no code is awaited (with
+// the purpose byte in one frame, again after the acknowledgement), and the PIN of a block
+// with a noise byte before it.
+TEST(Trace, MasksSecretsWhereverTheToolSendsThem)
+{
+    const struct {
+        const char* name;
+        QByteArray purpose;
+        QByteArray code;
+        QByteArray later;   // sent at 2500 ms, after the acknowledgement
+        const char* line;   // the log line of that frame
+    } cases[] = {
+        {"operator PIN again after the acknowledgement", kPurposeE0, wire("1234"), wire("1234"),
+         "   2500.0 ms  in   ** ** ** **"},
+        {"manufacturer code amid noise", kPurposeFC, wire("WXYZ"), QByteArray("\x01", 1) + wire("WXYZ"),
+         "   2500.0 ms  in   01 ** ** ** **"},
+        {"a code of another version", kPurposeFC, wire("WXYZ"), wire("GHJK"), "   2500.0 ms  in   ** ** ** **"},
+        {"noise before a PIN block", kPurposeFC, wire("WXYZ"), QByteArray(1, '\xFF') + pinBlock("5678"),
+         "   2500.0 ms  in   FF 00 00 00 00 55 00 ** ** ** **"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config config = baseConfig();
+        config.trace = true;
+        Bench bench(config);
+        bench.openExchange(c.purpose, c.code);
+        bench.send(2500, c.later);
+        bench.runUntil(6000);
+        QStringList lines;
+        for (const auto& entry : bench.model.takeTrace())
+            lines << formatTrace(entry);
+        EXPECT_TRUE(lines.contains(QLatin1String(c.line))) << lines.join('\n').toStdString();
+    }
+}
+
 // The exchange code of the program against the model: what each fault means to the user.
 struct FlowCase {
     const char* name;

@@ -42,11 +42,11 @@ std::optional<QString> ScriptedInteraction::chooseSaveFile(const FileDialogReque
     return path;
 }
 
-void ScriptedInteraction::setStatus(int panel, const QString& text)
+void ScriptedInteraction::setStatus(StatusPanel panel, const QString& text)
 {
-    if (panel >= 0 && panel < 3)
-        status[panel] = text;
-    statusHistory << QStringLiteral("%1:%2").arg(panel).arg(text);
+    const int place = static_cast<int>(panel);
+    status[place] = text;
+    statusHistory << QStringLiteral("%1:%2").arg(place).arg(text);
 }
 
 void ScriptedInteraction::setBusy(bool b)

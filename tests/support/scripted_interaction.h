@@ -26,7 +26,7 @@ public:
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
-    void setStatus(int panel, const QString& text) override;
+    void setStatus(StatusPanel panel, const QString& text) override;
     void setBusy(bool busy) override;
 
     QStringList messages;
@@ -34,8 +34,8 @@ public:
     int pinDialogs = 0;
     std::vector<FileDialogRequest> openRequests;
     std::vector<FileDialogRequest> saveRequests;
-    QString status[3];
-    QStringList statusHistory; // "0:text" for every change of panel 0, "2:text" for panel 2
+    QString status[kStatusPanelCount]; // by the panel's place: 0 progress, 2 version
+    QStringList statusHistory; // "0:text" for every change of the progress panel, "2:text" for the version panel
     bool busy = false;
     int busyChanges = 0;
 

@@ -1,6 +1,8 @@
 // nx410-sim: a stand-in NX410 on a pseudo-terminal (or a serial device), answering the set-up
 // tool in real time, or `--speedup` times faster. The device path is the first line of output.
 
+#include "link/errors.h"
+#include "link/files.h"
 #include "sim/line.h"
 #include "sim/options.h"
 #include "sim/transmitter_model.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -58,13 +61,16 @@ public:
     {
         if (path.isEmpty())
             return true;
-        log_.setFileName(path);
-        if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-            complain(QStringLiteral("cannot write %1: %2").arg(path, log_.errorString()));
+        // A regular file or a new one, never a FIFO or a device (which could hold us up).
+        try {
+            log_ = nx410::files::openForAppend(path);
+        } catch (const nx410::FileError& e) {
+            complain(QStringLiteral("cannot write %1").arg(e.text()));
             return false;
         }
-        QTextStream(&log_) << "# nx410-sim on " << line_.path() << "; time in ms of the line, in: from the set-up tool\n";
-        log_.flush();
+        log_->resize(0);
+        QTextStream(log_.get()) << "# nx410-sim on " << line_.path() << "; time in ms of the line, in: from the set-up tool\n";
+        log_->flush();
         return true;
     }
 
@@ -125,9 +131,9 @@ private:
     void writeTrace()
     {
         const auto entries = model_.takeTrace();
-        if (!log_.isOpen() || entries.empty())
+        if (!log_ || entries.empty())
             return;
-        QTextStream out(&log_);
+        QTextStream out(log_.get());
         for (const auto& entry : entries)
             out << formatTrace(entry) << '\n';
         out.flush();
@@ -147,7 +153,7 @@ private:
     QElapsedTimer clock_;
     QTimer timer_;
     QSocketNotifier lineNotifier_;
-    QFile log_;
+    std::unique_ptr<QFile> log_;
 };
 
 } // namespace
@@ -164,8 +170,12 @@ int main(int argc, char* argv[])
         std::fputs(qPrintable(helpText()), stdout);
         return 0;
     }
+    if (parsed.version) {
+        std::fputs(qPrintable(versionText()), stdout);
+        return 0;
+    }
     if (!parsed.options) {
-        complain(parsed.error);
+        std::fputs(qPrintable(usageErrorLine(parsed.error)), stderr);
         return 2;
     }
     const Options& options = *parsed.options;

@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include "link/clock.h"
 #include "link/codepage.h"
 #include "link/program_settings.h"
 
@@ -25,8 +26,8 @@ const QCommandLineOption kPin(QStringLiteral("pin"),
                               QStringLiteral("The operator PIN accepted after purpose byte E0 (default 1234)."),
                               QStringLiteral("PIN"));
 const QCommandLineOption kSettings(QStringLiteral("settings"),
-                                   QStringLiteral("Read the manufacturer codes from this nx410.conf "
-                                                  "(default: the program's own settings)."),
+                                   QStringLiteral("Read the manufacturer codes from this factory settings file, "
+                                                  "private to its owner (default: the program's own)."),
                                    QStringLiteral("FILE"));
 const QCommandLineOption kCode(QStringLiteral("code"),
                                QStringLiteral("Accept CODE after purpose byte FC for version VERSION "
@@ -53,6 +54,8 @@ void setUp(QCommandLineParser& parser)
         "when block BLOCK (default 1) arrives and exits; split-echo pauses after eight echoed bytes;\n"
         "long-answer adds three bytes to each echo; unasked sends two bytes half a second after each echo."));
     parser.addHelpOption();
+    parser.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                                        QStringLiteral("Displays version information.")));
     parser.addOptions({kDevice, kVersionReply, kVersionReplyHex, kPin, kSettings, kCode, kFault, kSpeedup, kLog});
 }
 
@@ -108,6 +111,19 @@ QString helpText()
     return parser.helpText();
 }
 
+QString versionText()
+{
+    return QStringLiteral("nx410-sim %1\n").arg(QStringLiteral(NX410_VERSION));
+}
+
+QString usageErrorLine(const QString& error)
+{
+    QString text = error;
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return QStringLiteral("nx410-sim: %1 Try 'nx410-sim --help'.\n").arg(text);
+}
+
 ParsedOptions parseOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -117,8 +133,12 @@ ParsedOptions parseOptions(const QStringList& arguments)
         result.error = parser.errorText();
         return result;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         result.help = true;
+        return result;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        result.version = true;
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -158,12 +178,16 @@ ParsedOptions parseOptions(const QStringList& arguments)
 
     ProgramSettings settings;
     if (parser.isSet(kSettings)) {
+        // A factory settings file: read only while it is private to its owner.
         const QString path = parser.value(kSettings);
-        if (!QFileInfo(path).isFile()) {
+        if (!QFileInfo::exists(path)) {
             result.error = QStringLiteral("no settings file %1").arg(path);
             return result;
         }
-        settings = ProgramSettings::fromFile(path);
+        if (!settings.overlayFactory(path)) {
+            result.error = settings.warnings().join(QLatin1Char('\n'));
+            return result;
+        }
     } else {
         settings = ProgramSettings::load();
     }
@@ -188,12 +212,12 @@ ParsedOptions parseOptions(const QStringList& arguments)
     }
 
     if (parser.isSet(kSpeedup)) {
-        bool ok = false;
-        options.speedup = parser.value(kSpeedup).toDouble(&ok);
-        if (!ok || !(options.speedup > 0) || options.speedup > 1000) {
-            result.error = QStringLiteral("--speedup takes a number above 0 and at most 1000");
+        const auto speedup = parseSpeedup(parser.value(kSpeedup));
+        if (!speedup) {
+            result.error = QStringLiteral("--speedup takes a number from %1 to %2").arg(kMinSpeedup).arg(kMaxSpeedup);
             return result;
         }
+        options.speedup = *speedup;
     }
 
     options.device = parser.value(kDevice);

@@ -19,6 +19,7 @@ struct Options {
 struct ParsedOptions {
     std::optional<Options> options; // set when the simulator should run
     bool help = false;              // --help was asked for
+    bool version = false;           // --version was asked for
     QString error;                  // what was wrong, when neither of the above
 };
 
@@ -26,5 +27,9 @@ struct ParsedOptions {
 // Manufacturer codes come from --settings, else from ProgramSettings::load(), then --code.
 ParsedOptions parseOptions(const QStringList& arguments);
 QString helpText();
+// "nx410-sim 3.31.0"
+QString versionText();
+// The one line a usage error prints: what is wrong and where to look.
+QString usageErrorLine(const QString& error);
 
 } // namespace nx410::sim

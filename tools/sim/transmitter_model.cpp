@@ -1,5 +1,6 @@
 #include "sim/transmitter_model.h"
 
+#include "link/secret_mask.h"
 #include "link/wire.h"
 
 #include <algorithm>
@@ -78,12 +79,15 @@ bool isWorkingFrequencyBlock(const QByteArray& frame)
 }
 
 // The bytes of a frame that must never appear in a log: the PIN characters of a PIN block and
-// of a working-frequency block.
+// of a working-frequency block, wherever such a block sits in the frame (noise before it).
 std::vector<bool> pinBlockSecrets(const QByteArray& frame)
 {
-    std::vector<bool> secret(frame.size(), false);
-    if (isPinBlock(frame) || isWorkingFrequencyBlock(frame))
-        std::fill(secret.begin() + 6, secret.end(), true);
+    std::vector<bool> secret(static_cast<std::size_t>(frame.size()), false);
+    for (qsizetype at = 0; at + kBlockSize <= frame.size(); ++at) {
+        const QByteArray block = frame.mid(at, kBlockSize);
+        if (isPinBlock(block) || isWorkingFrequencyBlock(block))
+            std::fill(secret.begin() + at + 6, secret.begin() + at + kBlockSize, true);
+    }
     return secret;
 }
 
@@ -164,7 +168,7 @@ QByteArray TransmitterModel::takeOutput(double nowMs)
         secret.push_back(it->secret);
     }
     if (!out.isEmpty() && config_.trace)
-        trace_.push_back({output_.front().atMs, false, out, secret});
+        trace_.push_back({output_.front().atMs, false, out, maskSecrets(out, secret)});
     output_.erase(output_.begin(), it);
     return out;
 }
@@ -213,7 +217,24 @@ double TransmitterModel::queue(const QByteArray& bytes, double startMs, const st
 void TransmitterModel::traceFrame(const QByteArray& frame, const std::vector<bool>& secret)
 {
     if (config_.trace)
-        trace_.push_back({frameStartMs_, true, frame, secret});
+        trace_.push_back({frameStartMs_, true, frame, maskSecrets(frame, secret)});
+}
+
+std::vector<bool> TransmitterModel::maskSecrets(const QByteArray& bytes, std::vector<bool> secret) const
+{
+    // By content as well as by place: the operator PIN and every manufacturer code, wherever
+    // their wire form turns up, in either direction.
+    QList<QByteArray> secrets{wireForm(config_.operatorPin)};
+    for (const QByteArray& pin : formerPins_)
+        secrets << wireForm(pin);
+    for (const QByteArray& code : config_.manufacturerCodes)
+        secrets << wireForm(code);
+    std::vector<bool> runs;
+    markSecretRuns(bytes, secrets, runs);
+    secret.resize(runs.size(), false);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        secret[i] = secret[i] || runs[i];
+    return secret;
 }
 
 void TransmitterModel::closeFrame(double closeMs)
@@ -274,6 +295,7 @@ void TransmitterModel::onBlock(const QByteArray& frame, double closeMs)
         QByteArray pin;
         for (int i = 6; i < kBlockSize; ++i)
             pin += static_cast<char>(logical(frame, i));
+        formerPins_ << config_.operatorPin;
         config_.operatorPin = pin;
     }
 

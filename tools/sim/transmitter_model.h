@@ -112,6 +112,9 @@ private:
     // Queues bytes to leave one per byteMs, not before `startMs`; returns the last byte's time.
     double queue(const QByteArray& bytes, double startMs, const std::vector<bool>& secret = {});
     void traceFrame(const QByteArray& frame, const std::vector<bool>& secret);
+    std::vector<bool> maskSecrets(const QByteArray& bytes, std::vector<bool> secret) const;
+    // Operator PINs the factory sequence replaced: still never shown.
+    QList<QByteArray> formerPins_;
 
     Config config_;
     QByteArray frame_;

@@ -1,0 +1,359 @@
+#include "ctl/options.h"
+
+#include "systems/system.h"
+
+#include <QCommandLineParser>
+#include <cmath>
+#include <vector>
+
+namespace nx410::ctl {
+
+namespace {
+
+const QString kProgram = QStringLiteral("nx410ctl");
+
+enum class Opt { Port, Trace, Speedup, Version, Slot };
+
+struct OptionSpec {
+    Opt id;
+    const char* name;
+    const char* valueName;
+    const char* help;
+    bool hidden; // for tests; left out of --help
+};
+
+const OptionSpec kOptions[] = {
+    {Opt::Port, "port", "PORT",
+     "the serial port: COM1..COM4 or a device path", false},
+    {Opt::Trace, "trace", "FILE",
+     "append every burst on the line to FILE (code and PIN bytes masked)", false},
+    {Opt::Speedup, "speedup", "X", "run the link's clock X times faster", true},
+    {Opt::Version, "version", "V", "the transmitter's version reply: D2, D3, D4, G1, ...", false},
+    {Opt::Slot, "slot", "A|B|C|D", "the stored frequency the block programs", false},
+};
+
+const OptionSpec& optionSpec(Opt id)
+{
+    for (const OptionSpec& o : kOptions)
+        if (o.id == id)
+            return o;
+    Q_UNREACHABLE();
+}
+
+struct Operand {
+    QString name;
+    QString help;
+};
+
+struct CommandSpec {
+    QString name;
+    std::vector<Operand> operands;
+    std::vector<Opt> options;
+    std::vector<Opt> required;
+    QString summary;     // one line in the program's help
+    QString description; // the command's help, after its usage line
+};
+
+const std::vector<CommandSpec>& commands()
+{
+    static const std::vector<CommandSpec> table = [] {
+        const Operand file{QStringLiteral("FILE"), QStringLiteral("a settings file; its extension names the system (%1)").arg(settingsFileTypes())};
+        const QString pinNote = QStringLiteral(
+            "The operator PIN is read from the first line of standard input; at a terminal it is asked for\n"
+            "and not shown. \"****\" cancels. Messages are the window's own; the support detail goes to\n"
+            "standard error.");
+        const QString portNote = QStringLiteral(
+            "\nCOM1..COM4 are mapped to devices by nx410.conf or NX410_COM1..NX410_COM4.");
+        return std::vector<CommandSpec>{
+            {QStringLiteral("new"),
+             {{QStringLiteral("SYSTEM"), QStringLiteral("one of: %1").arg(systemNames())},
+              {QStringLiteral("FILE"), QStringLiteral("the settings file to write")}},
+             {},
+             {},
+             QStringLiteral("write a settings file with the panel's start values"),
+             QStringLiteral("Writes FILE with the start values of SYSTEM's panel.")},
+            {QStringLiteral("show"),
+             {file},
+             {},
+             {},
+             QStringLiteral("list the values stored in a settings file"),
+             QStringLiteral("Prints each value stored in FILE as NAME=VALUE, one a line, in the record's order.")},
+            {QStringLiteral("encode"),
+             {file},
+             {},
+             {},
+             QStringLiteral("print the blocks the file programs, one line each"),
+             QStringLiteral("Loads FILE as the window does (the field rules run; their messages go to standard\n"
+                            "error) and prints each block it programs as ten hex bytes, in the order sent.")},
+            {QStringLiteral("program"),
+             {file},
+             {Opt::Port, Opt::Trace, Opt::Speedup},
+             {Opt::Port},
+             QStringLiteral("program the transmitter with the file's settings"),
+             QStringLiteral("Programs the transmitter on PORT with the settings in FILE and checks its echo.\n") +
+                 pinNote + portNote},
+            {QStringLiteral("select-frequency"),
+             {{QStringLiteral("SLOT"), QStringLiteral("A, B, C or D: the stored frequency to work on")}},
+             {Opt::Port, Opt::Trace, Opt::Speedup},
+             {Opt::Port},
+             QStringLiteral("switch the transmitter's working frequency"),
+             QStringLiteral("Switches the transmitter on PORT to its stored frequency SLOT.\n") + pinNote + portNote},
+            {QStringLiteral("frequency-block"),
+             {{QStringLiteral("TEXT"), QStringLiteral("the frequency in MHz as the factory panel takes it (158.9625); "
+                                                      "148 to 175 MHz")}},
+             {Opt::Version, Opt::Slot},
+             {Opt::Version, Opt::Slot},
+             QStringLiteral("print the block that programs one frequency"),
+             QStringLiteral("Prints the block that stores frequency TEXT in SLOT of a transmitter whose version\n"
+                            "reply is V, as ten hex bytes.")},
+        };
+    }();
+    return table;
+}
+
+const CommandSpec* findCommand(const QString& name)
+{
+    for (const CommandSpec& c : commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+QString usageLine(const CommandSpec& c)
+{
+    QString line = QStringLiteral("%1 %2").arg(kProgram, c.name);
+    for (Opt id : c.required) {
+        const OptionSpec& o = optionSpec(id);
+        line += QStringLiteral(" --%1 %2").arg(QLatin1String(o.name), QLatin1String(o.valueName));
+    }
+    line += QStringLiteral(" [options]");
+    for (const Operand& operand : c.operands)
+        line += QLatin1Char(' ') + operand.name;
+    return line;
+}
+
+// Two columns: names padded to a common width, then the help.
+QString columns(const QList<QPair<QString, QString>>& rows)
+{
+    qsizetype width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.first.size());
+    QString text;
+    for (const auto& row : rows)
+        text += QStringLiteral("  %1  %2\n").arg(row.first.leftJustified(width), row.second);
+    return text;
+}
+
+QString tryHelp(const QString& command)
+{
+    return command.isEmpty() ? QStringLiteral("Try '%1 --help'.").arg(kProgram)
+                             : QStringLiteral("Try '%1 %2 --help'.").arg(kProgram, command);
+}
+
+ParseOutcome usageError(const QString& command, const QString& what)
+{
+    ParseOutcome outcome;
+    outcome.exitCode = kUsage;
+    const QString who = command.isEmpty() ? kProgram : QStringLiteral("%1 %2").arg(kProgram, command);
+    outcome.err = QStringLiteral("%1: %2 %3\n").arg(who, what, tryHelp(command));
+    return outcome;
+}
+
+// QCommandLineParser's texts end with a full stop; ours add one where they have none.
+QString sentence(QString text)
+{
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+bool validSpeedup(double x)
+{
+    // A factor that is not a number, infinite, or so small that a wait never ends is refused.
+    return std::isfinite(x) && x >= 0.01 && x <= 1000;
+}
+
+ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    std::vector<std::pair<Opt, QCommandLineOption>> known;
+    for (Opt id : spec.options) {
+        const OptionSpec& o = optionSpec(id);
+        QCommandLineOption option(QLatin1String(o.name), QLatin1String(o.help), QLatin1String(o.valueName));
+        parser.addOption(option);
+        known.emplace_back(id, option);
+    }
+    if (!parser.parse(QStringList{kProgram} + rest))
+        return usageError(spec.name, sentence(parser.errorText()));
+    if (parser.isSet(help)) {
+        ParseOutcome outcome;
+        outcome.out = commandHelp(spec.name);
+        return outcome;
+    }
+    const QStringList operands = parser.positionalArguments();
+    if (operands.size() < static_cast<qsizetype>(spec.operands.size()))
+        return usageError(spec.name,
+                          QStringLiteral("missing %1.").arg(spec.operands[static_cast<size_t>(operands.size())].name));
+    if (operands.size() > static_cast<qsizetype>(spec.operands.size()))
+        return usageError(spec.name,
+                          QStringLiteral("unexpected argument '%1'.").arg(operands[static_cast<qsizetype>(spec.operands.size())]));
+    for (Opt id : spec.required) {
+        const OptionSpec& o = optionSpec(id);
+        if (!parser.isSet(QLatin1String(o.name)))
+            return usageError(spec.name,
+                              QStringLiteral("--%1 %2 is required.").arg(QLatin1String(o.name), QLatin1String(o.valueName)));
+    }
+
+    Invocation invocation;
+    invocation.command = spec.name;
+    invocation.operands = operands;
+    for (const auto& [id, option] : known) {
+        if (!parser.isSet(option))
+            continue;
+        const QString value = parser.value(option);
+        switch (id) {
+        case Opt::Port:
+            invocation.port = value;
+            break;
+        case Opt::Trace:
+            invocation.trace = value;
+            break;
+        case Opt::Version:
+            invocation.version = value;
+            break;
+        case Opt::Slot:
+            invocation.slot = value;
+            break;
+        case Opt::Speedup: {
+            bool ok = false;
+            invocation.speedup = value.toDouble(&ok);
+            if (!ok || !validSpeedup(invocation.speedup))
+                return usageError(spec.name, QStringLiteral("--speedup takes a factor from 0.01 to 1000."));
+            break;
+        }
+        }
+        if (value.isEmpty() && id != Opt::Speedup)
+            return usageError(spec.name, QStringLiteral("--%1 needs a value.").arg(QLatin1String(optionSpec(id).name)));
+    }
+    ParseOutcome outcome;
+    outcome.invocation = invocation;
+    return outcome;
+}
+
+} // namespace
+
+bool Invocation::usesLink() const
+{
+    return command == QLatin1String("program") || command == QLatin1String("select-frequency");
+}
+
+QString systemNames()
+{
+    QStringList names;
+    for (const SystemSpec* s : allSystems())
+        names << QLatin1String(s->id);
+    return names.join(QLatin1Char(' '));
+}
+
+QString settingsFileTypes()
+{
+    QStringList types;
+    for (const SystemSpec* s : allSystems())
+        types << QStringLiteral(".%1").arg(QLatin1String(s->id));
+    return types.join(QLatin1Char(' '));
+}
+
+QStringList commandNames()
+{
+    QStringList names;
+    for (const CommandSpec& c : commands())
+        names << c.name;
+    return names;
+}
+
+QString programHelp()
+{
+    QList<QPair<QString, QString>> rows;
+    for (const CommandSpec& c : commands()) {
+        QStringList operands;
+        for (const Operand& o : c.operands)
+            operands << o.name;
+        rows.append({QStringLiteral("%1 %2").arg(c.name, operands.join(QLatin1Char(' '))), c.summary});
+    }
+    return QStringLiteral("Usage: %1 COMMAND [options] OPERANDS\n"
+                          "\n"
+                          "Settings files and programming of the NX410 transmitter, over the same core as the window.\n"
+                          "\n"
+                          "Commands:\n")
+               .arg(kProgram) +
+           columns(rows) +
+           QStringLiteral("\n"
+                          "Options:\n") +
+           columns({{QStringLiteral("-h, --help"), QStringLiteral("show this help; '%1 COMMAND --help' shows a command's").arg(kProgram)},
+                    {QStringLiteral("-v, --version"), QStringLiteral("show the program's version")}}) +
+           QStringLiteral("\n"
+                          "Systems: %1 (the settings file's extension).\n"
+                          "PORT is COM1..COM4 (mapped to devices by nx410.conf or NX410_COM1..NX410_COM4) or a device path.\n"
+                          "The operator PIN is read from the first line of standard input; \"****\" cancels.\n"
+                          "Exit status: 0 success, 1 the action failed, 2 usage or file error.\n")
+               .arg(systemNames());
+}
+
+QString commandHelp(const QString& command)
+{
+    const CommandSpec* spec = findCommand(command);
+    if (!spec)
+        return {};
+    QString text = QStringLiteral("Usage: %1\n\n%2\n").arg(usageLine(*spec), spec->description);
+    if (!spec->operands.empty()) {
+        QList<QPair<QString, QString>> rows;
+        for (const Operand& o : spec->operands)
+            rows.append({o.name, o.help});
+        text += QStringLiteral("\nArguments:\n") + columns(rows);
+    }
+    QList<QPair<QString, QString>> rows;
+    for (Opt id : spec->options) {
+        const OptionSpec& o = optionSpec(id);
+        if (!o.hidden)
+            rows.append({QStringLiteral("--%1 %2").arg(QLatin1String(o.name), QLatin1String(o.valueName)), QLatin1String(o.help)});
+    }
+    rows.append({QStringLiteral("-h, --help"), QStringLiteral("show this help")});
+    text += QStringLiteral("\nOptions:\n") + columns(rows);
+    return text;
+}
+
+ParseOutcome parseArguments(const QStringList& arguments)
+{
+    // The program's own options come before the command; everything after the command is the
+    // command's, so "frequency-block ... --version V" keeps its value.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(arguments.isEmpty() ? QStringList{kProgram} : arguments))
+        return usageError({}, sentence(parser.errorText()));
+    const QStringList rest = parser.positionalArguments();
+    ParseOutcome outcome;
+    if (parser.isSet(help)) {
+        outcome.out = programHelp();
+        return outcome;
+    }
+    if (parser.isSet(version)) {
+        outcome.out = QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(NX410_VERSION));
+        return outcome;
+    }
+    if (rest.isEmpty())
+        return usageError({}, QStringLiteral("no command given."));
+    const CommandSpec* spec = findCommand(rest.first());
+    if (!spec)
+        return usageError({}, QStringLiteral("unknown command '%1'.").arg(rest.first()));
+    return parseCommand(*spec, rest.mid(1));
+}
+
+} // namespace nx410::ctl

@@ -1,0 +1,52 @@
+#pragma once
+// nx410ctl's command line: `nx410ctl COMMAND [options] OPERANDS`. Each command has its own
+// options and its own --help; `--opt=value` and `--opt value` both work and `--` ends the
+// options. The help texts and the system names come from the same tables the parser uses.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace nx410::ctl {
+
+// Exit codes of every command.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1; // the action failed: no verified echo, a field that is not a number
+inline constexpr int kUsage = 2;  // a usage or file error
+
+// One parsed command line, ready to run.
+struct Invocation {
+    QString command;     // "program"
+    QStringList operands;
+    QString port;        // --port
+    QString trace;       // --trace
+    QString version;     // frequency-block --version: the transmitter's version reply
+    QString slot;        // frequency-block --slot
+    double speedup = 1.0; // the link's clock runs this many times faster (tests only)
+
+    // The command talks to a transmitter over --port.
+    bool usesLink() const;
+};
+
+// What the command line asks for: an invocation to run, or text to print and an exit code.
+struct ParseOutcome {
+    std::optional<Invocation> invocation;
+    int exitCode = kOk;
+    QString out; // --help or --version text, for standard output
+    QString err; // one line saying what is wrong and where to look, for standard error
+};
+
+// `arguments` begins with the program's name, as QCoreApplication::arguments() gives it.
+ParseOutcome parseArguments(const QStringList& arguments);
+
+// The program's help (the list of commands) and one command's help.
+QString programHelp();
+QString commandHelp(const QString& command);
+// Every command's name, in the order the help lists them.
+QStringList commandNames();
+// The systems' names as files and `new` know them ("okt dec vis nok mul"), from the registry.
+QString systemNames();
+// Their settings files' extensions (".okt .dec .vis .nok .mul").
+QString settingsFileTypes();
+
+} // namespace nx410::ctl

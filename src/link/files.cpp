@@ -1,0 +1,327 @@
+#include "link/files.h"
+
+#include "link/errors.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace nx410::files {
+
+namespace {
+
+[[noreturn]] void fail(const QString& path, const QString& reason)
+{
+    throw FileError(QStringLiteral("%1: %2").arg(path, reason));
+}
+
+#ifdef Q_OS_UNIX
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+const QString kNotRegular = QStringLiteral("to nie jest zwykły plik");
+
+// Closes a descriptor on every path out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and tells whether the close went well (a late write error shows here).
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+ssize_t systemWrite(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
+
+// The folder and the name of the file a path names, a link followed to its file.
+struct Place {
+    QByteArray folder;
+    QByteArray name;
+};
+
+Place placeOf(const QByteArray& native)
+{
+    QByteArray target = native;
+    if (char* real = ::realpath(native.constData(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    const qsizetype slash = target.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArrayLiteral("."), target};
+    return {slash == 0 ? QByteArrayLiteral("/") : target.left(slash), target.mid(slash + 1)};
+}
+
+#endif
+
+} // namespace
+
+#ifdef Q_OS_UNIX
+
+QByteArray readRegularFile(const QString& path, qint64 limit, FileFacts* facts)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Look before opening: opening a serial device alone may raise its control lines.
+    struct stat before {};
+    if (::stat(native.constData(), &before) != 0)
+        fail(path, systemReason(errno));
+    if (!S_ISREG(before.st_mode))
+        fail(path, kNotRegular);
+    // Non-blocking, so that whatever was put in its place meanwhile cannot hold the open.
+    Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fail(path, systemReason(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(path, systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        fail(path, kNotRegular);
+    if (facts) {
+        facts->mode = static_cast<unsigned>(st.st_mode & 07777);
+        facts->owner = static_cast<unsigned>(st.st_uid);
+    }
+    QByteArray bytes;
+    char buffer[4096];
+    while (limit < 0 || bytes.size() < limit) {
+        const size_t want = limit < 0 ? sizeof buffer
+                                      : static_cast<size_t>(std::min<qint64>(qint64(sizeof buffer), limit - bytes.size()));
+        const ssize_t n = ::read(fd.get(), buffer, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(path, systemReason(errno));
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    return bytes;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isRegularOrNew(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return S_ISREG(st.st_mode);
+    // A dangling link is not new: writing through it would make a file somewhere else.
+    struct stat link {};
+    return errno == ENOENT && ::lstat(QFile::encodeName(path).constData(), &link) != 0;
+}
+
+void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat old {};
+    const bool exists = ::stat(native.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        fail(path, systemReason(errno));
+    if (exists) {
+        if (!S_ISREG(old.st_mode))
+            fail(path, kNotRegular);
+        // A write-protected file stays protected: the rename would replace it all the same.
+        if (::access(native.constData(), W_OK) != 0)
+            fail(path, systemReason(errno));
+    }
+    const Place place = placeOf(native);
+
+    // A new name in the same folder (the rename must not cross file systems), made by us alone.
+    QByteArray temporary;
+    int created = -1;
+    for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+        temporary = place.folder + '/' + '.' + place.name + ".nx410-" +
+                    QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        created = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (created < 0 && errno != EEXIST)
+            fail(path, systemReason(errno));
+    }
+    if (created < 0)
+        fail(path, systemReason(EEXIST));
+    Descriptor fd(created);
+    const auto abandon = [&](int error) {
+        fd.close();
+        ::unlink(temporary.constData());
+        fail(path, systemReason(error));
+    };
+
+    if (exists) {
+        // The old file's permissions, and its owner where we may give it one.
+        if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
+            abandon(errno);
+        if (::geteuid() == 0 && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+            // Not fatal: the file keeps its permissions, only its owner becomes root.
+        }
+    }
+    const char* data = contents.constData();
+    size_t left = static_cast<size_t>(contents.size());
+    while (left > 0) {
+        const ssize_t n = writer(fd.get(), data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            abandon(errno);
+        if (n == 0)
+            abandon(ENOSPC);
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0)
+        abandon(errno);
+    if (!fd.close()) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        fail(path, systemReason(error));
+    }
+    const QByteArray target = place.folder + '/' + place.name;
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        fail(path, systemReason(error));
+    }
+    // The rename itself reaches the disk with the folder.
+    Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+}
+
+void saveAtomically(const QString& path, const QByteArray& contents)
+{
+    saveAtomically(path, contents, systemWrite);
+}
+
+void saveRecordAtomically(const QString& path, const QByteArray& record, const Writer& writer)
+{
+    QByteArray contents = record;
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > record.size())
+        contents += readRegularFile(path).mid(record.size());
+    saveAtomically(path, contents, writer);
+}
+
+void saveRecordAtomically(const QString& path, const QByteArray& record)
+{
+    saveRecordAtomically(path, record, systemWrite);
+}
+
+std::unique_ptr<QFile> openForAppend(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (!isRegularOrNew(path))
+        fail(path, kNotRegular);
+    Descriptor fd(::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        fail(path, systemReason(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(path, systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        fail(path, kNotRegular);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        fail(path, file->errorString());
+    fd.release();
+    return file;
+}
+
+#else // not a Unix: Qt's own safe save, without the checks only a Unix needs
+
+QByteArray readRegularFile(const QString& path, qint64 limit, FileFacts* facts)
+{
+    if (!isRegularFile(path))
+        fail(path, QStringLiteral("to nie jest zwykły plik"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, file.errorString());
+    if (facts)
+        *facts = {};
+    return limit < 0 ? file.readAll() : file.read(limit);
+}
+
+bool isRegularFile(const QString& path) { return QFileInfo(path).isFile(); }
+
+bool isRegularOrNew(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() || (!info.exists() && !info.isSymLink());
+}
+
+void saveAtomically(const QString& path, const QByteArray& contents, const Writer&)
+{
+    saveAtomically(path, contents);
+}
+
+void saveAtomically(const QString& path, const QByteArray& contents)
+{
+    if (QFileInfo::exists(path) && !isRegularFile(path))
+        fail(path, QStringLiteral("to nie jest zwykły plik"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
+        fail(path, file.errorString());
+}
+
+void saveRecordAtomically(const QString& path, const QByteArray& record, const Writer&)
+{
+    saveRecordAtomically(path, record);
+}
+
+void saveRecordAtomically(const QString& path, const QByteArray& record)
+{
+    QByteArray contents = record;
+    if (isRegularFile(path) && QFileInfo(path).size() > record.size())
+        contents += readRegularFile(path).mid(record.size());
+    saveAtomically(path, contents);
+}
+
+std::unique_ptr<QFile> openForAppend(const QString& path)
+{
+    if (!isRegularOrNew(path))
+        fail(path, QStringLiteral("to nie jest zwykły plik"));
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        fail(path, file->errorString());
+    return file;
+}
+
+#endif
+
+} // namespace nx410::files

@@ -1,0 +1,253 @@
+// The command lines of nx410ctl, nx410-setup and nx410-sim as a Linux user types them:
+// both option forms, "--" ending the options, each command's own help, one line for a usage
+// error, --help and --version everywhere, and man pages that name every option.
+
+#include "ctl/ctl_run.h"
+#include "ctl/options.h"
+#include "systems/system.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <optional>
+
+using nx410::ctl::Invocation;
+using nx410::ctl::parseArguments;
+
+namespace {
+
+nx410::ctl::ParseOutcome parse(const QStringList& args)
+{
+    return parseArguments(QStringList{QStringLiteral("nx410ctl")} + args);
+}
+
+TEST(CtlOptions, AcceptedCommandLines)
+{
+    struct Case {
+        QStringList args;
+        const char* command;
+        QStringList operands;
+        const char* port;
+        const char* version;
+        const char* slot;
+        double speedup;
+    };
+    const Case cases[] = {
+        {{"program", "a.okt", "--port", "COM1"}, "program", {"a.okt"}, "COM1", "", "", 1.0},
+        {{"program", "--port=COM2", "a.okt"}, "program", {"a.okt"}, "COM2", "", "", 1.0},
+        {{"program", "--port", "COM1", "--", "--odd name.okt"}, "program", {"--odd name.okt"}, "COM1", "", "", 1.0},
+        {{"program", "a.okt", "--port", "/dev/pts/3", "--speedup", "10"}, "program", {"a.okt"}, "/dev/pts/3", "", "", 10.0},
+        {{"select-frequency", "C", "--port", "COM4"}, "select-frequency", {"C"}, "COM4", "", "", 1.0},
+        // Here --version takes the transmitter's version reply.
+        {{"frequency-block", "158.9625", "--version", "D4", "--slot", "A"}, "frequency-block", {"158.9625"}, "", "D4", "A", 1.0},
+        {{"frequency-block", "--version=G1", "--slot=d", "158.9625"}, "frequency-block", {"158.9625"}, "", "G1", "d", 1.0},
+        {{"new", "okt", "x.okt"}, "new", {"okt", "x.okt"}, "", "", "", 1.0},
+        {{"--", "show", "x.okt"}, "show", {"x.okt"}, "", "", "", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto outcome = parse(c.args);
+        ASSERT_TRUE(outcome.invocation) << outcome.err.toStdString();
+        const Invocation& i = *outcome.invocation;
+        EXPECT_EQ(i.command, QLatin1String(c.command));
+        EXPECT_EQ(i.operands, c.operands);
+        EXPECT_EQ(i.port, QLatin1String(c.port));
+        EXPECT_EQ(i.version, QLatin1String(c.version));
+        EXPECT_EQ(i.slot, QLatin1String(c.slot));
+        EXPECT_EQ(i.speedup, c.speedup);
+    }
+}
+
+// Each mistake gives exactly one line on standard error that names it and points at the right
+// help, nothing on standard output, and exit status 2.
+TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
+{
+    struct Case {
+        QStringList args;
+        const char* says;
+        const char* help; // the help the line points at
+    };
+    const Case cases[] = {
+        {{}, "no command given", "nx410ctl --help"},
+        {{"frobnicate"}, "unknown command 'frobnicate'", "nx410ctl --help"},
+        {{"--frob"}, "Unknown option 'frob'", "nx410ctl --help"},
+        {{"--port", "COM1", "program", "a.okt"}, "Unknown option 'port'", "nx410ctl --help"},
+        {{"program", "a.okt"}, "--port PORT is required", "nx410ctl program --help"},
+        {{"program", "--port", "COM1"}, "missing FILE", "nx410ctl program --help"},
+        {{"program", "a.okt", "--port"}, "Missing value after '--port'", "nx410ctl program --help"},
+        {{"program", "a.okt", "--port="}, "--port needs a value", "nx410ctl program --help"},
+        {{"program", "a.okt", "b.okt", "--port", "COM1"}, "unexpected argument 'b.okt'", "nx410ctl program --help"},
+        {{"show", "a.okt", "--port", "COM1"}, "Unknown option 'port'", "nx410ctl show --help"},
+        {{"new", "okt"}, "missing FILE", "nx410ctl new --help"},
+        {{"frequency-block", "158.9625", "--slot", "A"}, "--version V is required", "nx410ctl frequency-block --help"},
+        {{"frequency-block", "158.9625", "--slot", "A", "--version"}, "Missing value after '--version'",
+         "nx410ctl frequency-block --help"},
+        {{"select-frequency", "--port", "COM1"}, "missing SLOT", "nx410ctl select-frequency --help"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto outcome = parse(c.args);
+        EXPECT_FALSE(outcome.invocation);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.count(QLatin1Char('\n')), 1);
+        EXPECT_TRUE(outcome.err.endsWith(QLatin1Char('\n')));
+        EXPECT_TRUE(outcome.err.contains(QLatin1String(c.says))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QStringLiteral("'%1'").arg(QLatin1String(c.help)))) << outcome.err.toStdString();
+    }
+}
+
+// The speed-up is a factor for tests: nothing that is not a sane positive number gets through.
+TEST(CtlOptions, SpeedupRefusesWhatIsNotASaneFactor)
+{
+    for (const char* x : {"nan", "inf", "-inf", "-1", "0", "1e-7", "abc", "", "1e9", "0x10"}) {
+        SCOPED_TRACE(x);
+        const auto outcome = parse({"program", "a.okt", "--port", "COM1", QStringLiteral("--speedup=%1").arg(QLatin1String(x))});
+        EXPECT_FALSE(outcome.invocation);
+        EXPECT_EQ(outcome.exitCode, 2);
+    }
+    for (const char* x : {"0.5", "1", "10", "1000"}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(parse({"program", "a.okt", "--port", "COM1", "--speedup", QLatin1String(x)}).invocation);
+    }
+}
+
+TEST(CtlOptions, HelpAndVersion)
+{
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"-h"}}) {
+        const auto outcome = parse(args);
+        EXPECT_FALSE(outcome.invocation);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.err, "");
+        for (const QString& command : nx410::ctl::commandNames())
+            EXPECT_TRUE(outcome.out.contains(QStringLiteral("\n  %1 ").arg(command))) << command.toStdString();
+        // The system names come from the registry.
+        for (const nx410::SystemSpec* sys : nx410::allSystems())
+            EXPECT_TRUE(outcome.out.contains(QLatin1String(sys->id))) << sys->id;
+    }
+    const auto version = parse({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("nx410ctl %1\n").arg(QLatin1String(NX410_VERSION)));
+
+    // Every command has its own help, and the test-only speed-up is in none.
+    for (const QString& command : nx410::ctl::commandNames()) {
+        SCOPED_TRACE(command.toStdString());
+        for (const char* flag : {"--help", "-h"}) {
+            const auto outcome = parse({command, QLatin1String(flag)});
+            EXPECT_FALSE(outcome.invocation);
+            EXPECT_EQ(outcome.exitCode, 0);
+            EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Usage: nx410ctl %1 ").arg(command))) << outcome.out.toStdString();
+            EXPECT_FALSE(outcome.out.contains(QLatin1String("speedup")));
+        }
+    }
+    EXPECT_FALSE(parse({"--help"}).out.contains(QLatin1String("speedup")));
+    EXPECT_TRUE(parse({"frequency-block", "--help"}).out.contains(QLatin1String("--version V")));
+    EXPECT_TRUE(parse({"new", "--help"}).out.contains(QLatin1String("one of: okt dec vis nok mul")));
+}
+
+struct ProcessRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+ProcessRun runProgram(const QString& name, const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("NX410_BIN_DIR") + QLatin1Char('/') + name, args);
+    p.closeWriteChannel();
+    p.waitForFinished(20000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The three programs, run as a user runs them. The window's --help and --version need no
+// display: with a platform that cannot start here, they still answer.
+TEST(ProgramsCommandLine, HelpVersionAndUsageErrors)
+{
+    const QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment noDisplay = base;
+    noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    noDisplay.remove(QStringLiteral("DISPLAY"));
+    noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    struct Case {
+        const char* program;
+        QProcessEnvironment env;
+    };
+    const Case cases[] = {{"nx410ctl", base}, {"nx410-sim", base}, {"nx410-setup", noDisplay}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const QString name = QLatin1String(c.program);
+        const auto help = runProgram(name, {"--help"}, c.env);
+        EXPECT_EQ(help.code, 0);
+        EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: "))) << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains(QLatin1String("--version")));
+        EXPECT_EQ(help.err, "");
+        const auto version = runProgram(name, {"--version"}, c.env);
+        EXPECT_EQ(version.code, 0);
+        EXPECT_EQ(version.out, QStringLiteral("%1 %2\n").arg(name, QLatin1String(NX410_VERSION)));
+        EXPECT_EQ(version.err, "");
+    }
+    // A wrong option: one line and where to look. The window is given a platform that works
+    // here; the option is refused before any window shows.
+    QProcessEnvironment offscreen = base;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* program : {"nx410ctl", "nx410-sim", "nx410-setup"}) {
+        SCOPED_TRACE(program);
+        const QString name = QLatin1String(program);
+        const auto wrong = runProgram(name, {"--no-such-option"}, offscreen);
+        EXPECT_EQ(wrong.code, 2);
+        EXPECT_EQ(wrong.out, "");
+        const QStringList lines = wrong.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                      .filter(QRegularExpression(QStringLiteral("^(?!QStandardPaths:)")));
+        ASSERT_EQ(lines.size(), 1) << wrong.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(name + QLatin1Char(':')));
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("no-such-option")));
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1 --help'").arg(name)));
+    }
+}
+
+// Each program's man page names every option its --help shows, and nx410ctl's every command.
+TEST(ProgramsCommandLine, ManPagesNameEveryOption)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QStringList ctlHelps = {QStringLiteral("--help")};
+    for (const QString& command : nx410::ctl::commandNames())
+        ctlHelps << command + QStringLiteral(" --help");
+    struct Case {
+        const char* program;
+        QStringList helps;
+    };
+    const Case cases[] = {{"nx410ctl", ctlHelps}, {"nx410-sim", {"--help"}}, {"nx410-setup", {"--help"}}};
+    static const QRegularExpression longOption(QStringLiteral("(?<![\\w-])--([a-z][a-z-]*)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        QFile page(qEnvironmentVariable("NX410_SOURCE_DIR") + QStringLiteral("/docs/man/%1.1").arg(QLatin1String(c.program)));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString man = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(man.startsWith(QStringLiteral(".TH %1 1 ").arg(QString::fromLatin1(c.program).toUpper())));
+        for (const QString& help : c.helps) {
+            const auto run = runProgram(QLatin1String(c.program), help.split(QLatin1Char(' ')), env);
+            ASSERT_EQ(run.code, 0) << help.toStdString();
+            auto it = longOption.globalMatch(run.out);
+            int options = 0;
+            while (it.hasNext()) {
+                const QString option = it.next().captured(1);
+                ++options;
+                EXPECT_TRUE(man.contains(QStringLiteral("\\-\\-") + QString(option).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
+                    << help.toStdString() << ": --" << option.toStdString();
+            }
+            EXPECT_GT(options, 0) << help.toStdString();
+        }
+        if (QLatin1String(c.program) == QLatin1String("nx410ctl")) {
+            for (const QString& command : nx410::ctl::commandNames())
+                EXPECT_TRUE(man.contains(QStringLiteral(".B nx410ctl ") + QString(command).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
+                    << command.toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// nx410ctl at a real terminal (a pseudo-terminal), asking for the operator PIN: what is typed
+// is not shown, and however the prompt ends (the PIN typed, Ctrl+C, a termination signal) the
+// terminal is left as it was.
+
+#include "ctl/ctl_run.h"
+#include "support/sim_process.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+namespace {
+
+// nx410ctl started on a new pseudo-terminal as its controlling terminal (standard input,
+// output and error); the test holds the master side.
+class TerminalRun {
+public:
+    explicit TerminalRun(const QStringList& args)
+    {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+            return;
+        ::tcgetattr(slave_, &before_);
+        const QByteArray program = qEnvironmentVariable("NX410_BIN_DIR").toLocal8Bit() + "/nx410ctl";
+        std::vector<QByteArray> storage;
+        storage.push_back(program);
+        for (const QString& a : args)
+            storage.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(master_);
+            ::login_tty(slave_);
+            ::execv(program.constData(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~TerminalRun()
+    {
+        if (pid_ > 0 && !finished_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            ::close(master_);
+        if (slave_ >= 0)
+            ::close(slave_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    const termios& before() const { return before_; }
+    termios now() const
+    {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t;
+    }
+    void type(const QByteArray& keys) { [[maybe_unused]] const auto n = ::write(master_, keys.constData(), static_cast<size_t>(keys.size())); }
+
+    // Reads what the program writes until `text` has appeared or the time is up.
+    bool waitFor(const QByteArray& text, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!transcript_.contains(text) && timer.elapsed() < timeoutMs)
+            readSome(50);
+        return transcript_.contains(text);
+    }
+    // Waits for the program to end; returns its wait status, or -1 when it did not end in time.
+    int waitForEnd(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            readSome(20);
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                finished_ = true;
+                readSome(0);
+                return status;
+            }
+        }
+        return -1;
+    }
+    const QByteArray& transcript() const { return transcript_; }
+
+private:
+    void readSome(int timeoutMs)
+    {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+            char buffer[512];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0)
+                transcript_.append(buffer, n);
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    bool finished_ = false;
+    termios before_{};
+    QByteArray transcript_;
+};
+
+TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("site.okt");
+    ASSERT_EQ(nx410::testing::runCtl({"new", "okt", file}).exitCode, 0);
+
+    struct Case {
+        const char* what;
+        QByteArray keys;   // typed at the prompt; empty: a signal is sent instead
+        int signal;        // the signal that ends the program, 0: it ends by itself
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"PIN typed", "4821\r", 0, 0},
+        {"Ctrl+C typed", "\x03", SIGINT, 0},
+        {"termination signal", {}, SIGTERM, 0},
+        {"hang-up signal", {}, SIGHUP, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        TerminalRun run({"program", file, "--port", sim.device(), "--speedup", "10"});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor("Kod PIN: ", 10000)) << run.transcript().toStdString();
+        EXPECT_EQ(run.now().c_lflag & ECHO, 0u) << "what is typed at the prompt is not shown";
+
+        if (!c.keys.isEmpty())
+            run.type(c.keys);
+        else
+            ::kill(run.pid(), c.signal);
+        const int status = run.waitForEnd(10000);
+        ASSERT_NE(status, -1) << "the program did not end";
+        if (c.signal == 0) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << run.transcript().toStdString();
+            EXPECT_TRUE(run.transcript().contains("zaprogramowane poprawnie")) << run.transcript().toStdString();
+        } else {
+            // It ends as the signal's default says, so the shell sees what happened.
+            ASSERT_TRUE(WIFSIGNALED(status)) << run.transcript().toStdString();
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
+        const termios after = run.now();
+        EXPECT_NE(after.c_lflag & ECHO, 0u);
+        EXPECT_EQ(after.c_lflag, run.before().c_lflag);
+        EXPECT_EQ(after.c_iflag, run.before().c_iflag);
+        EXPECT_EQ(after.c_oflag, run.before().c_oflag);
+        EXPECT_FALSE(run.transcript().contains("4821")) << "the PIN was shown";
+    }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The serial link's own reports about the device under it, on real device files: the details
+// of the open-failure message, and why a port that opened never hears the transmitter.
+
+#include "link/errors.h"
+#include "link/messages.h"
+#include "link/program_settings.h"
+#include "link/serial_link.h"
+#include "link/serial_ports.h"
+#include "link/session.h"
+#include "support/scripted_interaction.h"
+#include "support/sim_process.h"
+#include "support/virtual_clock.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+using namespace nx410;
+using nx410::testing::ScriptedInteraction;
+using nx410::testing::VirtualClock;
+
+namespace {
+
+SerialDevice adapter(const QString& path, quint16 vendor, quint16 product, const char* description)
+{
+    SerialDevice d;
+    d.path = path;
+    d.description = QString::fromLatin1(description);
+    d.usb = true;
+    d.vendorId = vendor;
+    d.productId = product;
+    return d;
+}
+
+// A pseudo-terminal pair; the link opens the slave side, nobody answers on the master side.
+class Pty {
+public:
+    Pty()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+            slave_ = QString::fromLocal8Bit(::ptsname(master_));
+    }
+    ~Pty()
+    {
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    const QString& slave() const { return slave_; }
+
+private:
+    int master_ = -1;
+    QString slave_;
+};
+
+TEST(SerialLinkDevices, OpenFailureDetailsListTheAdaptersPresentWhenAsked)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
+    FixedSerialPorts ports({adapter(QStringLiteral("/dev/ttyUSB0"), 0x0403, 0x6001, "FT232R USB UART"),
+                            adapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller")});
+    VirtualClock clock;
+
+    for (const bool listed : {false, true}) {
+        SerialLink link(missing, clock);
+        if (listed)
+            link.listAdaptersOnOpenFailure(ports, QStringLiteral("menu \"Opcje\""));
+        try {
+            link.open();
+            ADD_FAILURE() << "opened a device that is not there";
+        } catch (const SerialPortError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Nie można otworzyc portu szeregowego: '%1'").arg(missing));
+            const QStringList lines = e.detail().split('\n');
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_TRUE(lines[0].startsWith(missing + QStringLiteral(": "))) << lines[0].toStdString();
+            EXPECT_GT(lines[0].size(), missing.size() + 2); // the system's reason follows
+            if (listed) {
+                EXPECT_EQ(lines.mid(1), (QStringList{
+                                            QString(),
+                                            QStringLiteral("Podłączone przejściówki USB:"),
+                                            QStringLiteral("  /dev/ttyUSB0 — FT232R USB UART, 0403:6001 "
+                                                           "[nie obsługuje 150 bodów]"),
+                                            QStringLiteral("  /dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
+                                            QStringLiteral("Przejściówkę wybierzesz w menu \"Opcje\"."),
+                                        }));
+            } else {
+                EXPECT_EQ(lines.size(), 1) << e.detail().toStdString();
+            }
+        }
+        EXPECT_FALSE(link.isOpen());
+    }
+}
+
+// The port opens on an adapter whose chip cannot run 150 baud; the transmitter's silence is
+// then reported with the reason and the kinds of adapter that work. On an adapter that runs
+// the line, the message has no such details.
+TEST(SerialLinkDevices, NoCommunicationOnASlowAdapterSaysWhy)
+{
+    nx410::testing::ensureCoreApplication();
+    struct Case {
+        quint16 vendor;
+        quint16 product;
+        bool explained;
+    };
+    const Case cases[] = {{0x0403, 0x6001, true}, {0x10C4, 0xEA60, true}, {0x067B, 0x2303, false}};
+    for (const Case& c : cases) {
+        Pty pty;
+        ASSERT_FALSE(pty.slave().isEmpty());
+        FixedSerialPorts ports({adapter(pty.slave(), c.vendor, c.product, "USB Serial")});
+        VirtualClock clock;
+        SerialLink link(pty.slave(), clock);
+        link.listAdaptersOnOpenFailure(ports, {});
+        link.open();
+        ASSERT_TRUE(link.isOpen());
+        EXPECT_EQ(!link.lineProblem().isEmpty(), c.explained) << link.lineProblem().toStdString();
+
+        ScriptedInteraction ui;
+        ProgramSettings settings;
+        Session session(link, clock, ui, settings);
+        EXPECT_EQ(session.Init(kPurposeParameters), 0);
+        EXPECT_EQ(ui.messages, QStringList{text::kNoCommunication});
+        EXPECT_EQ(ui.details, QStringList{link.lineProblem()});
+        if (c.explained) {
+            EXPECT_TRUE(link.lineProblem().startsWith(pty.slave())) << link.lineProblem().toStdString();
+            EXPECT_TRUE(link.lineProblem().contains(QStringLiteral("150 bodów")));
+        }
+        link.close();
+        EXPECT_EQ(link.lineProblem(), QString());
+    }
+}
+
+} // namespace

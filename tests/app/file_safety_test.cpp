@@ -43,13 +43,13 @@ TEST_F(AppTest, AFifoInPlaceOfASettingsFileIsAFailedLoad)
     start();
     makeFifo(path(QStringLiteral("default.okt")));
     makeFifo(path(QStringLiteral("rura.okt")));
-    form->LarsOkltalny1Click();
+    form->handle(u"LarsOkltalny1Click");
     EXPECT_EQ(form->windowTitle(), kPlainTitle);
     EXPECT_EQ(ui.messages, QStringList{});
 
     form->setWindowTitle(QStringLiteral("named"));
     ui.answerOpen(path(QStringLiteral("rura.okt")));
-    form->Button15Click();
+    form->handle(u"Button15Click");
     EXPECT_EQ(form->windowTitle(), QStringLiteral("named"));
     EXPECT_EQ(ui.messages, QStringList{});
     EXPECT_FALSE(ui.busy);
@@ -62,7 +62,7 @@ TEST_F(AppTest, ASaveCutShortLeavesTheOldFileByteForByte)
     const QByteArray original = QByteArray(100, '\x33') + QByteArray(100, '\x44');
     writeFile(QStringLiteral("obiekt.okt"), original);
     start();
-    form->LarsOkltalny1Click();
+    form->handle(u"LarsOkltalny1Click");
     form->setWindowTitle(QStringLiteral("named"));
 
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -71,7 +71,7 @@ TEST_F(AppTest, ASaveCutShortLeavesTheOldFileByteForByte)
     const rlimit tight{40, old.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
     ui.answerSave(path(QStringLiteral("obiekt.okt")));
-    form->Button16Click();
+    form->handle(u"Button16Click");
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -83,7 +83,7 @@ TEST_F(AppTest, ASaveCutShortLeavesTheOldFileByteForByte)
     // Without the limit the same save goes through and keeps the old file's tail.
     ui.messages.clear();
     ui.answerSave(path(QStringLiteral("obiekt.okt")));
-    form->Button16Click();
+    form->handle(u"Button16Click");
     EXPECT_EQ(ui.messages, QStringList{});
     EXPECT_EQ(readFile(QStringLiteral("obiekt.okt")).mid(96), original.mid(96));
     EXPECT_EQ(readFile(QStringLiteral("obiekt.okt")).size(), original.size());

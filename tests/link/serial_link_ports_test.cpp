@@ -128,7 +128,7 @@ TEST(SerialLinkDevices, NoCommunicationOnASlowAdapterSaysWhy)
         ScriptedInteraction ui;
         ProgramSettings settings;
         Session session(link, clock, ui, settings);
-        EXPECT_EQ(session.Init(kPurposeParameters), 0);
+        EXPECT_EQ(session.Init(kPurposeParameters), Session::Opening::Abandoned);
         EXPECT_EQ(ui.messages, QStringList{text::kNoCommunication});
         EXPECT_EQ(ui.details, QStringList{link.lineProblem()});
         if (c.explained) {

@@ -2,20 +2,24 @@
 
 #include "app/factory_fields.h"
 #include "app/field_widgets.h"
+#include "app/journal_window.h"
 #include "app/mask_edit.h"
 #include "app/port_chooser.h"
 #include "app/system_panel.h"
 #include "frequency/actions.h"
+#include "frequency/texts.h"
 #include "link/errors.h"
 #include "link/interaction.h"
 #include "link/link.h"
 #include "link/port_mapping.h"
 #include "link/program_settings.h"
 #include "link/user_settings.h"
+#include "systems/series.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -116,6 +121,7 @@ const MenuItem kFrequencyMenu[] = {
 };
 const MenuItem kOptions{"Opcje2", "Opcje", &TForm1::showPortPanel};
 const MenuItem kInformationItem{"Informacje1", "Informacje", &TForm1::showInformation};
+const MenuItem kJournalItem{"Dziennik1", "Dziennik", &TForm1::showJournal};
 
 QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
@@ -146,7 +152,8 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& setti
       dataDir_(dataDir),
       arguments_(arguments),
       hook_(ui),
-      session_(link, clock, ui, settings),
+      recorder_(ui, &journal_),
+      session_(link, clock, recorder_, settings),
       factoryModel_(factory_fields::fields(), &ui)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -156,9 +163,14 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& setti
     for (const SystemSpec* sys : allSystems()) {
         systemModels_.push_back(std::make_unique<Panel>(sys->fields, &ui));
         dialogs_.push_back({QStringLiteral("default"), QString()});
+        panelFiles_.emplace_back();
         systemPanels_.push_back(nullptr);
     }
     factoryModel_.setText(factory_fields::FPIN, settings_.defaultOperatorPin());
+    // Series numbering is the user's own choice, kept in the user's settings file.
+    seriesNumbering_ = QSettings(userSettingsPath(), QSettings::IniFormat)
+                           .value(kSeriesSection + QChar('/') + kSeriesKey, false)
+                           .toBool();
 
     buildMenu();
     buildWorkArea();
@@ -309,6 +321,7 @@ void TForm1::buildMenu()
 
     addItem(bar, kOptions);
     addItem(bar, kInformationItem);
+    addItem(bar, kJournalItem);
 }
 
 void TForm1::buildWorkArea()
@@ -430,6 +443,14 @@ QGroupBox* TForm1::portPanel()
     portChooser_ = new PortChooser(*ports_, groupBox7_);
     portChooser_->setGeometry(16, 180, 441, 115);
     showPortDevice();
+    seriesBox_ = new QCheckBox(kSeriesCaption, groupBox7_);
+    seriesBox_->setObjectName(QStringLiteral("SeriesNumbering"));
+    seriesBox_->setGeometry(40, 92, 400, 17);
+    seriesBox_->setChecked(seriesNumbering_);
+    connect(seriesBox_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != seriesNumbering_)
+            guard([this, on] { setSeriesNumbering(on); });
+    });
     finishPanel(groupBox7_);
     return groupBox7_;
 }
@@ -558,12 +579,54 @@ void TForm1::programSystem(int system)
 {
     guard([this, system] {
         const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
+        Panel& model = systemModel(system);
         // Every block is read before the exchange: a field that cannot be read is named, and
         // nothing is sent.
-        const auto steps = readProgramming(sys, systemModel(system), session_.ui());
-        if (steps)
-            session_.program(kPurposeParameters, *steps);
+        const auto steps = readProgramming(sys, model, session_.ui());
+        if (!steps)
+            return;
+        const ProgramResult result =
+            journaled(systemContext(sys, model, panelFile(system)), *steps, kPurposeParameters);
+        if (result.ok() && seriesNumbering_)
+            advanceSeries(system);
     });
+}
+
+ProgramResult TForm1::journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
+                                const QString& betweenStatus)
+{
+    return recorder_.run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
+        return session_.program(purpose, s, betweenStatus);
+    });
+}
+
+void TForm1::advanceSeries(int system)
+{
+    const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
+    Panel& model = systemModel(system);
+    const QString before = model.shownText(transmitterNumberField(sys));
+    // The next transmitter of the series gets the next number; at the top of the range the
+    // number stays, and the status bar says why.
+    if (advanceTransmitterNumber(sys, model).outcome == NextNumber::Outcome::AtTop)
+        setStatusText(StatusPanel::Progress, seriesAtTopStatus(before));
+}
+
+void TForm1::setSeriesNumbering(bool on)
+{
+    seriesNumbering_ = on;
+    if (seriesBox_ && seriesBox_->isChecked() != on)
+        seriesBox_->setChecked(on);
+    try {
+        setUserSetting(userSettingsPath(), kSeriesSection, kSeriesKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const FileError& e) {
+        // The choice holds for this run all the same.
+        ui_.message(kCannotSave + userSettingsPath(), e.text());
+    }
+}
+
+QString seriesAtTopStatus(const QString& number)
+{
+    return QStringLiteral("Numer nadajnika %1 to koniec zakresu - nie zwiększono.").arg(number);
 }
 
 void TForm1::cancelSystem(int system)
@@ -610,6 +673,7 @@ void TForm1::writeSettings(int system)
             ui_.message(kCannotSave + path, e.text());
             return;
         }
+        panelFiles_.at(static_cast<std::size_t>(system)) = path;
         setWindowTitle(captionForFile(path));
     });
 }
@@ -625,6 +689,7 @@ void TForm1::loadRecord(int system, const QString& path)
     // The whole record is read before the first field is set: a file that fails changes nothing.
     const QByteArray record = readRecordFile(path, layout.size);
     applyRecord(layout, record, systemModel(system));
+    panelFiles_.at(static_cast<std::size_t>(system)) = path;
     setWindowTitle(captionForFile(path));
 }
 
@@ -640,7 +705,9 @@ void TForm1::setWorkingFrequency()
 {
     guard([this] {
         const int checked = std::clamp(workingFrequency_, 0, 3);
-        frequency::selectWorkingFrequency(session_, frequency::kFrequencySlots[static_cast<std::size_t>(checked)]);
+        journaled(frequencyContext(),
+                  {frequency::SetCzest(session_, frequency::kFrequencySlots[static_cast<std::size_t>(checked)])},
+                  kPurposeParameters);
     });
     // Whatever came of it, the panel closes as if "Anuluj" had been pressed.
     closeWorkingFrequencyPanel();
@@ -662,7 +729,8 @@ void TForm1::programFrequenciesAndPin()
         values.newPin = factoryModel_.plainText(factory_fields::FPIN);
         for (int i = 0; i < 4; ++i)
             values.frequencies[static_cast<std::size_t>(i)] = factoryModel_.plainText(factory_fields::Fa + i);
-        frequency::programFrequenciesAndPin(session_, values);
+        journaled(factoryContext(), frequency::factorySequence(session_, values), kPurposeFactory,
+                  frequency::kVerifyingStatus);
     });
     closeFactoryPanel();
 }
@@ -718,6 +786,38 @@ void TForm1::closePortPanel() { portPanel()->hide(); }
 void TForm1::showInformation()
 {
     guard([this] { ui_.message(kInformation); });
+}
+
+void TForm1::showJournal()
+{
+    guard([this] {
+        if (!journalWindow_) {
+            journalWindow_ = new JournalWindow(journal_, ui_, this);
+            connect(journalWindow_, &JournalWindow::loadRequested, this, &TForm1::restoreRecord);
+        } else {
+            journalWindow_->reload();
+        }
+        journalWindow_->show();
+        journalWindow_->raise();
+        journalWindow_->activateWindow();
+    });
+}
+
+void TForm1::restoreRecord(const QString& system, const QByteArray& record)
+{
+    const int index = systemIndex(system.toUtf8().constData());
+    if (index < 0)
+        return;
+    guard([this, index, &record] {
+        const RecordLayout& layout = allSystems()[static_cast<std::size_t>(index)]->record;
+        if (record.size() < layout.size)
+            return;
+        setWindowTitle(kPlainCaption);
+        applyRecord(layout, record, systemModel(index));
+        // The values came from the journal, not from a file of this panel.
+        panelFiles_.at(static_cast<std::size_t>(index)).clear();
+        showOnly(systemPanel(index));
+    });
 }
 
 } // namespace nx410

@@ -9,6 +9,8 @@
 #include "config/config_file.h"
 #include "app/exception_hook.h"
 #include "app/handlers.h"
+#include "journal/journal.h"
+#include "journal/recorder.h"
 #include "link/interaction.h"
 #include "link/serial_ports.h"
 #include "link/session.h"
@@ -22,6 +24,7 @@
 
 class QAction;
 class QButtonGroup;
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -31,6 +34,7 @@ namespace nx410 {
 
 class Clock;
 class Interaction;
+class JournalWindow;
 class Link;
 class PortChooser;
 class ProgramSettings;
@@ -86,6 +90,20 @@ public:
     void closePortPanel();
     // "Informacje".
     void showInformation();
+    // "Dziennik": the journal window; "Wczytaj ustawienia" there puts an entry's settings
+    // record into its system's panel as loading a settings file would (the field rules run).
+    void showJournal();
+    void restoreRecord(const QString& system, const QByteArray& record);
+    JournalWindow* journalWindow() const { return journalWindow_; }
+    // The journal the actions are written to (the user's data folder unless set).
+    const Journal& journal() const { return journal_; }
+    void setJournalPath(const QString& path) { journal_ = Journal(path); }
+    // Series numbering ("Opcje"): after a verified success on a system panel the transmitter
+    // number advances by one. Kept in the user's settings file.
+    bool seriesNumbering() const { return seriesNumbering_; }
+    void setSeriesNumbering(bool on);
+    // The settings file last loaded or saved in a system's panel (empty when none).
+    const QString& panelFile(int system) const { return panelFiles_.at(static_cast<std::size_t>(system)); }
 
     // For the interaction and the tests.
     static int systemIndex(const char* id);
@@ -144,6 +162,10 @@ private:
     void setCheckedPort(int port);
     // Loads a settings file into the system's panel; raises FileError before changing anything.
     void loadRecord(int system, const QString& path);
+    // Runs one programming action through the journal (see JournalRecorder::run).
+    ProgramResult journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
+                            const QString& betweenStatus = {});
+    void advanceSeries(int system);
 
     Link& link_;
     Clock& clock_;
@@ -152,10 +174,16 @@ private:
     QString dataDir_;
     QStringList arguments_;
     ExceptionHook hook_;
+    // The session talks to the user through the recorder, which writes each action's journal
+    // line just before the action's final message.
+    Journal journal_;
+    JournalRecorder recorder_;
     Session session_;
     std::vector<std::unique_ptr<Panel>> systemModels_;
     Panel factoryModel_;
     std::vector<DialogNames> dialogs_;
+    std::vector<QString> panelFiles_;
+    bool seriesNumbering_ = false;
     bool busy_ = false;
     // The port radio button checked (1-4, 0 none) and the working frequency chosen (0-3):
     // kept here, as they outlive the panels' widgets until those are made.
@@ -174,6 +202,15 @@ private:
     QGroupBox* groupBox8_ = nullptr;
     QButtonGroup* portButtons_ = nullptr;
     QAction* programowanie1_ = nullptr;
+    QCheckBox* seriesBox_ = nullptr;
+    JournalWindow* journalWindow_ = nullptr;
 };
+
+// The status bar's word when series numbering cannot advance the number any further.
+QString seriesAtTopStatus(const QString& number);
+// Where series numbering is kept in the user's settings file.
+inline const QString kSeriesSection = QStringLiteral("options");
+inline const QString kSeriesKey = QStringLiteral("series_numbering");
+inline const QString kSeriesCaption = QStringLiteral("Po udanym programowaniu zwiększ numer nadajnika");
 
 } // namespace nx410

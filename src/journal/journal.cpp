@@ -1,11 +1,13 @@
 #include "journal/journal.h"
 
+#include "link/files.h"
 #include "systems/system.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <memory>
 #include <QRegularExpression>
 
 namespace nx410 {
@@ -215,9 +217,10 @@ bool Journal::append(const JournalEntry& entry) const noexcept
         const QFileInfo info(path_);
         if (!QDir().mkpath(info.absolutePath()))
             return false;
-        QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return false;
+        // A regular file or a new one only: a FIFO or a device in its place must not make the
+        // action wait for a reader.
+        const std::unique_ptr<QFile> opened = files::openForAppend(path_);
+        QFile& file = *opened;
         QByteArray bytes;
         if (file.size() == 0)
             bytes += (csvLine(journalColumns()) + kLineEnd).toUtf8();

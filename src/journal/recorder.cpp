@@ -12,28 +12,13 @@ namespace nx410 {
 
 namespace {
 
-// Which fields hold a system's address, by the names its table gives them.
-struct AddressFields {
-    const char* id;
-    const char* system;
-    const char* transmitter;
-};
-constexpr AddressFields kAddressFields[] = {
-    {"okt", "Nr_sys_okt", "Nr_nad_okt"},     {"dec", "MaskEdit1", "Nr_nad_dec"},
-    {"vis", "Nr_sys_vis", "Nr_nad_vis"},     {"nok", "Nr_sieci_nok", "Nr_nad_nok"},
-    {"mul", "Nr_sieci_mul", "Nr_nad_mul"},
-};
-
-int fieldNamed(const SystemSpec& system, bool transmitter)
+int fieldNamed(const SystemSpec& system, const char* name)
 {
-    for (const AddressFields& a : kAddressFields) {
-        if (qstrcmp(a.id, system.id) != 0)
-            continue;
-        const char* name = transmitter ? a.transmitter : a.system;
-        for (std::size_t i = 0; i < system.fields.size(); ++i)
-            if (qstrcmp(system.fields[i].name, name) == 0)
-                return static_cast<int>(i);
-    }
+    if (!name)
+        return -1;
+    for (std::size_t i = 0; i < system.fields.size(); ++i)
+        if (qstrcmp(system.fields[i].name, name) == 0)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -44,8 +29,8 @@ QString shownOrEmpty(const Panel& panel, int field)
 
 } // namespace
 
-int systemNumberField(const SystemSpec& system) { return fieldNamed(system, false); }
-int transmitterNumberField(const SystemSpec& system) { return fieldNamed(system, true); }
+int systemNumberField(const SystemSpec& system) { return fieldNamed(system, system.systemNumberField); }
+int transmitterNumberField(const SystemSpec& system) { return fieldNamed(system, system.transmitterNumber.field); }
 
 JournalContext systemContext(const SystemSpec& system, const Panel& panel, const QString& file)
 {

@@ -217,7 +217,7 @@ TEST_F(AppTest, MenuTextsInOrder)
     for (QAction* a : form->menuBar()->actions())
         tops << a->text();
     EXPECT_EQ(tops, (QStringList{QStringLiteral("Wybór systemu"), QStringLiteral("Częstotliwość"), QStringLiteral("Opcje"),
-                                 QStringLiteral("Informacje")}));
+                                 QStringLiteral("Informacje"), QStringLiteral("Dziennik")}));
     QStringList systems;
     for (QAction* a : form->menuBar()->actions().first()->menu()->actions())
         systems << a->text();

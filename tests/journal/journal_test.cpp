@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -214,6 +215,12 @@ TEST_F(JournalFileTest, UnwritableJournalIsReportedNotThrown)
     for (const QString& p : paths) {
         SCOPED_TRACE(p.toStdString());
         EXPECT_FALSE(Journal(p).append(sample()));
+    }
+    {
+        // A FIFO in the journal's place: refused at once, never a wait for a reader.
+        const QString fifo = path(QStringLiteral("fifo.csv"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        EXPECT_FALSE(Journal(fifo).append(sample()));
     }
     if (::geteuid() != 0) {
         // A write-protected journal (root writes anyway).

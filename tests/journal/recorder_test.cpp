@@ -18,6 +18,7 @@
 #include "systems/milcol_d/milcol_d.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
+#include "systems/system.h"
 
 #include <QTemporaryDir>
 
@@ -366,6 +367,37 @@ TEST_F(RecorderTest, OutsideAnActionEverythingPassesThrough)
     EXPECT_EQ(ui.status[2], QStringLiteral("D4"));
     EXPECT_TRUE(ui.busy);
     EXPECT_TRUE(journal.contents().isEmpty());
+}
+
+} // namespace
+} // namespace nx410
+
+namespace nx410 {
+namespace {
+
+TEST(SystemContext, AddressAsEachPanelShowsIt)
+{
+    // The start values of each panel: system (or network) number and transmitter number.
+    const struct {
+        const char* id;
+        const char* system;
+        const char* transmitter;
+    } cases[] = {
+        {"okt", "0", "001"}, {"dec", "1", "0001"}, {"vis", "001", "001"}, {"nok", "001", "001"}, {"mul", "001", "001"},
+    };
+    ASSERT_EQ(std::size(cases), allSystems().size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const SystemSpec* sys = systemForExtension(QString::fromLatin1(c.id));
+        ASSERT_NE(sys, nullptr);
+        Panel p(sys->fields, nullptr);
+        const JournalContext ctx = systemContext(*sys, p, QStringLiteral("/home/jan/obiekty/hala.") + c.id);
+        EXPECT_EQ(ctx.action, QString::fromLatin1(c.id));
+        EXPECT_EQ(ctx.system, QString::fromLatin1(c.system));
+        EXPECT_EQ(ctx.transmitter, QString::fromLatin1(c.transmitter));
+        EXPECT_EQ(ctx.file, QStringLiteral("hala.") + c.id);
+        EXPECT_EQ(ctx.record.size(), sys->record.size);
+    }
 }
 
 } // namespace

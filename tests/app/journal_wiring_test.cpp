@@ -1,0 +1,214 @@
+// The journal in the window: every programming action writes its line (with the panel's file,
+// its address and its record), an unwritable journal stops nothing, series numbering advances
+// the transmitter number after a verified success, "Dziennik" opens the journal window and
+// an entry's settings go back into their panel.
+
+#include "app/journal_window.h"
+#include "app_fixture.h"
+#include "app/factory_fields.h"
+#include "journal/journal.h"
+#include "link/messages.h"
+#include "systems/lars1_decimal/lars1_decimal.h"
+#include "systems/lars_octal/lars_octal.h"
+#include "systems/milcol_d/milcol_d.h"
+#include "systems/settings_record.h"
+#include "systems/system.h"
+
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+
+#include <iostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace nx410::testing {
+namespace {
+
+int okt() { return TForm1::systemIndex("okt"); }
+
+class JournalWiringTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        // The user's settings file of these tests is theirs alone.
+        savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
+    }
+    void TearDown() override
+    {
+        if (savedConfigHome_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    }
+
+    TForm1& open(QStringList arguments = {})
+    {
+        start(std::move(arguments));
+        form->setJournalPath(journalPath());
+        return *form;
+    }
+    QString journalPath() const { return path(QStringLiteral("data/journal.csv")); }
+    QList<JournalEntry> entries() const { return Journal(journalPath()).read(); }
+
+private:
+    QByteArray savedConfigHome_;
+};
+
+TEST_F(JournalWiringTest, EveryKindOfActionWritesItsLine)
+{
+    settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
+    sim::Config config;
+    config.manufacturerCodes["D4"] = "QWER";
+    link.attach(config);
+    open({kTestSwitch});
+
+    // LARS octal from a saved file whose name needs quoting.
+    const QString file = path(QStringLiteral("hala 3, \"B\".okt"));
+    run(*form, "LarsOkltalny1Click");
+    form->systemModel(okt()).setText(lars_octal::Nr_nad_okt, QStringLiteral("017"));
+    ui.answerSave(file);
+    run(*form, "Button16Click");
+    run(*form, "Button1Click");
+    // Working frequency, cancelled at the PIN dialog.
+    ui.answerPin({PinAnswer::Kind::Cancel, {}});
+    run(*form, "Wybr1Click");
+    run(*form, "Button7Click");
+    // The factory programming.
+    run(*form, "Programowanie1Click");
+    run(*form, "Button25Click");
+
+    const QList<JournalEntry> got = entries();
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].action, QStringLiteral("okt"));
+    EXPECT_EQ(got[0].file, QStringLiteral("hala 3, \"B\".okt"));
+    EXPECT_EQ(got[0].system, QStringLiteral("0"));
+    EXPECT_EQ(got[0].transmitter, QStringLiteral("017"));
+    EXPECT_EQ(got[0].result, JournalResult::Ok);
+    EXPECT_EQ(got[0].record, encodeRecord(lars_octal::kSystem.record, form->systemModel(okt())));
+    EXPECT_EQ(got[1].action, QStringLiteral("frequency"));
+    EXPECT_EQ(got[1].result, JournalResult::Cancelled);
+    EXPECT_EQ(got[1].message, text::kWrongCode);
+    EXPECT_EQ(got[2].action, QStringLiteral("factory"));
+    EXPECT_EQ(got[2].result, JournalResult::Ok);
+    EXPECT_EQ(got[2].blocks.count(QStringLiteral(" / ")), 4);
+    EXPECT_TRUE(got[2].blocks.startsWith(QStringLiteral("00 00 00 00 55 00 ** ** ** **"))) << "the new PIN masked";
+    // Quoted in the file as a spreadsheet reads it.
+    EXPECT_TRUE(Journal(journalPath()).contents().contains(",\"hala 3, \"\"B\"\".okt\",0,017,D4,ok,"));
+    EXPECT_EQ(ui.messages, (QStringList{text::kProgrammed, text::kWrongCode, text::kProgrammed}));
+    EXPECT_EQ(ui.details.join(QString()).contains(kJournalNotWritten), false);
+}
+
+TEST_F(JournalWiringTest, UnwritableJournalDoesNotStopProgramming)
+{
+    link.attach(sim::Config{});
+    open();
+    writeFile(QStringLiteral("plik"), "x");
+    form->setJournalPath(path(QStringLiteral("plik/journal.csv")));
+    run(*form, "MILCOLD1Click");
+    run(*form, "Button5Click");
+    EXPECT_EQ(ui.messages, QStringList{text::kProgrammed});
+    ASSERT_EQ(ui.details.size(), 1);
+    EXPECT_EQ(ui.details[0], kJournalNotWritten);
+    EXPECT_EQ(link.transmitter()->blocks().size(), 3u);
+    EXPECT_FALSE(ui.busy);
+}
+
+TEST_F(JournalWiringTest, SeriesNumberingInTheFieldsNotation)
+{
+    const struct {
+        const char* system;
+        int field;
+        const char* before;
+        const char* after;
+        bool atTop;
+    } cases[] = {
+        {"okt", lars_octal::Nr_nad_okt, "017", "020", false},
+        {"okt", lars_octal::Nr_nad_okt, "777", "777", true},
+        {"vis", milcol_d::Nr_nad_vis, "077", "100", false},
+        {"dec", lars1_decimal::Nr_nad_dec, "0099", "0100", false},
+        {"dec", lars1_decimal::Nr_nad_dec, "8191", "8191", true},
+    };
+    link.attach(sim::Config{});
+    open();
+    run(*form, "Opcje2Click");
+    auto* box = find<QCheckBox>(QStringLiteral("SeriesNumbering"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Po udanym programowaniu zwiększ numer nadajnika"));
+    EXPECT_FALSE(box->isChecked()) << "off unless the user turns it on";
+
+    // Off: a success leaves the number as it is.
+    form->systemModel(okt()).setText(lars_octal::Nr_nad_okt, QStringLiteral("017"));
+    form->programSystem(okt());
+    EXPECT_EQ(form->systemModel(okt()).shownText(lars_octal::Nr_nad_okt), QStringLiteral("017"));
+
+    box->click();
+    ASSERT_TRUE(form->seriesNumbering());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.system) + " " + c.before);
+        const int system = TForm1::systemIndex(c.system);
+        form->systemModel(system).setText(c.field, QString::fromLatin1(c.before));
+        form->setStatusText(StatusPanel::Progress, {});
+        form->programSystem(system);
+        EXPECT_EQ(form->systemModel(system).shownText(c.field), QString::fromLatin1(c.after));
+        EXPECT_EQ(form->statusText(StatusPanel::Progress),
+                  c.atTop ? seriesAtTopStatus(QString::fromLatin1(c.before)) : QString());
+    }
+
+    // A failed programming never advances the number.
+    ui.setDefaultPin(QStringLiteral("9999"));
+    form->systemModel(okt()).setText(lars_octal::Nr_nad_okt, QStringLiteral("017"));
+    form->programSystem(okt());
+    EXPECT_EQ(form->systemModel(okt()).shownText(lars_octal::Nr_nad_okt), QStringLiteral("017"));
+
+    // The choice is the user's, kept in the user's settings file, not in config.dat.
+    QSettings user(path(QStringLiteral("config/nx410/nx410.conf")), QSettings::IniFormat);
+    EXPECT_EQ(user.value(QStringLiteral("options/series_numbering")).toString(), QStringLiteral("1"));
+    form.reset();
+    TForm1 again(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
+    EXPECT_TRUE(again.seriesNumbering());
+}
+
+TEST_F(JournalWiringTest, JournalMenuAndRestoringAnEntry)
+{
+    link.attach(sim::Config{});
+    open();
+    // "Dziennik" comes right after "Informacje".
+    QStringList top;
+    for (QAction* a : form->menuBar()->actions())
+        top << a->text();
+    ASSERT_GE(top.size(), 2);
+    EXPECT_EQ(top.mid(top.indexOf(QStringLiteral("Informacje")), 2),
+              (QStringList{QStringLiteral("Informacje"), QStringLiteral("Dziennik")}));
+
+    // Program transmitter 123 with group C, then change the panel.
+    Panel& model = form->systemModel(okt());
+    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
+    model.setText(lars_octal::Nr_grup_okt, QStringLiteral("C"));
+    form->programSystem(okt());
+    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("456"));
+    model.setText(lars_octal::Nr_grup_okt, QStringLiteral("A"));
+
+    form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
+    JournalWindow* w = form->journalWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->rowCount(), 1);
+    w->selectRow(0);
+    w->findChild<QPushButton*>(QStringLiteral("JournalLoad"))->click();
+    EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("123"));
+    EXPECT_EQ(model.shownText(lars_octal::Nr_grup_okt), QStringLiteral("C"));
+    EXPECT_EQ(shownPanels(), QStringList{QStringLiteral("GroupBox1")});
+
+    // The field rules run as for a loaded file: a stored 8 in an octal number is refused.
+    QByteArray record = encodeRecord(lars_octal::kSystem.record, model);
+    record[5] = '8'; // the transmitter number's first digit
+    form->restoreRecord(QStringLiteral("okt"), record);
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("Wartość oktalna 000-777"));
+    EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("000"));
+}
+
+} // namespace
+} // namespace nx410::testing

@@ -81,17 +81,17 @@ TEST_F(AppTest, ProgramOutcomesReachTheUser)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        VirtualClock clock;
-        ScriptedLink link(clock);
-        ScriptedInteraction ui;
+        VirtualClock caseClock;
+        ScriptedLink caseLink(caseClock);
+        ScriptedInteraction caseUi;
         sim::Config config;
         config.fault = c.fault;
-        link.attach(config);
-        ui.setDefaultPin(QString::fromLatin1(c.pin));
-        TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
+        caseLink.attach(config);
+        caseUi.setDefaultPin(QString::fromLatin1(c.pin));
+        TForm1 window(caseLink, caseClock, caseUi, settings, dir.path(), {QStringLiteral("nx410-setup")});
         run(window, "Button1Click");
-        EXPECT_EQ(ui.messages, QStringList{c.message});
-        EXPECT_FALSE(ui.busy);
+        EXPECT_EQ(caseUi.messages, QStringList{c.message});
+        EXPECT_FALSE(caseUi.busy);
     }
 }
 
@@ -138,19 +138,19 @@ TEST_F(AppTest, WorkingFrequencyIsSetAndThePanelClosesWhateverTheOutcome)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        VirtualClock clock;
-        ScriptedLink link(clock);
-        ScriptedInteraction ui;
+        VirtualClock caseClock;
+        ScriptedLink caseLink(caseClock);
+        ScriptedInteraction caseUi;
         sim::Config config;
         config.fault = c.fault;
-        link.attach(config);
-        TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
+        caseLink.attach(config);
+        TForm1 window(caseLink, caseClock, caseUi, settings, dir.path(), {QStringLiteral("nx410-setup")});
         run(window, "Wybr1Click");
         window.findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(c.button))->setChecked(true);
         run(window, "Button7Click");
-        EXPECT_EQ(ui.messages, QStringList{c.message});
+        EXPECT_EQ(caseUi.messages, QStringList{c.message});
         EXPECT_TRUE(window.findChild<QGroupBox*>(QStringLiteral("GroupBox4"))->isHidden());
-        EXPECT_FALSE(ui.busy);
+        EXPECT_FALSE(caseUi.busy);
         if (c.fault == sim::Fault::Silent)
             continue;
         const auto slot = frequency::kFrequencySlots[c.button - 1];
@@ -159,7 +159,7 @@ TEST_F(AppTest, WorkingFrequencyIsSetAndThePanelClosesWhateverTheOutcome)
         block += static_cast<char>(frequency::selectorWire(slot));
         block += wireOf("1234");
         appendBlock(expected, block);
-        EXPECT_EQ(sendsOf(link), expected);
+        EXPECT_EQ(sendsOf(caseLink), expected);
     }
 }
 

@@ -163,7 +163,7 @@ TEST_P(SystemAtRealSpeed, ProgramsThroughAPseudoTerminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySystem, SystemAtRealSpeed, ::testing::Range(0, static_cast<int>(allSystems().size())),
-                         [](const auto& info) { return std::string(allSystems()[static_cast<std::size_t>(info.param)]->id); });
+                         [](const auto& testInfo) { return std::string(allSystems()[static_cast<std::size_t>(testInfo.param)]->id); });
 
 // "Ustaw" with frequency C: the working-frequency block carries the selector and the operator
 // PIN, and the panel closes afterwards.

@@ -211,31 +211,31 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
             file.write(config);
         }
 
-        VirtualClock clock;
-        ScriptedLink link(clock);
-        ScriptedInteraction ui;
-        ui.setDefaultPin(QString::fromLatin1(kOperatorPin));
+        VirtualClock caseClock;
+        ScriptedLink caseLink(caseClock);
+        ScriptedInteraction caseUi;
+        caseUi.setDefaultPin(QString::fromLatin1(kOperatorPin));
         if (c.echoInTwoBursts) {
             // After the purpose byte at 0 ms, the code at 1500 ms and the block at 3000 ms.
-            link.arriveAt(100, wireOf("D4"));
-            link.arriveAt(1600, wireOf("\x06"));
+            caseLink.arriveAt(100, wireOf("D4"));
+            caseLink.arriveAt(1600, wireOf("\x06"));
             const Block block = frequency::workingFrequencyBlock(frequency::FrequencySlot::C, wireOf(kOperatorPin));
-            link.arriveAt(3700, bytesOf(block).left(6));
-            link.arriveAt(4200, bytesOf(block).mid(6));
+            caseLink.arriveAt(3700, bytesOf(block).left(6));
+            caseLink.arriveAt(4200, bytesOf(block).mid(6));
         } else {
             sim::Config transmitter;
             transmitter.operatorPin = kOperatorPin;
             transmitter.manufacturerCodes["D4"] = kCode;
             transmitter.fault = c.fault;
             transmitter.faultByte = c.faultByte;
-            link.attach(transmitter);
+            caseLink.attach(transmitter);
         }
         const QString tracePath = at(QStringLiteral("trace.txt"));
         QString fpinAtClose;
 
         CapturedOutput output;
         {
-            TForm1 window(link, clock, ui, settings, data.path(), {QStringLiteral("nx410-setup"), kTestSwitch});
+            TForm1 window(caseLink, caseClock, caseUi, settings, data.path(), {QStringLiteral("nx410-setup"), kTestSwitch});
             Trace trace(tracePath);
             window.session().setTrace(&trace);
             if (c.action == Action::WorkingFrequency) {
@@ -248,7 +248,7 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
             }
             window.session().setTrace(nullptr);
             for (const SystemSpec* system : allSystems()) {
-                ui.answerSave(at(QStringLiteral("zapis.") + QString::fromLatin1(system->id)));
+                caseUi.answerSave(at(QStringLiteral("zapis.") + QString::fromLatin1(system->id)));
                 window.saveSettingsFile(TForm1::systemIndex(system->id));
             }
             fpinAtClose = window.factoryModel().plainText(factory_fields::FPIN);
@@ -256,10 +256,10 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
         }
         const QByteArray printed = output.finish();
 
-        EXPECT_EQ(ui.messages.value(0), c.message) << ui.details.join('\n').toStdString();
+        EXPECT_EQ(caseUi.messages.value(0), c.message) << caseUi.details.join('\n').toStdString();
         EXPECT_EQ(fpinAtClose, QString::fromLatin1(kNewPin));
         EXPECT_EQ(leaksIn(printed), QStringList{}) << "on standard output or error";
-        EXPECT_EQ(leaksInHexText((ui.messages + ui.details).join('\n').toUtf8()), QStringList{}) << "in a message";
+        EXPECT_EQ(leaksInHexText((caseUi.messages + caseUi.details).join('\n').toUtf8()), QStringList{}) << "in a message";
         const QByteArray traced = traceText(tracePath);
         EXPECT_TRUE(traced.contains("> ** ** ** **")) << "the code went out, masked:\n" << traced.toStdString();
         EXPECT_EQ(leaksInHexText(traced), QStringList{}) << "in the trace:\n" << traced.toStdString();

@@ -55,30 +55,30 @@ TEST_F(AppTest, TransmitterFaultsThroughTheWindow)
     settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
     for (const FaultCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        VirtualClock clock;
-        ScriptedLink link(clock);
-        WindowInteraction ui;
+        VirtualClock caseClock;
+        ScriptedLink caseLink(caseClock);
+        WindowInteraction caseUi;
         sim::Config transmitter;
         transmitter.manufacturerCodes["D4"] = "QWER";
         transmitter.fault = c.fault;
         transmitter.faultBlock = c.faultBlock;
-        link.attach(transmitter);
-        TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup"), kTestSwitch});
-        ui.attach(&window);
+        caseLink.attach(transmitter);
+        TForm1 window(caseLink, caseClock, caseUi, settings, dir.path(), {QStringLiteral("nx410-setup"), kTestSwitch});
+        caseUi.attach(&window);
         run(window, c.show);
         ASSERT_FALSE(window.findChild<QGroupBox*>(QString::fromLatin1(c.panel))->isHidden());
 
         run(window, c.action);
 
-        EXPECT_EQ(ui.messages, QStringList{c.message});
-        EXPECT_GE(ui.busyChanges, 2) << "the window was disabled while the action ran";
+        EXPECT_EQ(caseUi.messages, QStringList{c.message});
+        EXPECT_GE(caseUi.busyChanges, 2) << "the window was disabled while the action ran";
         EXPECT_TRUE(WindowInteraction::windowTakesInput(window));
         EXPECT_TRUE(WindowInteraction::statusBarEmpty(window));
         EXPECT_EQ(window.findChild<QGroupBox*>(QString::fromLatin1(c.panel))->isHidden(), c.closes);
         // After the failed step nothing more went out: no exchange refresh, no further block.
-        EXPECT_EQ(link.transmitter()->blocks().size(), c.blocksTaken);
+        EXPECT_EQ(caseLink.transmitter()->blocks().size(), c.blocksTaken);
         int codes = 0;
-        for (const ScriptedLink::Sent& sent : link.sends())
+        for (const ScriptedLink::Sent& sent : caseLink.sends())
             codes += sent.bytes.size() == 4;
         EXPECT_EQ(codes, c.codesSent);
     }

@@ -28,11 +28,11 @@ public:
         if (window_)
             window_->setStatusText(panel, text);
     }
-    void setBusy(bool busy) override
+    void setBusy(bool on) override
     {
-        ScriptedInteraction::setBusy(busy);
+        ScriptedInteraction::setBusy(on);
         if (window_)
-            window_->setBusy(busy);
+            window_->setBusy(on);
     }
 
     // The work area and the menu take input (the window is "enabled").

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     Versions, FactorySequenceTest,
     ::testing::Values(FactoryCase{"D4", "QWER", {0x18, 0xD3, 0x02, 0x08, 0x13, 0x04, 0x00, 0x00, 0x74, 0x00}},
                       FactoryCase{"G1", "ZXCV", {0x18, 0xD3, 0x02, 0x88, 0x00, 0x04, 0x00, 0x00, 0x14, 0x00}}),
-    [](const auto& info) { return std::string(info.param.version); });
+    [](const auto& testInfo) { return std::string(testInfo.param.version); });
 
 TEST_F(FrequencyFlowTest, FailedEchoOfPinBlockEndsSequence)
 {
@@ -182,25 +182,25 @@ TEST_F(FrequencyFlowTest, RefusedManufacturerCodeSendsNoBlock)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        VirtualClock clock;
-        ScriptedLink link{clock};
-        ScriptedInteraction ui;
-        ProgramSettings settings;
+        VirtualClock caseClock;
+        ScriptedLink caseLink{caseClock};
+        ScriptedInteraction caseUi;
+        ProgramSettings caseSettings;
         if (*c.ourCode)
-            settings.setManufacturerCode(c.version, c.ourCode);
+            caseSettings.setManufacturerCode(c.version, c.ourCode);
         sim::Config config;
         config.versionReply = c.version;
         config.manufacturerCodes[c.version] = c.theirCode;
-        link.attach(config);
-        Session session(link, clock, ui, settings);
+        caseLink.attach(config);
+        Session caseSession(caseLink, caseClock, caseUi, caseSettings);
 
-        const ProgramResult result = programFrequenciesAndPin(session, kValues);
+        const ProgramResult result = programFrequenciesAndPin(caseSession, kValues);
 
         EXPECT_EQ(result.outcome, ProgramResult::Outcome::CodeRefused);
-        EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Podano nieprawidłowy kod !!!")});
-        EXPECT_EQ(sendsOf(link), c.sends);
-        EXPECT_TRUE(link.transmitter()->blocks().empty());
-        EXPECT_FALSE(ui.busy);
+        EXPECT_EQ(caseUi.messages, QStringList{QStringLiteral("Podano nieprawidłowy kod !!!")});
+        EXPECT_EQ(sendsOf(caseLink), c.sends);
+        EXPECT_TRUE(caseLink.transmitter()->blocks().empty());
+        EXPECT_FALSE(caseUi.busy);
     }
 }
 

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         OptionsCase{"UnknownOption", {"--baud", "9600"}, nullptr},
         OptionsCase{"StrayArgument", {"D4"}, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SimOptionsFiles, MissingSettingsFileIsRefused)
 {

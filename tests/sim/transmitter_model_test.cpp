@@ -142,7 +142,7 @@ TEST_P(VersionReply, FollowsThePurposeByteInWireFormOneBytePerByteTime)
     EXPECT_EQ(bench.heardBetween(0, 1500).toHex(' '), c.expectedWire.toHex(' '));
     const auto times = bench.timesBetween(0, 1500);
     for (std::size_t i = 0; i < times.size(); ++i)
-        EXPECT_DOUBLE_EQ(times[i], kAnswerAfter + i * kByteMs) << "byte " << i;
+        EXPECT_DOUBLE_EQ(times[i], kAnswerAfter + static_cast<double>(i) * kByteMs) << "byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Zero bytes go out as given; the tool skips them.
                       VersionCase{"ZeroInside", QByteArray("D\0" "3", 3), kPurposeE0, QByteArray::fromHex("2200CC")},
                       VersionCase{"ErrorReply", "*", kPurposeFC, QByteArray::fromHex("54")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(TransmitterModel, IgnoresOtherSingleBytesWhenIdle)
 {
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"VersionWithZeroByte", QByteArray("D\0" "4", 3), kPurposeFC, wire("WXYZ"), true},
                       CodeCase{"ThreeBytes", "D4", kPurposeE0, wire("123"), false},
                       CodeCase{"FiveBytes", "D4", kPurposeE0, wire("12345"), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct SpacingCase {
     const char* name;
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameBySilence,
                          ::testing::Values(SpacingCase{"AllAtOnce", 0, true}, SpacingCase{"LineSpeed", kByteMs, true},
                                            SpacingCase{"JustUnderGap", 99, true},
                                            SpacingCase{"SlowerThanGap", 150, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(TransmitterModel, EchoesTheBlockAsReceivedAtLineSpeed)
 {
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PinCase{"ByteZeroSet", kPurposeFC, wire("WXYZ"),
                               wire(QByteArray(1, '\x01') + QByteArray(3, '\0') + QByteArray(1, '\xAA') + QByteArray(1, '\0') + "5678"),
                               "1234"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct FaultCase {
     const char* name;
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       FaultCase{"DisappearAtFirstBlock", Fault::Disappear, 1, true, true, {}, 0, true},
                       FaultCase{"DisappearAtSecondBlock", Fault::Disappear, 2, true, true, kBlock, kByteMs, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(FaultNames, ReadBackAsWritten)
 {
@@ -539,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Arrives within the echo wait and overwrites the start of the reply.
                       FlowCase{"Unasked", Fault::Unasked, 0, Outcome::EchoFailed, text::kProgrammingError, 0},
                       FlowCase{"Disappear", Fault::Disappear, 1, std::nullopt, {}, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace nx410::sim

@@ -341,25 +341,25 @@ void TForm1::buildWorkArea()
     buildLabel(panel1_, {"Label4", "Przed programowaniem ustaw nadajnik w tryb programowania.", {64, 90}});
 }
 
-QGroupBox* TForm1::buildPanel(const PanelSpec& spec)
+QGroupBox* TForm1::buildPanel(const PanelSpec& def)
 {
-    auto* box = new QGroupBox(utf8(spec.caption), panel1_);
-    box->setObjectName(utf8(spec.groupBox));
-    box->setGeometry(spec.place);
-    for (const LabelSpec& label : spec.labels)
+    auto* box = new QGroupBox(utf8(def.caption), panel1_);
+    box->setObjectName(utf8(def.groupBox));
+    box->setGeometry(def.place);
+    for (const LabelSpec& label : def.labels)
         buildLabel(box, label);
-    if (!spec.radios.empty()) {
+    if (!def.radios.empty()) {
         auto* group = new QButtonGroup(box);
-        group->setObjectName(utf8(spec.groupBox) + QStringLiteral("Buttons"));
-        int id = spec.firstId;
-        for (const RadioSpec& row : spec.radios) {
+        group->setObjectName(utf8(def.groupBox) + QStringLiteral("Buttons"));
+        int id = def.firstId;
+        for (const RadioSpec& row : def.radios) {
             auto* radio = new QRadioButton(utf8(row.caption), box);
             radio->setObjectName(utf8(row.name));
             radio->setGeometry(row.place);
             group->addButton(radio, id++);
         }
     }
-    for (const PanelButton& row : spec.buttons)
+    for (const PanelButton& row : def.buttons)
         connect(buildButton(box, row.button), &QPushButton::clicked, this, row.operation);
     return box;
 }

@@ -152,7 +152,7 @@ private:
     void buildMenu();
     void buildStatusBar();
     // Makes a panel from its table (group box, labels, radio buttons, buttons), hidden.
-    QGroupBox* buildPanel(const PanelSpec& spec);
+    QGroupBox* buildPanel(const PanelSpec& def);
     void finishPanel(QWidget* panel);
     // Hides every panel but `panel`, then shows it.
     void showOnly(QWidget* panel);

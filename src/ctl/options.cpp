@@ -219,14 +219,14 @@ QString sentence(QString text)
     return text;
 }
 
-ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
+ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);
     std::vector<std::pair<Opt, QCommandLineOption>> known;
-    for (Opt id : spec.options) {
+    for (Opt id : def.options) {
         const OptionSpec& o = optionSpec(id);
         QCommandLineOption option(QLatin1String(o.name), QLatin1String(o.help),
                                   o.valueName ? QLatin1String(o.valueName) : QString());
@@ -234,28 +234,28 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
         known.emplace_back(id, option);
     }
     if (!parser.parse(QStringList{kProgram} + rest))
-        return usageError(spec.name, sentence(parser.errorText()));
+        return usageError(def.name, sentence(parser.errorText()));
     if (parser.isSet(help)) {
         ParseOutcome outcome;
-        outcome.out = commandHelp(spec.name);
+        outcome.out = commandHelp(def.name);
         return outcome;
     }
     const QStringList operands = parser.positionalArguments();
-    const size_t needed = std::min(spec.operands.size(), spec.optionalFrom);
+    const size_t needed = std::min(def.operands.size(), def.optionalFrom);
     if (operands.size() < static_cast<qsizetype>(needed))
-        return usageError(spec.name,
-                          QStringLiteral("missing %1.").arg(spec.operands[static_cast<size_t>(operands.size())].name));
-    if (operands.size() > static_cast<qsizetype>(spec.operands.size()))
-        return usageError(spec.name,
-                          QStringLiteral("unexpected argument '%1'.").arg(operands[static_cast<qsizetype>(spec.operands.size())]));
-    for (Opt id : spec.required) {
+        return usageError(def.name,
+                          QStringLiteral("missing %1.").arg(def.operands[static_cast<size_t>(operands.size())].name));
+    if (operands.size() > static_cast<qsizetype>(def.operands.size()))
+        return usageError(def.name,
+                          QStringLiteral("unexpected argument '%1'.").arg(operands[static_cast<qsizetype>(def.operands.size())]));
+    for (Opt id : def.required) {
         const OptionSpec& o = optionSpec(id);
         if (!parser.isSet(QLatin1String(o.name)))
-            return usageError(spec.name, QStringLiteral("%1 is required.").arg(optionLabel(o)));
+            return usageError(def.name, QStringLiteral("%1 is required.").arg(optionLabel(o)));
     }
 
     Invocation invocation;
-    invocation.command = spec.name;
+    invocation.command = def.name;
     invocation.operands = operands;
     for (const auto& [id, option] : known) {
         if (!parser.isSet(option))
@@ -284,7 +284,7 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
             // The link's own rule: a finite factor in its range, never nan, inf or a crawl.
             const auto factor = parseSpeedup(value);
             if (!factor)
-                return usageError(spec.name, QStringLiteral("--speedup takes a factor from %1 to %2.")
+                return usageError(def.name, QStringLiteral("--speedup takes a factor from %1 to %2.")
                                                  .arg(kMinSpeedup)
                                                  .arg(kMaxSpeedup));
             invocation.speedup = *factor;
@@ -292,12 +292,12 @@ ParseOutcome parseCommand(const CommandSpec& spec, const QStringList& rest)
         }
         }
         if (value.isEmpty() && id != Opt::Speedup)
-            return usageError(spec.name, QStringLiteral("--%1 needs a value.").arg(QLatin1String(optionSpec(id).name)));
+            return usageError(def.name, QStringLiteral("--%1 needs a value.").arg(QLatin1String(optionSpec(id).name)));
     }
-    if (spec.check) {
-        const QString wrong = spec.check(invocation);
+    if (def.check) {
+        const QString wrong = def.check(invocation);
         if (!wrong.isEmpty())
-            return usageError(spec.name, wrong);
+            return usageError(def.name, wrong);
     }
     ParseOutcome outcome;
     outcome.invocation = invocation;
@@ -370,18 +370,18 @@ QString programHelp()
 
 QString commandHelp(const QString& command)
 {
-    const CommandSpec* spec = findCommand(command);
-    if (!spec)
+    const CommandSpec* def = findCommand(command);
+    if (!def)
         return {};
-    QString text = QStringLiteral("Usage: %1\n\n%2\n").arg(usageLine(*spec), spec->description);
-    if (!spec->operands.empty()) {
+    QString text = QStringLiteral("Usage: %1\n\n%2\n").arg(usageLine(*def), def->description);
+    if (!def->operands.empty()) {
         QList<QPair<QString, QString>> rows;
-        for (const Operand& o : spec->operands)
+        for (const Operand& o : def->operands)
             rows.append({o.name, o.help});
         text += QStringLiteral("\nArguments:\n") + columns(rows);
     }
     QList<QPair<QString, QString>> rows;
-    for (Opt id : spec->options) {
+    for (Opt id : def->options) {
         const OptionSpec& o = optionSpec(id);
         if (!o.hidden)
             rows.append({optionLabel(o), QLatin1String(o.help)});
@@ -416,10 +416,10 @@ ParseOutcome parseArguments(const QStringList& arguments)
     }
     if (rest.isEmpty())
         return usageError({}, QStringLiteral("no command given."));
-    const CommandSpec* spec = findCommand(rest.first());
-    if (!spec)
+    const CommandSpec* def = findCommand(rest.first());
+    if (!def)
         return usageError({}, QStringLiteral("unknown command '%1'.").arg(rest.first()));
-    return parseCommand(*spec, rest.mid(1));
+    return parseCommand(*def, rest.mid(1));
 }
 
 } // namespace nx410::ctl

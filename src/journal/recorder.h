@@ -9,7 +9,7 @@
 // a lost device) is journaled as it ends.
 //
 // Front-end use, once:   JournalRecorder recorder(ui, journal);  Session session(link, clock, recorder, settings);
-// per action:            recorder.run(systemContext(spec, panel, file), spec.programming(panel),
+// per action:            recorder.run(systemContext(def, panel, file), def.programming(panel),
 //                                     [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
 
 #include "journal/journal.h"

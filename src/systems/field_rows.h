@@ -34,7 +34,7 @@ inline constexpr Stored kNotStored{};
 
 struct FieldRow {
     int field;
-    FieldSpec spec;
+    FieldSpec def;
     Stored stored;
 };
 
@@ -63,12 +63,12 @@ constexpr FieldTable<N> makeFieldTable(const std::array<const char*, N>& names, 
     }
     for (std::size_t f = 0; f < N; ++f) {
         const FieldRow& row = *byField[f];
-        table.fields[f] = row.spec;
+        table.fields[f] = row.def;
         table.fields[f].name = names[f];
         if (row.stored.offset < 0)
             continue;
         RecordSlot::Kind kind = RecordSlot::Kind::Text;
-        switch (row.spec.kind) {
+        switch (row.def.kind) {
         case FieldKind::Masked:
             if (row.stored.capacity <= 0)
                 throw "a stored text needs its capacity";

@@ -22,8 +22,8 @@ bool isUnit(const LabelSpec& label) { return label.caption && label.caption[0] =
 
 QString fieldLabel(const SystemSpec& system, int field)
 {
-    const FieldSpec& spec = system.fields[static_cast<std::size_t>(field)];
-    const QRect place = spec.place;
+    const FieldSpec& def = system.fields[static_cast<std::size_t>(field)];
+    const QRect place = def.place;
     // A caption stands on the field's row when its top lies within the field's height.
     auto onRow = [&place](const LabelSpec& l) { return l.at.y() >= place.top() && l.at.y() <= place.bottom(); };
     const LabelSpec* caption = nullptr;
@@ -39,7 +39,7 @@ QString fieldLabel(const SystemSpec& system, int field)
             caption = &l;
         }
     }
-    QString label = caption ? bare(caption->caption) : QString::fromUtf8(spec.name);
+    QString label = caption ? bare(caption->caption) : QString::fromUtf8(def.name);
     if (unit)
         label += QLatin1Char(' ') + QString::fromUtf8(unit->caption);
     return label;

@@ -364,6 +364,7 @@ QString programHelp()
                           "Systems: %1 (the settings file's extension).\n"
                           "PORT is COM1..COM4 (mapped to devices by nx410.conf or NX410_COM1..NX410_COM4) or a device path.\n"
                           "The operator PIN is read from the first line of standard input; \"****\" cancels.\n"
+                          "A command's options may also stand before the command.\n"
                           "Exit status: 0 success, 1 the action failed, 2 usage or file error.\n")
                .arg(systemNames());
 }
@@ -391,8 +392,59 @@ QString commandHelp(const QString& command)
     return text;
 }
 
-ParseOutcome parseArguments(const QStringList& arguments)
+namespace {
+
+// A command's options may also stand before the command, as they always could:
+// "nx410ctl --port COM1 program FILE". They move, with their values, to just after the command;
+// whatever else stands before it (--help, --version alone, an unknown option) stays the program's.
+// "--version" before the command is the transmitter's version reply only when a value that is
+// not a command name follows it; alone, or before a command, it asks for the program's version.
+QStringList commandOptionsAfterCommand(const QStringList& arguments)
 {
+    QStringList program{arguments.value(0, kProgram)};
+    QStringList moved;
+    qsizetype i = 1;
+    for (; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--") || !a.startsWith(QLatin1Char('-')) || a.size() < 2)
+            break;
+        QStringView name = QStringView(a).mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype eq = name.indexOf(QLatin1Char('='));
+        const bool hasValue = eq >= 0;
+        if (hasValue)
+            name = name.left(eq);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& o : kOptions)
+            if (name == QLatin1String(o.name))
+                spec = &o;
+        const bool takesNext = spec && spec->valueName && !hasValue && i + 1 < arguments.size();
+        if (spec && spec->id == Opt::Version && !hasValue && (!takesNext || findCommand(arguments[i + 1]))) {
+            program << a; // the program's own --version
+            continue;
+        }
+        if (!spec) {
+            program << a;
+            continue;
+        }
+        moved << a;
+        if (takesNext)
+            moved << arguments[++i];
+    }
+    if (i >= arguments.size())
+        return program + moved; // no command: the command's options stay where they were and are refused
+    if (arguments[i] == QLatin1String("--")) {
+        program << arguments[i++];
+        if (i >= arguments.size())
+            return program + moved;
+    }
+    return program + QStringList{arguments[i]} + moved + arguments.mid(i + 1);
+}
+
+} // namespace
+
+ParseOutcome parseArguments(const QStringList& given)
+{
+    const QStringList arguments = commandOptionsAfterCommand(given.isEmpty() ? QStringList{kProgram} : given);
     // The program's own options come before the command; everything after the command is the
     // command's, so "frequency-block ... --version V" keeps its value.
     QCommandLineParser parser;
@@ -402,7 +454,7 @@ ParseOutcome parseArguments(const QStringList& arguments)
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
-    if (!parser.parse(arguments.isEmpty() ? QStringList{kProgram} : arguments))
+    if (!parser.parse(arguments))
         return usageError({}, sentence(parser.errorText()));
     const QStringList rest = parser.positionalArguments();
     ParseOutcome outcome;

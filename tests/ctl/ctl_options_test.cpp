@@ -44,6 +44,14 @@ TEST(CtlOptions, AcceptedCommandLines)
         {{"frequency-block", "--version=G1", "--slot=d", "158.9625"}, "frequency-block", {"158.9625"}, "", "G1", "d", 1.0},
         {{"new", "okt", "x.okt"}, "new", {"okt", "x.okt"}, "", "", "", 1.0},
         {{"--", "show", "x.okt"}, "show", {"x.okt"}, "", "", "", 1.0},
+        // A command's options may stand before the command too, values and all.
+        {{"--port", "COM1", "program", "a.okt"}, "program", {"a.okt"}, "COM1", "", "", 1.0},
+        {{"--port=COM2", "--speedup", "10", "program", "--", "-a.okt"}, "program", {"-a.okt"}, "COM2", "", "", 10.0},
+        {{"--version", "D4", "--slot=B", "frequency-block", "158.9625"}, "frequency-block", {"158.9625"}, "", "D4", "B", 1.0},
+        {{"--version=G1", "frequency-block", "--slot", "C", "158.9625"}, "frequency-block", {"158.9625"}, "", "G1", "C", 1.0},
+        {{"--port", "COM1", "--", "select-frequency", "A"}, "select-frequency", {"A"}, "COM1", "", "", 1.0},
+        // A value that looks like a command is still the option's value.
+        {{"--port", "show", "program", "a.okt"}, "program", {"a.okt"}, "show", "", "", 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -72,7 +80,10 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
         {{}, "no command given", "nx410ctl --help"},
         {{"frobnicate"}, "unknown command 'frobnicate'", "nx410ctl --help"},
         {{"--frob"}, "Unknown option 'frob'", "nx410ctl --help"},
-        {{"--port", "COM1", "program", "a.okt"}, "Unknown option 'port'", "nx410ctl --help"},
+        // A command's option with no command, or before a command that does not take it.
+        {{"--port", "COM1"}, "Unknown option 'port'", "nx410ctl --help"},
+        {{"--slot", "A", "program", "a.okt", "--port", "COM1"}, "Unknown option 'slot'", "nx410ctl program --help"},
+        {{"--frob", "program", "a.okt", "--port", "COM1"}, "Unknown option 'frob'", "nx410ctl --help"},
         {{"program", "a.okt"}, "--port PORT is required", "nx410ctl program --help"},
         {{"program", "--port", "COM1"}, "missing FILE", "nx410ctl program --help"},
         {{"program", "a.okt", "--port"}, "Missing value after '--port'", "nx410ctl program --help"},
@@ -126,9 +137,14 @@ TEST(CtlOptions, HelpAndVersion)
         for (const nx410::SystemSpec* sys : nx410::allSystems())
             EXPECT_TRUE(outcome.out.contains(QLatin1String(sys->id))) << sys->id;
     }
-    const auto version = parse({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QStringLiteral("nx410ctl %1\n").arg(QLatin1String(NX410_VERSION)));
+    // --version alone, or before a command name, is the program's own.
+    for (const QStringList& args : {QStringList{"--version"}, QStringList{"-v"}, QStringList{"--version", "show", "x.okt"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const auto version = parse(args);
+        EXPECT_FALSE(version.invocation);
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.out, QStringLiteral("nx410ctl %1\n").arg(QLatin1String(NX410_VERSION)));
+    }
 
     // Every command has its own help, and the test-only speed-up is in none.
     for (const QString& command : nx410::ctl::commandNames()) {

@@ -99,14 +99,20 @@ std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, Exception
     return widgets;
 }
 
-QLabel* buildLabel(QWidget* parent, const LabelSpec& row)
+QLabel* buildLabel(QWidget* parent, const LabelSpec& row, std::optional<QRect> fieldPlace)
 {
     auto* label = new QLabel(text(row.caption), parent);
     label->setObjectName(text(row.name));
     if (row.bold)
         makeBold(label);
     label->adjustSize();
-    label->move(row.at);
+    if (fieldPlace) {
+        // A field centres its text in its height; so does the caption beside it, in the same band.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setGeometry(row.at.x(), fieldPlace->top(), label->width(), fieldPlace->height());
+    } else {
+        label->move(row.at);
+    }
     return label;
 }
 

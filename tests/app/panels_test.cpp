@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 
@@ -273,6 +274,54 @@ TEST_F(AppTest, WindowLayout)
         EXPECT_EQ(find<QGroupBox>(QString::fromLatin1(b.name))->geometry(), b.place) << b.name;
     for (const SystemSpec* s : allSystems())
         EXPECT_EQ(find<QGroupBox>(QString::fromUtf8(s->groupBox))->title(), QString::fromUtf8(s->caption));
+}
+
+// The lowest row of dark pixels inside `area` of `image`: where a line of digits or capitals
+// stands. -1 when the area holds no ink.
+int inkBaseline(const QImage& image, const QRect& area)
+{
+    for (int y = area.bottom(); y >= area.top(); --y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+                return y;
+    return -1;
+}
+
+// A caption beside a field stands on the same line as the field's text: both baselines within a
+// pixel, measured in what is drawn. The caption is drawn with a digit in place of its text, so
+// that no descender (j, ę, ...) hides its baseline; the fields show digits and capitals only.
+TEST_F(AppTest, CaptionsStandLevelWithTheirFieldsText)
+{
+    start();
+    makeAllPanels();
+    int levelled = 0;
+    for (const SystemSpec* sys : allSystems()) {
+        auto* panel = find<QGroupBox>(QString::fromUtf8(sys->groupBox));
+        for (const LabelSpec& l : sys->labels) {
+            if (!l.levelWith)
+                continue;
+            SCOPED_TRACE(l.name);
+            ++levelled;
+            auto* label = panel->findChild<QLabel*>(QString::fromUtf8(l.name));
+            auto* field = panel->findChild<QLineEdit*>(QString::fromUtf8(l.levelWith));
+            ASSERT_TRUE(label && field);
+            ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]+$")).match(field->displayText()).hasMatch())
+                << field->displayText().toStdString();
+            EXPECT_EQ(label->x(), l.at.x());
+            const QString caption = label->text();
+            label->setText(QStringLiteral("0"));
+            const QImage drawnLabel = label->grab().toImage();
+            label->setText(caption);
+            const QImage drawnField = field->grab().toImage();
+            const int labelLine = inkBaseline(drawnLabel, drawnLabel.rect());
+            const int fieldLine = inkBaseline(drawnField, drawnField.rect().adjusted(3, 3, -3, -3)); // inside the frame
+            ASSERT_GE(labelLine, 0);
+            ASSERT_GE(fieldLine, 0);
+            EXPECT_LE(std::abs(label->y() + labelLine - (field->y() + fieldLine)), 1)
+                << "caption at " << label->y() + labelLine << ", field text at " << field->y() + fieldLine;
+        }
+    }
+    EXPECT_EQ(levelled, 24); // MILCOL D's captions beside a field
 }
 
 TEST_F(AppTest, SystemPanelHasItsFieldsAndButtonsFromTheTable)

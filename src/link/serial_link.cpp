@@ -71,9 +71,16 @@ void SerialLink::open()
         port_.clearError();
 
     // Opening succeeds on an adapter whose chip cannot run 150 baud; it then never hears the
-    // transmitter. Say so when an action finds no answer.
+    // transmitter. The speed the driver actually set is read back now; lineProblem() says why.
+    rateSet_ = lineRateSet(port_);
+}
+
+QString SerialLink::lineProblem() const
+{
+    if (!port_.isOpen())
+        return {};
     const QList<SerialDevice> present = ports_ ? ports_->devices() : SystemSerialPorts().devices();
-    lineProblem_ = nx410::lineProblem(device_, findDevice(present, device_), lineRateSet(port_));
+    return nx410::lineProblem(device_, findDevice(present, device_), rateSet_);
 }
 
 void SerialLink::listAdaptersOnOpenFailure(const SerialPortSource& ports, const QString& whereToChoose)
@@ -93,7 +100,7 @@ QString SerialLink::openFailureDetail(const QString& reason, QSerialPort::Serial
 void SerialLink::close()
 {
     silence_.stop();
-    lineProblem_.clear();
+    rateSet_.reset();
     if (port_.isOpen())
         port_.close();
 }

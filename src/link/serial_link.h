@@ -7,6 +7,7 @@
 
 #include <QSerialPort>
 #include <QTimer>
+#include <optional>
 
 namespace nx410 {
 
@@ -32,7 +33,10 @@ public:
     void close() override;
     void send(const QByteArray& bytes) override;
     QByteArray readAll() override;
-    QString lineProblem() const override { return lineProblem_; }
+    // Why the line may not work although the port is open (an adapter too slow for 150 baud),
+    // or nothing. Asked only when an action finds no answer: listing the devices present is a
+    // walk over every terminal device, which opening the port does not pay for.
+    QString lineProblem() const override;
 
     // When the port cannot be opened, the details also list the USB adapters `ports` offers
     // and say where to choose one (`whereToChoose`, e.g. the menu item). Without this they name
@@ -56,7 +60,7 @@ private:
     QTimer silence_;
     const SerialPortSource* ports_ = nullptr;
     QString whereToChoose_;
-    QString lineProblem_;
+    std::optional<qint32> rateSet_; // the speed the port reports after opening
 };
 
 } // namespace nx410

@@ -102,6 +102,20 @@ TEST(SerialLinkDevices, OpenFailureDetailsListTheAdaptersPresentWhenAsked)
     }
 }
 
+// The devices given, counting how often they are listed.
+class CountedPorts : public FixedSerialPorts {
+public:
+    using FixedSerialPorts::FixedSerialPorts;
+    mutable int scans = 0;
+
+protected:
+    QList<SerialDevice> scan() const override
+    {
+        ++scans;
+        return FixedSerialPorts::scan();
+    }
+};
+
 // The port opens on an adapter whose chip cannot run 150 baud; the transmitter's silence is
 // then reported with the reason and the kinds of adapter that work. On an adapter that runs
 // the line, the message has no such details.
@@ -117,12 +131,14 @@ TEST(SerialLinkDevices, NoCommunicationOnASlowAdapterSaysWhy)
     for (const Case& c : cases) {
         Pty pty;
         ASSERT_FALSE(pty.slave().isEmpty());
-        FixedSerialPorts ports({adapter(pty.slave(), c.vendor, c.product, "USB Serial")});
+        CountedPorts ports({adapter(pty.slave(), c.vendor, c.product, "USB Serial")});
         VirtualClock clock;
         SerialLink link(pty.slave(), clock);
         link.listAdaptersOnOpenFailure(ports, {});
         link.open();
         ASSERT_TRUE(link.isOpen());
+        // Opening lists no devices (a walk over every terminal device); asking why does.
+        EXPECT_EQ(ports.scans, 0);
         EXPECT_EQ(!link.lineProblem().isEmpty(), c.explained) << link.lineProblem().toStdString();
 
         ScriptedInteraction ui;

@@ -1,8 +1,8 @@
 // Preloaded (LD_PRELOAD) into a Qt widgets program by bench/run: when the program's first
-// QMainWindow is shown and exposed, a quit is posted, so the time from start to exit measures
-// how long the program takes to put its main window up. Any other top-level window exposed
-// before it (a message box at start-up) means the measurement is void: the program is ended
-// at once with exit status 3 and the window's title on standard error.
+// QMainWindow is shown, exposed and painted, one byte goes to the pipe named by
+// NX410_BENCH_SHOWN_FD (nx410-bench-measure times its arrival) and a quit is posted. Any other
+// top-level window exposed before it (a message box at start-up) means the measurement is void:
+// the program is ended at once with exit status 3 and the window's title on standard error.
 //
 // Nothing in the measured programs knows about this; the bare yardstick and the set-up
 // program are treated exactly alike.
@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +50,14 @@ private:
                 continue;
             if (qobject_cast<QMainWindow*>(widget)) {
                 done_ = true;
+                bool numbered = false;
+                const int fd = qEnvironmentVariableIntValue("NX410_BENCH_SHOWN_FD", &numbered);
+                if (numbered && fd > 2) {
+                    const char shown = '1';
+                    if (write(fd, &shown, 1) != 1)
+                        std::perror("quit-when-shown: write");
+                    close(fd);
+                }
                 QCoreApplication::quit();
                 return;
             }

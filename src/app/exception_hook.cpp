@@ -1,11 +1,13 @@
 #include "app/exception_hook.h"
 
+#include "app/deferred_icon.h"
 #include "link/errors.h"
 #include "link/interaction.h"
 #include "link/trace.h"
 
 #include <QDebug>
 #include <QIcon>
+#include <QStyleFactory>
 #include <cstdio>
 
 // The icon's resource is in a static library: it is registered by hand.
@@ -81,9 +83,13 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     registerIcons();
     setDesktopFileName(QStringLiteral("pl.marvek.nx410"));
+    // The style Qt chose (or -style named), reading no image before one is drawn.
+    setStyle(new DeferredIconStyle(QStyleFactory::create(style()->name())));
     // The installed icon of the theme when there is one; the program's own copy otherwise.
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("pl.marvek.nx410"),
-                                   QIcon(QStringLiteral(":/icons/pl.marvek.nx410.svg"))));
+    // Both are looked up when a desktop first asks for the icon.
+    setWindowIcon(deferredIcon([] {
+        return QIcon::fromTheme(QStringLiteral("pl.marvek.nx410"), QIcon(QStringLiteral(":/icons/pl.marvek.nx410.svg")));
+    }));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

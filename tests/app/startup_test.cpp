@@ -2,12 +2,16 @@
 // byte for byte.
 
 #include "config/config_file.h"
+#include "app/deferred_icon.h"
 #include "app/factory_fields.h"
 #include "app_fixture.h"
 #include "link/codepage.h"
 #include "link/errors.h"
 
+#include <QApplication>
+#include <QMenuBar>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QAction>
 #include <QFileInfo>
 #include <QRadioButton>
@@ -233,6 +237,46 @@ TEST_F(AppTest, FailedConfigWriteAtCloseIsNotReported)
 }
 
 // The record code on its own.
+// The share of a pixmap's pixels that are not transparent.
+double drawnShare(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += qAlpha(image.pixel(x, y)) > 0;
+    return image.isNull() ? 0 : double(drawn) / (image.width() * image.height());
+}
+
+// Start-up reads no image: the program's icon and the menu bar's overflow arrow are made when
+// first asked for, once, and then draw as they always did.
+TEST_F(AppTest, IconsAreReadWhenFirstDrawnAndStillDraw)
+{
+    int made = 0;
+    const QIcon icon = deferredIcon([&made] {
+        ++made;
+        return QIcon(QStringLiteral(":/icons/pl.marvek.nx410.svg"));
+    });
+    const QIcon copy = icon;
+    EXPECT_FALSE(copy.isNull());
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(copy.pixmap(32).isNull());
+    EXPECT_FALSE(icon.pixmap(16).isNull());
+    EXPECT_EQ(made, 1);
+
+    start();
+    for (const int size : {16, 32, 48}) {
+        SCOPED_TRACE(size);
+        const QPixmap pixmap = QApplication::windowIcon().pixmap(size);
+        EXPECT_EQ(pixmap.size(), QSize(size, size));
+        EXPECT_GT(drawnShare(pixmap), 0.3);
+    }
+    EXPECT_TRUE(qobject_cast<DeferredIconStyle*>(QApplication::style()));
+    auto* arrow = form->menuBar()->findChild<QToolButton*>();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_GT(drawnShare(arrow->icon().pixmap(16)), 0.0);
+}
+
 TEST(ConfigRecordTest, EncodeDecodeRoundTripAndLimits)
 {
     const struct {

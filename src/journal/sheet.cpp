@@ -353,6 +353,15 @@ public:
             row(r, false);
     }
 
+    // One line of text in `box`, left-aligned or centred across, and centred up and down by the
+    // height of its capitals and digits (centring by the line's height sets it high in a box).
+    void boxedLine(const QRectF& box, Qt::Alignment across, const QString& t)
+    {
+        const QFontMetricsF m(p_.font(), &writer_);
+        const double x = across & Qt::AlignHCenter ? box.center().x() - m.horizontalAdvance(t) / 2 : box.left();
+        p_.drawText(QPointF(x, box.center().y() + m.capHeight() / 2), t);
+    }
+
     // The panel as the window shows it, scaled to the page's width.
     void panelPicture(const SystemSpec& sys, const Panel& panel)
     {
@@ -378,7 +387,14 @@ public:
             QFont lf = f;
             lf.setBold(l.bold);
             p_.setFont(lf);
-            p_.drawText(QPointF(l.at.x(), l.at.y() + 10), utf8(l.caption));
+            // A caption beside a field stands level with the field's text, as in the window.
+            if (const int field = l.levelWith ? panel.indexOf(utf8(l.levelWith)) : -1; field >= 0) {
+                const QRect band = panel.fieldSpec(field).place;
+                boxedLine(QRectF(l.at.x(), band.top(), area.width() - l.at.x(), band.height()), Qt::AlignLeft,
+                          utf8(l.caption));
+            } else {
+                p_.drawText(QPointF(l.at.x(), l.at.y() + 10), utf8(l.caption));
+            }
         }
         p_.setFont(f);
         for (int i = 0; i < panel.count(); ++i) {
@@ -387,7 +403,7 @@ public:
             switch (fs.kind) {
             case FieldKind::Masked:
                 p_.drawRect(r);
-                p_.drawText(r.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft, panel.shownText(i));
+                boxedLine(r.adjusted(2, 0, -1, 0), Qt::AlignLeft, panel.shownText(i));
                 break;
             case FieldKind::Check: {
                 const QRectF box(r.right() - 13, r.center().y() - 6.5, 13, 13);
@@ -397,8 +413,7 @@ public:
                     p_.drawLine(box.bottomLeft() + QPointF(5.5, -3), box.topRight() + QPointF(-2.5, 3));
                 }
                 if (fs.caption)
-                    p_.drawText(QRectF(r.left(), r.top(), r.width() - 16, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                                utf8(fs.caption));
+                    boxedLine(QRectF(r.left(), r.top(), r.width() - 16, r.height()), Qt::AlignLeft, utf8(fs.caption));
                 break;
             }
             case FieldKind::Radio: {
@@ -420,7 +435,7 @@ public:
             bf.setBold(b->bold);
             p_.setFont(bf);
             p_.drawRect(QRectF(b->place));
-            p_.drawText(QRectF(b->place), Qt::AlignCenter, utf8(b->caption));
+            boxedLine(QRectF(b->place), Qt::AlignHCenter, utf8(b->caption));
         }
         p_.restore();
         y_ += h + mm(2);

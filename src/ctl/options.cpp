@@ -413,16 +413,16 @@ QStringList commandOptionsAfterCommand(const QStringList& arguments)
         const bool hasValue = eq >= 0;
         if (hasValue)
             name = name.left(eq);
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* known = nullptr;
         for (const OptionSpec& o : kOptions)
             if (name == QLatin1String(o.name))
-                spec = &o;
-        const bool takesNext = spec && spec->valueName && !hasValue && i + 1 < arguments.size();
-        if (spec && spec->id == Opt::Version && !hasValue && (!takesNext || findCommand(arguments[i + 1]))) {
+                known = &o;
+        const bool takesNext = known && known->valueName && !hasValue && i + 1 < arguments.size();
+        if (known && known->id == Opt::Version && !hasValue && (!takesNext || findCommand(arguments[i + 1]))) {
             program << a; // the program's own --version
             continue;
         }
-        if (!spec) {
+        if (!known) {
             program << a;
             continue;
         }

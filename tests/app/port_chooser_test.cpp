@@ -4,6 +4,7 @@
 #include "app/port_chooser.h"
 #include "app_fixture.h"
 #include "link/adapters.h"
+#include "support/serial_devices.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,26 +20,13 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace nx410::testing {
 namespace {
 
-SerialDevice device(const char* path, const char* description = "", quint16 vendor = 0, quint16 product = 0,
-                    const char* stable = "")
-{
-    SerialDevice d;
-    d.path = QString::fromLatin1(path);
-    d.description = QString::fromUtf8(description);
-    d.stableName = QString::fromLatin1(stable);
-    d.usb = vendor != 0;
-    d.vendorId = vendor;
-    d.productId = product;
-    return d;
-}
-
 const char* const kFtdiById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
 const char* const kPlById = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0";
 
 QList<SerialDevice> linuxDevices()
 {
-    return {device("/dev/ttyS0"), device("/dev/ttyUSB1", "USB-Serial Controller", 0x067B, 0x2303, kPlById),
-            device("/dev/ttyUSB0", "FT232R USB UART", 0x0403, 0x6001, kFtdiById)};
+    return {builtInPort(QStringLiteral("/dev/ttyS0")), usbAdapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller", kPlById),
+            usbAdapter(QStringLiteral("/dev/ttyUSB0"), 0x0403, 0x6001, "FT232R USB UART", kFtdiById)};
 }
 
 class PortChooserTest : public ::testing::Test {
@@ -143,7 +131,7 @@ TEST_F(PortChooserTest, RefreshShowsAnAdapterPluggedInMeanwhileAndKeepsTheChoice
 {
     chooser->setDevice(QStringLiteral("/dev/pts/3"));
     QList<SerialDevice> now = linuxDevices();
-    now << device("/dev/ttyUSB2", "USB2.0-Serial", 0x1A86, 0x7523);
+    now << usbAdapter(QStringLiteral("/dev/ttyUSB2"), 0x1A86, 0x7523, "USB2.0-Serial");
     now.removeAt(0); // ttyS0 gone
     ports.setDevices(now);
     EXPECT_EQ(combo->count(), 3); // nothing changes until asked

@@ -8,6 +8,8 @@
 #include "link/clock.h"
 #include "link/serial_link.h"
 #include "link/user_settings.h"
+#include "support/pty.h"
+#include "support/serial_devices.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,10 +17,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <ostream>
 
@@ -32,43 +30,8 @@ const QString kOpenFailureCom1 = QStringLiteral("Nie można otworzyc portu szere
 const char* const kFtdiById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
 const char* const kPlById = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0";
 
-SerialDevice adapter(const char* path, const char* description, quint16 vendor, quint16 product, const char* stable)
-{
-    SerialDevice d;
-    d.path = QString::fromLatin1(path);
-    d.description = QString::fromLatin1(description);
-    d.stableName = QString::fromLatin1(stable);
-    d.usb = true;
-    d.vendorId = vendor;
-    d.productId = product;
-    return d;
-}
-
-const SerialDevice kFtdi = adapter("/dev/ttyUSB0", "FT232R USB UART", 0x0403, 0x6001, kFtdiById);
-const SerialDevice kPl2303 = adapter("/dev/ttyUSB1", "USB-Serial Controller", 0x067B, 0x2303, kPlById);
-
-// A pseudo-terminal pair: the window opens the slave side as a serial device.
-class Pty {
-public:
-    Pty()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
-            slave_ = QString::fromLocal8Bit(::ptsname(master_));
-    }
-    ~Pty()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    const QString& slave() const { return slave_; }
-
-private:
-    int master_ = -1;
-    QString slave_;
-};
+const SerialDevice kFtdi = usbAdapter(QStringLiteral("/dev/ttyUSB0"), 0x0403, 0x6001, "FT232R USB UART", kFtdiById);
+const SerialDevice kPl2303 = usbAdapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller", kPlById);
 
 // The window with the user's configuration folder in the test's directory, the environment
 // without NX410_COMn, and a fixed device list.
@@ -123,7 +86,7 @@ TEST_F(PortPanelTest, ShowingThePanelOrRefreshReadsTheDevicesAgain)
     EXPECT_EQ(combo()->itemData(0).toString(), QString::fromLatin1(kFtdiById)); // USB adapters first
 
     // An adapter plugged in while the panel is open appears on "Odśwież".
-    ports.setDevices({kPl2303, kFtdi, adapter("/dev/ttyUSB2", "USB2.0-Serial", 0x1A86, 0x7523, "")});
+    ports.setDevices({kPl2303, kFtdi, usbAdapter(QStringLiteral("/dev/ttyUSB2"), 0x1A86, 0x7523, "USB2.0-Serial")});
     EXPECT_EQ(combo()->count(), 3);
     QTest::mouseClick(find<QToolButton>(QStringLiteral("PortRefresh")), Qt::LeftButton);
     EXPECT_EQ(combo()->count(), 3); // ttyS0 gone, ttyUSB2 come

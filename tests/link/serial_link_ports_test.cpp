@@ -7,60 +7,26 @@
 #include "link/serial_link.h"
 #include "link/serial_ports.h"
 #include "link/session.h"
+#include "support/pty.h"
 #include "support/scripted_interaction.h"
+#include "support/serial_devices.h"
 #include "support/sim_process.h"
 #include "support/virtual_clock.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 using namespace nx410;
+using nx410::testing::Pty;
 using nx410::testing::ScriptedInteraction;
+using nx410::testing::usbAdapter;
 using nx410::testing::VirtualClock;
 
 namespace {
-
-SerialDevice adapter(const QString& path, quint16 vendor, quint16 product, const char* description)
-{
-    SerialDevice d;
-    d.path = path;
-    d.description = QString::fromLatin1(description);
-    d.usb = true;
-    d.vendorId = vendor;
-    d.productId = product;
-    return d;
-}
-
-// A pseudo-terminal pair; the link opens the slave side, nobody answers on the master side.
-class Pty {
-public:
-    Pty()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
-            slave_ = QString::fromLocal8Bit(::ptsname(master_));
-    }
-    ~Pty()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    const QString& slave() const { return slave_; }
-
-private:
-    int master_ = -1;
-    QString slave_;
-};
 
 TEST(SerialLinkDevices, OpenFailureDetailsListTheAdaptersPresentWhenAsked)
 {
@@ -68,8 +34,8 @@ TEST(SerialLinkDevices, OpenFailureDetailsListTheAdaptersPresentWhenAsked)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
-    FixedSerialPorts ports({adapter(QStringLiteral("/dev/ttyUSB0"), 0x0403, 0x6001, "FT232R USB UART"),
-                            adapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller")});
+    FixedSerialPorts ports({usbAdapter(QStringLiteral("/dev/ttyUSB0"), 0x0403, 0x6001, "FT232R USB UART"),
+                            usbAdapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller")});
     VirtualClock clock;
 
     for (const bool listed : {false, true}) {
@@ -131,7 +97,7 @@ TEST(SerialLinkDevices, NoCommunicationOnASlowAdapterSaysWhy)
     for (const Case& c : cases) {
         Pty pty;
         ASSERT_FALSE(pty.slave().isEmpty());
-        CountedPorts ports({adapter(pty.slave(), c.vendor, c.product, "USB Serial")});
+        CountedPorts ports({usbAdapter(pty.slave(), c.vendor, c.product, "USB Serial")});
         VirtualClock clock;
         SerialLink link(pty.slave(), clock);
         link.listAdaptersOnOpenFailure(ports, {});

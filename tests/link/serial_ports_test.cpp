@@ -3,6 +3,8 @@
 
 #include "link/adapters.h"
 #include "link/serial_ports.h"
+#include "support/pty.h"
+#include "support/serial_devices.h"
 #include "support/sim_process.h"
 
 #include <QDir>
@@ -12,37 +14,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 using namespace nx410;
+using nx410::testing::builtInPort;
+using nx410::testing::Pty;
+using nx410::testing::usbAdapter;
 
 namespace {
-
-SerialDevice builtIn(const char* path)
-{
-    SerialDevice d;
-    d.path = QString::fromLatin1(path);
-    return d;
-}
-
-SerialDevice usbAdapter(const char* path, quint16 vendor, quint16 product, const char* description = "",
-                        const char* stable = "")
-{
-    SerialDevice d;
-    d.path = QString::fromLatin1(path);
-    d.stableName = QString::fromLatin1(stable);
-    d.description = QString::fromUtf8(description);
-    d.usb = true;
-    d.vendorId = vendor;
-    d.productId = product;
-    return d;
-}
 
 const SerialDevice kFtdi = usbAdapter("/dev/ttyUSB0", 0x0403, 0x6001, "FT232R USB UART",
                                       "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
@@ -70,11 +51,11 @@ TEST(DeviceList, UsbAdaptersComeFirstThenNumbersInOrder)
     };
     const Case cases[] = {
         {"linux",
-         {builtIn("/dev/ttyS10"), builtIn("/dev/ttyS2"), kFtdi, builtIn("/dev/ttyS0"), kUnknownUsb,
+         {builtInPort("/dev/ttyS10"), builtInPort("/dev/ttyS2"), kFtdi, builtInPort("/dev/ttyS0"), kUnknownUsb,
           usbAdapter("/dev/ttyUSB10", 0x067B, 0x2303)},
          {"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB10", "/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10"}},
         {"windows",
-         {builtIn("COM10"), builtIn("COM3"), usbAdapter("COM7", 0x0403, 0x6001), builtIn("COM1")},
+         {builtInPort("COM10"), builtInPort("COM3"), usbAdapter("COM7", 0x0403, 0x6001), builtInPort("COM1")},
          {"COM7", "COM1", "COM3", "COM10"}},
         {"nothing present", {}, {}},
     };
@@ -86,8 +67,8 @@ TEST(DeviceList, UsbAdaptersComeFirstThenNumbersInOrder)
 
 TEST(DeviceList, FindsADeviceByAnyNameItGoesBy)
 {
-    const QList<SerialDevice> linux = {builtIn("/dev/ttyS0"), kFtdi};
-    const QList<SerialDevice> windows = {builtIn("COM1"), usbAdapter("COM7", 0x0403, 0x6001)};
+    const QList<SerialDevice> linux = {builtInPort("/dev/ttyS0"), kFtdi};
+    const QList<SerialDevice> windows = {builtInPort("COM1"), usbAdapter("COM7", 0x0403, 0x6001)};
     struct Case {
         const QList<SerialDevice>* list;
         const char* name;
@@ -136,7 +117,7 @@ TEST(DeviceList, StableNamesComeFromTheLinksThatLeadToTheDevices)
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("dev/ttyUSB1")), plLink));
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("dev/ttyUSB9")), byId + QStringLiteral("/usb-gone-if00-port0")));
 
-    QList<SerialDevice> devices = {builtIn(""), builtIn(""), builtIn("")};
+    QList<SerialDevice> devices = {builtInPort(""), builtInPort(""), builtInPort("")};
     devices[0].path = root.filePath(QStringLiteral("dev/ttyUSB0"));
     devices[1].path = root.filePath(QStringLiteral("dev/ttyUSB1"));
     devices[2].path = root.filePath(QStringLiteral("dev/ttyS0"));
@@ -148,7 +129,7 @@ TEST(DeviceList, StableNamesComeFromTheLinksThatLeadToTheDevices)
     EXPECT_EQ(devices[2].preferredName(), devices[2].path);
 
     // Typed by hand, a link finds its device even when the list does not know it by that name.
-    QList<SerialDevice> unnamed = {builtIn("")};
+    QList<SerialDevice> unnamed = {builtInPort("")};
     unnamed[0].path = devices[1].path;
     const SerialDevice* found = findDevice(unnamed, plLink);
     ASSERT_NE(found, nullptr);
@@ -173,7 +154,7 @@ TEST(Adapters, ChipsThatCannotRunTheLineAreMarkedOthersNot)
         {kPl2303, LineRateSupport::Runs},
         {kCh340, LineRateSupport::Runs},
         {kUnknownUsb, LineRateSupport::Unknown},
-        {builtIn("/dev/ttyS0"), LineRateSupport::Unknown},
+        {builtInPort("/dev/ttyS0"), LineRateSupport::Unknown},
     };
     for (const Case& c : cases) {
         const SerialDevice& d = c.device;
@@ -234,7 +215,7 @@ TEST(OpenFailure, DetailsNameTheDeviceTheReasonAndTheAdaptersPresent)
                                 QStringLiteral("dialout")};
     const QString groupHint =
         QStringLiteral("Dodaj użytkownika do grupy \"dialout\" (sudo usermod -aG dialout $USER) i zaloguj się ponownie.");
-    const QList<SerialDevice> present = {builtIn("/dev/ttyS1"), kPl2303, kFtdi};
+    const QList<SerialDevice> present = {builtInPort("/dev/ttyS1"), kPl2303, kFtdi};
     struct Case {
         const char* what;
         OpenFailure failure;
@@ -245,7 +226,7 @@ TEST(OpenFailure, DetailsNameTheDeviceTheReasonAndTheAdaptersPresent)
     const Case cases[] = {
         {"nothing else present", missing, {}, QStringLiteral("menu \"Opcje\""),
          QStringLiteral("/dev/ttyS0: No such file or directory")},
-        {"built-in ports only", missing, {builtIn("/dev/ttyS1")}, QStringLiteral("menu \"Opcje\""),
+        {"built-in ports only", missing, {builtInPort("/dev/ttyS1")}, QStringLiteral("menu \"Opcje\""),
          QStringLiteral("/dev/ttyS0: No such file or directory")},
         {"adapters present", missing, present, QStringLiteral("menu \"Opcje\""),
          QStringLiteral("/dev/ttyS0: No such file or directory\n\n"
@@ -274,7 +255,7 @@ TEST(DeviceList, LabelsCarryDescriptionMakerIdAndAccess)
     d.accessible = false;
     EXPECT_EQ(deviceLabel(d),
               QStringLiteral("/dev/ttyUSB2 — USB-Serial Controller, Prolific Technology Inc., 067b:2303 [brak dostępu]"));
-    EXPECT_EQ(deviceLabel(builtIn("COM1")), QStringLiteral("COM1"));
+    EXPECT_EQ(deviceLabel(builtInPort("COM1")), QStringLiteral("COM1"));
 }
 
 // A pseudo-terminal keeps the speed it is given: 150 reads back as 150. (An adapter's driver
@@ -282,12 +263,9 @@ TEST(DeviceList, LabelsCarryDescriptionMakerIdAndAccess)
 TEST(LineRate, ReadBackAfterOpening)
 {
     nx410::testing::ensureCoreApplication();
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const QString slave = QString::fromLocal8Bit(::ptsname(master));
-    QSerialPort port(slave);
+    const Pty pty;
+    ASSERT_FALSE(pty.slave().isEmpty());
+    QSerialPort port(pty.slave());
     EXPECT_EQ(lineRateSet(port), std::nullopt); // not open: nothing to read back
     ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
     ASSERT_TRUE(port.setBaudRate(150));
@@ -295,7 +273,6 @@ TEST(LineRate, ReadBackAfterOpening)
     ASSERT_TRUE(port.setBaudRate(9600));
     EXPECT_EQ(lineRateSet(port), std::optional<qint32>(9600));
     port.close();
-    ::close(master);
 }
 
 } // namespace

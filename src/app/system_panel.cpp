@@ -19,12 +19,8 @@ SystemPanel::SystemPanel(const SystemSpec& sys, Panel& model, ExceptionHook& hoo
 {
     setObjectName(QString::fromUtf8(sys.groupBox));
     setGeometry(kSystemPanelPlace);
-    for (const LabelSpec& label : sys.labels) {
-        std::optional<QRect> fieldPlace;
-        if (const int field = label.levelWith ? model_.indexOf(QString::fromUtf8(label.levelWith)) : -1; field >= 0)
-            fieldPlace = model_.fieldSpec(field).place;
-        buildLabel(this, label, fieldPlace);
-    }
+    for (const LabelSpec& label : sys.labels)
+        buildLabel(this, label, model_.levelBandOf(label));
     fields_ = buildFieldWidgets(this, model_, &hook);
     load_ = buildButton(this, sys.load);
     save_ = buildButton(this, sys.save);

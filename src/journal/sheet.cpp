@@ -388,9 +388,8 @@ public:
             lf.setBold(l.bold);
             p_.setFont(lf);
             // A caption beside a field stands level with the field's text, as in the window.
-            if (const int field = l.levelWith ? panel.indexOf(utf8(l.levelWith)) : -1; field >= 0) {
-                const QRect band = panel.fieldSpec(field).place;
-                boxedLine(QRectF(l.at.x(), band.top(), area.width() - l.at.x(), band.height()), Qt::AlignLeft,
+            if (const auto band = panel.levelBandOf(l)) {
+                boxedLine(QRectF(l.at.x(), band->top(), area.width() - l.at.x(), band->height()), Qt::AlignLeft,
                           utf8(l.caption));
             } else {
                 p_.drawText(QPointF(l.at.x(), l.at.y() + 10), utf8(l.caption));

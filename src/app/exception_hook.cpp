@@ -36,14 +36,14 @@ void ExceptionHook::handleCurrentException() noexcept
         try {
             throw;
         } catch (const SerialPortError& e) {
-            ui_.message(e.text(), e.detail());
+            ui_.messageWithReason(e.text(), e.explanation(), e.detail());
         } catch (const Error&) {
             // An invalid number in a field or a file that could not be read or written:
             // the handler simply stops.
         } catch (const std::exception& e) {
             reportUnexpected(QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            reportUnexpected(QStringLiteral("an exception of unknown type"));
+            reportUnexpected(QStringLiteral("wyjątek nieznanego rodzaju"));
         }
         ui_.setBusy(false);
     } catch (...) {
@@ -53,7 +53,7 @@ void ExceptionHook::handleCurrentException() noexcept
 
 QString ExceptionHook::unexpectedFailure(const QString& what)
 {
-    return QStringLiteral("nx410-setup: unexpected failure in a handler: ") + what;
+    return QStringLiteral("nx410-setup: nieoczekiwany błąd w obsłudze zdarzenia: ") + what;
 }
 
 void ExceptionHook::reportUnexpected(const QString& what) noexcept
@@ -100,7 +100,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
         if (ExceptionHook* hook = ExceptionHook::installed())
             hook->handleCurrentException();
         else
-            qWarning("nx410: an event handler failed with no exception hook installed");
+            qWarning("nx410: błąd w obsłudze zdarzenia, a nie ma procedury obsługi wyjątków");
         return false;
     }
 }

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
+#include <utility>
 
 namespace nx410 {
 
@@ -43,13 +44,34 @@ QString QtInteraction::displayText(const QString& text)
     return shown;
 }
 
-void QtInteraction::message(const QString& text, const QString& detail)
+void QtInteraction::message(const QString& text, const QString& detail) { showMessage(text, {}, detail); }
+
+void QtInteraction::messageWithReason(const QString& text, const QString& reason, const QString& detail)
 {
+    showMessage(text, reason, detail);
+}
+
+void QtInteraction::releaseMessages()
+{
+    holding_ = false;
+    const std::vector<HeldMessage> held = std::exchange(held_, {});
+    for (const HeldMessage& m : held)
+        showMessage(m.text, m.reason, m.detail);
+}
+
+void QtInteraction::showMessage(const QString& text, const QString& reason, const QString& detail)
+{
+    if (holding_) {
+        held_.push_back({text, reason, detail});
+        return;
+    }
     loadQtTexts();
     QMessageBox box(window_);
     box.setWindowTitle(kApplicationTitle);
     box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);
+    if (!reason.isEmpty())
+        box.setInformativeText(reason);
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     box.setStandardButtons(QMessageBox::Ok);

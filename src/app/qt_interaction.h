@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace nx410 {
 
@@ -23,6 +24,13 @@ public:
     void attach(TForm1* window);
 
     void message(const QString& text, const QString& detail = {}) override;
+    // The reason and the fix stand under the text (the box's informative text), not only in
+    // the details.
+    void messageWithReason(const QString& text, const QString& reason, const QString& detail) override;
+    // At start-up the window is made (and its port opened) before it can be shown: messages
+    // from then on wait until releaseMessages(), so the window is on screen under them.
+    void holdMessages() { holding_ = true; }
+    void releaseMessages();
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
@@ -42,11 +50,19 @@ private:
     // loaded before the first dialog, not at start, where no dialog is shown.
     void loadQtTexts();
     std::optional<QString> chooseFile(const FileDialogRequest& request, bool save);
+    void showMessage(const QString& text, const QString& reason, const QString& detail);
 
     // The window as a widget: dialogs belong to it. form() is the same window as the TForm1.
     TForm1* form() const;
     QPointer<QWidget> window_;
     std::unique_ptr<QTranslator> qtTexts_;
+    struct HeldMessage {
+        QString text;
+        QString reason;
+        QString detail;
+    };
+    bool holding_ = false;
+    std::vector<HeldMessage> held_;
 };
 
 } // namespace nx410

@@ -92,7 +92,7 @@ ProgramResult JournalRecorder::run(const JournalContext& context, std::vector<Bl
     } catch (const SerialPortError& e) {
         const bool ok = written_ ? !writeFailed_ : write(JournalResult::Failed, e.text());
         if (!ok)
-            throw SerialPortError(e.text(), withJournalNote(e.detail()));
+            throw SerialPortError(e.text(), withJournalNote(e.detail()), e.explanation());
         throw;
     } catch (...) {
         if (!written_)

@@ -25,12 +25,19 @@ public:
 // The serial port could not be opened or went away. Its text is shown to the user.
 class SerialPortError : public Error {
 public:
-    SerialPortError(const QString& text, const QString& detail = {}) : Error(text), detail_(detail) {}
-    // The system's own reason (device path, errno text, a hint); shown as the message box detail.
+    SerialPortError(const QString& text, const QString& detail = {}, const QString& explanation = {})
+        : Error(text), detail_(detail), explanation_(explanation)
+    {
+    }
+    // For support: the device path, the reason, the adapters present; the message box's details.
     const QString& detail() const { return detail_; }
+    // The reason and the fix in plain words, shown right under the text (empty when there is
+    // nothing the user can do about it).
+    const QString& explanation() const { return explanation_; }
 
 private:
     QString detail_;
+    QString explanation_;
 };
 
 // A settings file or config.dat could not be read or written.

@@ -39,6 +39,13 @@ public:
     // A modal message box with an OK button. `detail` is extra text for support, never a
     // replacement for the message itself.
     virtual void message(const QString& text, const QString& detail = {}) = 0;
+    // The same, with the reason and the fix in plain words right under the text (a port that
+    // cannot be opened: why, and what to do). Where there is no place under the text, they
+    // lead the details.
+    virtual void messageWithReason(const QString& text, const QString& reason, const QString& detail)
+    {
+        message(text, reason.isEmpty() ? detail : detail.isEmpty() ? reason : reason + QStringLiteral("\n\n") + detail);
+    }
     // The PIN dialog "Podaj kod PIN", shown afresh each time.
     virtual PinAnswer askPin() = 0;
     // File dialogs; nullopt when the user cancels.

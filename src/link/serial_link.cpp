@@ -47,20 +47,18 @@ void SerialLink::open()
         return;
     port_.setPortName(device_);
     if (!port_.open(QIODevice::ReadWrite)) {
-        const QString reason = port_.errorString();
         const auto error = port_.error();
         port_.clearError();
-        throw SerialPortError(openFailureText(portName_), openFailureDetail(reason, error));
+        throwOpenFailure(error);
     }
     bool ok = port_.setBaudRate(150) && port_.setDataBits(QSerialPort::Data8) &&
               port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
               port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
-        const QString reason = port_.errorString();
         const auto error = port_.error();
         port_.close();
         port_.clearError();
-        throw SerialPortError(openFailureText(portName_), openFailureDetail(reason, error));
+        throwOpenFailure(error);
     }
     port_.setReadBufferSize(8192);
     // A pseudo-terminal has no modem-control lines: setting them fails with "Inappropriate
@@ -89,12 +87,15 @@ void SerialLink::listAdaptersOnOpenFailure(const SerialPortSource& ports, const 
     whereToChoose_ = whereToChoose;
 }
 
-// The device, the system's reason, the group hint when permission was denied, and the
-// adapters present when the caller asked for them.
-QString SerialLink::openFailureDetail(const QString& reason, QSerialPort::SerialPortError error) const
+// The specified text; under it the reason and the fix; in the details the device, the reason,
+// the group hint and the adapters present when the caller asked for them.
+void SerialLink::throwOpenFailure(QSerialPort::SerialPortError error) const
 {
-    const OpenFailure failure{device_, reason, error == QSerialPort::PermissionError ? deviceGroup(device_) : QString()};
-    return describeOpenFailure(failure, ports_ ? ports_->devices() : QList<SerialDevice>{}, whereToChoose_);
+    const PortProblem problem = classifyOpenFailure(device_, error);
+    const OpenFailure failure{device_, problem, problem == PortProblem::NoPermission ? deviceGroup(device_) : QString()};
+    throw SerialPortError(openFailureText(portName_),
+                          describeOpenFailure(failure, ports_ ? ports_->devices() : QList<SerialDevice>{}, whereToChoose_),
+                          explainOpenFailure(failure, whereToChoose_));
 }
 
 void SerialLink::close()
@@ -131,9 +132,7 @@ void SerialLink::onError(QSerialPort::SerialPortError error)
     // error on the next write. Either way the port is closed and the action told.
     if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen()) {
         // A hang-up reads as "Inappropriate ioctl for device"; say what happened instead.
-        const QString reason = error == QSerialPort::ReadError
-                                   ? QStringLiteral("urządzenie zamknęło linię (odłączone lub wyłączone)")
-                                   : port_.errorString();
+        const QString reason = portProblemReason(PortProblem::Gone);
         silence_.stop();
         port_.close();
         port_.clearError();

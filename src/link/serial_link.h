@@ -49,7 +49,7 @@ public:
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
-    QString openFailureDetail(const QString& reason, QSerialPort::SerialPortError error) const;
+    [[noreturn]] void throwOpenFailure(QSerialPort::SerialPortError error) const;
 
     const ProgramSettings* settings_ = nullptr;
     int number_ = 0;

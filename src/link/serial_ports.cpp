@@ -8,6 +8,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
@@ -193,20 +195,101 @@ QString groupHint(const QString& group)
         .arg(group);
 }
 
+QString chooseElsewhere(const QString& whereToChoose)
+{
+    return whereToChoose.isEmpty() ? QString() : QStringLiteral(" Inny port wybierzesz w %1.").arg(whereToChoose);
+}
+
+// Every port problem in the user's words: the reason, and what to do about it.
+struct ProblemText {
+    PortProblem problem;
+    const char* reason;
+    const char* fix;
+};
+
+const ProblemText kProblemTexts[] = {
+    {PortProblem::Missing, "nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa)",
+     "Podłącz przejściówkę USB albo sprawdź, które urządzenie jest przypisane do portu."},
+    {PortProblem::NoPermission, "brak uprawnień do urządzenia",
+     "Poproś administratora o dostęp do urządzenia."},
+    {PortProblem::InUse, "port jest zajęty przez inny program",
+     "Zamknij program, który go używa (np. drugie okno nx410-setup, nx410ctl albo program terminala), "
+     "i spróbuj ponownie."},
+    {PortProblem::NotSerial, "to urządzenie nie jest portem szeregowym",
+     "Sprawdź, które urządzenie jest przypisane do portu."},
+    {PortProblem::Gone, "urządzenie zamknęło linię (odłączone lub wyłączone)",
+     "Sprawdź połączenie przejściówki z komputerem i z nadajnikiem."},
+    {PortProblem::Other, "system nie pozwolił otworzyć urządzenia",
+     "Sprawdź połączenie przejściówki i spróbuj ponownie."},
+};
+
+const ProblemText& problemText(PortProblem problem)
+{
+    for (const ProblemText& t : kProblemTexts)
+        if (t.problem == problem)
+            return t;
+    return kProblemTexts[std::size(kProblemTexts) - 1];
+}
+
 } // namespace
+
+QString portProblemReason(PortProblem problem) { return QString::fromUtf8(problemText(problem).reason); }
+
+QString portProblemFix(PortProblem problem, const QString& group, const QString& whereToChoose)
+{
+    if (problem == PortProblem::NoPermission && !group.isEmpty())
+        return groupHint(group);
+    QString fix = QString::fromUtf8(problemText(problem).fix);
+    if (problem == PortProblem::Missing || problem == PortProblem::NotSerial || problem == PortProblem::InUse)
+        fix += chooseElsewhere(whereToChoose);
+    return fix;
+}
+
+PortProblem classifyOpenFailure(const QString& device, QSerialPort::SerialPortError error)
+{
+#ifdef Q_OS_UNIX
+    // What the device file says now decides first: the serial library reports a lock held by
+    // another program as a permission error, and a missing device as several things.
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return errno == EACCES ? PortProblem::NoPermission : PortProblem::Missing;
+    if (!S_ISCHR(st.st_mode))
+        return PortProblem::NotSerial;
+    if (::access(path.constData(), R_OK | W_OK) != 0)
+        return PortProblem::NoPermission;
+    // The device is there and this user may open it: a refusal now is another program's
+    // hold on it (its lock file, or an exclusive open).
+    if (error == QSerialPort::PermissionError)
+        return PortProblem::InUse;
+#endif
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError: return PortProblem::Missing;
+    case QSerialPort::PermissionError: return PortProblem::NoPermission;
+    case QSerialPort::UnsupportedOperationError: return PortProblem::NotSerial;
+    // A device file with no hardware behind it (a ttyS port the computer does not have)
+    // fails to open with an I/O error.
+    case QSerialPort::ResourceError: return PortProblem::Missing;
+    default: return PortProblem::Other;
+    }
+}
 
 QString openFailureLine(const OpenFailure& failure)
 {
-    QString line = QStringLiteral("%1: %2").arg(failure.device, failure.reason);
-    if (!failure.accessGroup.isEmpty())
-        line += QStringLiteral(" ") + groupHint(failure.accessGroup);
-    return line;
+    return QStringLiteral("%1: %2").arg(failure.device, portProblemReason(failure.problem));
+}
+
+QString explainOpenFailure(const OpenFailure& failure, const QString& whereToChoose)
+{
+    return QStringLiteral("Urządzenie %1: %2.\n%3")
+        .arg(failure.device, portProblemReason(failure.problem),
+             portProblemFix(failure.problem, failure.accessGroup, whereToChoose));
 }
 
 QString describeOpenFailure(const OpenFailure& failure, const QList<SerialDevice>& present, const QString& whereToChoose)
 {
-    QString detail = QStringLiteral("%1: %2").arg(failure.device, failure.reason);
-    if (!failure.accessGroup.isEmpty())
+    QString detail = openFailureLine(failure);
+    if (failure.problem == PortProblem::NoPermission && !failure.accessGroup.isEmpty())
         detail += QStringLiteral("\n") + groupHint(failure.accessGroup);
     QStringList adapters;
     for (const SerialDevice& d : sortDevices(present))

@@ -4,12 +4,11 @@
 // nx410ctl hand in the system's list, tests a fixed one. Knows nothing of panels.
 
 #include <QList>
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <optional>
-
-class QSerialPort;
 
 namespace nx410 {
 
@@ -81,23 +80,49 @@ void attachStableNames(QList<SerialDevice>& devices, const QString& directory = 
 // where the system cannot tell (or does not say in plain bits per second).
 std::optional<qint32> lineRateSet(const QSerialPort& port);
 
+// Why a device could not be opened or stopped working, as the user can act on it. The words
+// for each (the reason and the fix) are in one table in serial_ports.cpp: the system's own
+// texts are English and too vague ("Permission error while locking the device" for a port
+// another program holds), so they are never shown.
+enum class PortProblem {
+    Missing,      // no such device: an adapter unplugged, a wrong name
+    NoPermission, // the device is there, this user may not open it
+    InUse,        // another program holds the port (its lock or an exclusive open)
+    NotSerial,    // the name leads to something that is no serial port
+    Gone,         // an open port closed under us: unplugged or switched off
+    Other,        // anything else the system refuses
+};
+
+// The reason in Polish, a clause to stand after the device ("brak uprawnień do urządzenia").
+QString portProblemReason(PortProblem problem);
+// What to do about it, one Polish sentence or two; `group` is the group that may open the
+// device (NoPermission), `whereToChoose` where another port is chosen (may be empty).
+QString portProblemFix(PortProblem problem, const QString& group = {}, const QString& whereToChoose = {});
+
+// Which problem a failed open of `device` is, from what the system says now about the device
+// and the error the serial library reported.
+PortProblem classifyOpenFailure(const QString& device, QSerialPort::SerialPortError error);
+
 // Why a device could not be opened.
 struct OpenFailure {
     QString device;      // the path that was opened
-    QString reason;      // the system's own words
+    PortProblem problem = PortProblem::Other;
     QString accessGroup; // when permission was denied: the group that may open the device ("dialout")
 };
 
 // The group that owns a device file, empty when there is none to name (or on Windows).
 QString deviceGroup(const QString& device);
 
-// The details of the open-failure message: the device and the system's reason, the hint to
-// join the device's group when permission was denied, and, when USB adapters are present,
-// the adapters and where to choose one (`whereToChoose`, e.g. the menu item). `present` may
-// hold any devices; only USB adapters are listed.
+// The details of the open-failure message: the device and the reason, the hint to join the
+// device's group when permission was denied, and, when USB adapters are present, the adapters
+// and where to choose one (`whereToChoose`, e.g. the menu item). `present` may hold any
+// devices; only USB adapters are listed.
 QString describeOpenFailure(const OpenFailure& failure, const QList<SerialDevice>& present = {},
                             const QString& whereToChoose = {});
-// One line of it for a terminal: device, reason, and the group hint.
+// The reason and the fix in plain words, shown under the open-failure message (and on a
+// terminal under it): "Urządzenie /dev/ttyUSB0: brak uprawnień ...\nDodaj użytkownika ...".
+QString explainOpenFailure(const OpenFailure& failure, const QString& whereToChoose = {});
+// One line of it for a terminal: the device and the reason.
 QString openFailureLine(const OpenFailure& failure);
 
 // One device as the lists show it: "ttyUSB0 — FT232R USB UART (FTDI, 0403:6001)", with the

@@ -2,17 +2,24 @@
 // back in every case; failures inside event delivery stop at the application object.
 
 #include "app/exception_hook.h"
+#include "app/port_chooser.h"
 #include "app/qt_interaction.h"
 #include "app_fixture.h"
+#include "link/clock.h"
 #include "link/errors.h"
+#include "link/serial_link.h"
+#include "link/serial_ports.h"
 #include "link/trace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace nx410::testing {
 namespace {
@@ -22,6 +29,7 @@ struct HookCase {
     std::function<void()> fail;
     QStringList messages;
     QStringList details;
+    QStringList reasons; // what stands under each message's text
     QString fault; // a fault of the program: what standard error and the trace get; "" none
 };
 
@@ -29,12 +37,16 @@ std::vector<HookCase> hookCases()
 {
     return {
         {"serial port", [] { throw SerialPortError(QStringLiteral("port text"), QStringLiteral("the reason")); },
-         {QStringLiteral("port text")}, {QStringLiteral("the reason")}, {}},
-        {"invalid number", [] { throw InvalidNumber(QStringLiteral("'1 ' is not a number")); }, {}, {}, {}},
-        {"file", [] { throw FileError(QStringLiteral("x.okt: no such file")); }, {}, {}, {}},
-        {"a fault of the program", [] { throw std::out_of_range("vector index 7 of 5"); }, {}, {},
+         {QStringLiteral("port text")}, {QStringLiteral("the reason")}, {QString()}, {}},
+        // The reason and the fix stand under the text, the details stay the details.
+        {"serial port with its reason",
+         [] { throw SerialPortError(QStringLiteral("port text"), QStringLiteral("the detail"), QStringLiteral("why and what to do")); },
+         {QStringLiteral("port text")}, {QStringLiteral("the detail")}, {QStringLiteral("why and what to do")}, {}},
+        {"invalid number", [] { throw InvalidNumber(QStringLiteral("'1 ' is not a number")); }, {}, {}, {}, {}},
+        {"file", [] { throw FileError(QStringLiteral("x.okt: no such file")); }, {}, {}, {}, {}},
+        {"a fault of the program", [] { throw std::out_of_range("vector index 7 of 5"); }, {}, {}, {},
          QStringLiteral("vector index 7 of 5")},
-        {"not even an exception class", [] { throw 42; }, {}, {}, QStringLiteral("an exception of unknown type")},
+        {"not even an exception class", [] { throw 42; }, {}, {}, {}, QStringLiteral("wyjątek nieznanego rodzaju")},
     };
 }
 
@@ -67,6 +79,7 @@ TEST(ExceptionHookTest, GuardReportsSerialPortErrorsOnlyAndEnablesTheWindow)
         const std::string stderrText = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(ui.messages, c.messages);
         EXPECT_EQ(ui.details, c.details);
+        EXPECT_EQ(ui.reasons, c.reasons);
         EXPECT_FALSE(ui.busy);
         // A fault of the program is not swallowed: one line on standard error and in the trace.
         const QString expected = c.fault.isEmpty() ? QString() : ExceptionHook::unexpectedFailure(c.fault);
@@ -119,7 +132,7 @@ TEST(ExceptionHookTest, TheApplicationCatchesWhatAnEventHandlerLetsSlip)
         const QString stderrText = QString::fromStdString(::testing::internal::GetCapturedStderr());
         ExceptionHook::uninstall(&hook);
         EXPECT_EQ(ui.messages.size(), 2 * c.messages.size());
-        EXPECT_EQ(stderrText.count(QStringLiteral("unexpected failure")), c.fault.isEmpty() ? 0 : 2);
+        EXPECT_EQ(stderrText.count(QStringLiteral("nieoczekiwany błąd")), c.fault.isEmpty() ? 0 : 2);
         EXPECT_FALSE(ui.busy);
     }
 }
@@ -171,6 +184,65 @@ TEST(QtInteractionTest, DrivesTheWindowsStatusBarAndBusyState)
     EXPECT_TRUE(window.isEnabled());
     ui.setBusy(false);
     EXPECT_TRUE(window.centralWidget()->isEnabled());
+}
+
+// Start-up as nx410-setup runs it, on a COM1 whose device is missing: the window is made (and
+// opens its port) while messages are held, so the port message comes only once the window is
+// on screen; it keeps its specified text, and the reason and the fix stand under it.
+TEST(QtInteractionTest, APortMessageAtStartUpComesOverTheShownWindow)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
+    const QByteArray saved = qgetenv("NX410_COM1");
+    qputenv("NX410_COM1", QFile::encodeName(missing));
+    ProgramSettings settings;
+    EventLoopClock clock;
+    SerialLink link(settings, 1, clock);
+    const FixedSerialPorts ports;
+    link.listAdaptersOnOpenFailure(ports, kWhereToChooseAdapter); // as nx410-setup does
+
+    struct Seen {
+        bool windowVisible = false;
+        QString text;
+        QString informative;
+        QString detailed;
+    };
+    std::vector<Seen> seen;
+    const TForm1* shownWindow = nullptr;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen.push_back({shownWindow && shownWindow->isVisible(), box->text(), box->informativeText(),
+                            box->detailedText()});
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start();
+
+    QtInteraction ui;
+    ui.holdMessages();
+    TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
+    shownWindow = &window;
+    EXPECT_TRUE(seen.empty()) << "a message before the window was shown";
+    ui.attach(&window);
+    window.show();
+    ui.releaseMessages();
+    closer.stop();
+    if (saved.isNull())
+        qunsetenv("NX410_COM1");
+    else
+        qputenv("NX410_COM1", saved);
+
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_TRUE(seen[0].windowVisible);
+    EXPECT_EQ(seen[0].text, QStringLiteral("Nie można otworzyc portu szeregowego: 'COM1'"));
+    EXPECT_EQ(seen[0].informative,
+              QStringLiteral("Urządzenie %1: %2.\n%3")
+                  .arg(missing, portProblemReason(PortProblem::Missing),
+                       portProblemFix(PortProblem::Missing, {}, kWhereToChooseAdapter)));
+    EXPECT_TRUE(seen[0].detailed.startsWith(missing + QStringLiteral(": "))) << seen[0].detailed.toStdString();
 }
 
 } // namespace

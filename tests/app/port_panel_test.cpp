@@ -204,6 +204,12 @@ TEST_F(PortPanelTest, MissingDeviceDetailsListTheAdaptersThenAPathTypedOpens)
                                   QStringLiteral("  /dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
                                   QStringLiteral("Przejściówkę wybierzesz w menu „Opcje”."),
                               }));
+    // Under the message, in plain words: the device is not there, plug it in or choose another.
+    EXPECT_EQ(ui.reasons.value(0),
+              QStringLiteral("Urządzenie %1: nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa).\n"
+                             "Podłącz przejściówkę USB albo sprawdź, które urządzenie jest przypisane do portu. "
+                             "Inny port wybierzesz w menu „Opcje”.")
+                  .arg(missing));
     EXPECT_FALSE(serial.isOpen());
 
     Pty pty;

@@ -50,7 +50,11 @@ TEST(SerialLinkDevices, OpenFailureDetailsListTheAdaptersPresentWhenAsked)
             const QStringList lines = e.detail().split('\n');
             ASSERT_FALSE(lines.isEmpty());
             EXPECT_TRUE(lines[0].startsWith(missing + QStringLiteral(": "))) << lines[0].toStdString();
-            EXPECT_GT(lines[0].size(), missing.size() + 2); // the system's reason follows
+            EXPECT_EQ(lines[0], missing + QStringLiteral(": ") + portProblemReason(PortProblem::Missing));
+            // Under the message: the reason and the fix, in plain words.
+            EXPECT_TRUE(e.explanation().startsWith(QStringLiteral("Urządzenie %1: nie ma takiego urządzenia").arg(missing)))
+                << e.explanation().toStdString();
+            EXPECT_EQ(e.explanation().contains(QStringLiteral("menu \"Opcje\"")), listed) << e.explanation().toStdString();
             if (listed) {
                 EXPECT_EQ(lines.mid(1), (QStringList{
                                             QString(),
@@ -66,6 +70,34 @@ TEST(SerialLinkDevices, OpenFailureDetailsListTheAdaptersPresentWhenAsked)
         }
         EXPECT_FALSE(link.isOpen());
     }
+}
+
+// A port that another program holds (its lock file, its exclusive open) is named so, not as
+// a permission problem, and nothing else is said in English.
+TEST(SerialLinkDevices, APortHeldByAnotherProgramIsNamedSo)
+{
+    nx410::testing::ensureCoreApplication();
+    Pty pty;
+    ASSERT_FALSE(pty.slave().isEmpty());
+    QSerialPort holder(pty.slave());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+    VirtualClock clock;
+    SerialLink link(pty.slave(), clock);
+    try {
+        link.open();
+        ADD_FAILURE() << "opened a port another program holds";
+    } catch (const SerialPortError& e) {
+        EXPECT_EQ(e.detail(), pty.slave() + QStringLiteral(": port jest zajęty przez inny program"));
+        EXPECT_TRUE(e.explanation().startsWith(
+            QStringLiteral("Urządzenie %1: port jest zajęty przez inny program.\nZamknij program").arg(pty.slave())))
+            << e.explanation().toStdString();
+        for (const char* english : {"Permission", "lock", "error"})
+            EXPECT_FALSE(e.detail().contains(QLatin1String(english), Qt::CaseInsensitive)) << english;
+    }
+    EXPECT_FALSE(link.isOpen());
+    holder.close();
+    link.open(); // free again
+    EXPECT_TRUE(link.isOpen());
 }
 
 // The devices given, counting how often they are listed.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <unistd.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -210,9 +211,9 @@ TEST(Adapters, NoCommunicationDetailsSayWhyAndWhatWorks)
 
 TEST(OpenFailure, DetailsNameTheDeviceTheReasonAndTheAdaptersPresent)
 {
-    const OpenFailure missing{QStringLiteral("/dev/ttyS0"), QStringLiteral("No such file or directory"), {}};
-    const OpenFailure forbidden{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Permission denied"),
-                                QStringLiteral("dialout")};
+    const OpenFailure missing{QStringLiteral("/dev/ttyS0"), PortProblem::Missing, {}};
+    const OpenFailure forbidden{QStringLiteral("/dev/ttyUSB0"), PortProblem::NoPermission, QStringLiteral("dialout")};
+    const QString missingReason = QStringLiteral("nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa)");
     const QString groupHint =
         QStringLiteral("Dodaj użytkownika do grupy \"dialout\" (sudo usermod -aG dialout $USER) i zaloguj się ponownie.");
     const QList<SerialDevice> present = {builtInPort("/dev/ttyS1"), kPl2303, kFtdi};
@@ -225,27 +226,106 @@ TEST(OpenFailure, DetailsNameTheDeviceTheReasonAndTheAdaptersPresent)
     };
     const Case cases[] = {
         {"nothing else present", missing, {}, QStringLiteral("menu \"Opcje\""),
-         QStringLiteral("/dev/ttyS0: No such file or directory")},
+         QStringLiteral("/dev/ttyS0: ") + missingReason},
         {"built-in ports only", missing, {builtInPort("/dev/ttyS1")}, QStringLiteral("menu \"Opcje\""),
-         QStringLiteral("/dev/ttyS0: No such file or directory")},
+         QStringLiteral("/dev/ttyS0: ") + missingReason},
         {"adapters present", missing, present, QStringLiteral("menu \"Opcje\""),
-         QStringLiteral("/dev/ttyS0: No such file or directory\n\n"
-                        "Podłączone przejściówki USB:\n"
-                        "  /dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]\n"
-                        "  /dev/ttyUSB2 — USB-Serial Controller, 067b:2303\n"
-                        "Przejściówkę wybierzesz w menu \"Opcje\".")},
+         QStringLiteral("/dev/ttyS0: ") + missingReason +
+             QStringLiteral("\n\n"
+                            "Podłączone przejściówki USB:\n"
+                            "  /dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]\n"
+                            "  /dev/ttyUSB2 — USB-Serial Controller, 067b:2303\n"
+                            "Przejściówkę wybierzesz w menu \"Opcje\".")},
         {"adapters, nowhere to choose", missing, {kPl2303}, QString(),
-         QStringLiteral("/dev/ttyS0: No such file or directory\n\n"
-                        "Podłączone przejściówki USB:\n"
-                        "  /dev/ttyUSB2 — USB-Serial Controller, 067b:2303")},
+         QStringLiteral("/dev/ttyS0: ") + missingReason +
+             QStringLiteral("\n\n"
+                            "Podłączone przejściówki USB:\n"
+                            "  /dev/ttyUSB2 — USB-Serial Controller, 067b:2303")},
         {"permission denied", forbidden, {}, QString(),
-         QStringLiteral("/dev/ttyUSB0: Permission denied\n") + groupHint},
+         QStringLiteral("/dev/ttyUSB0: brak uprawnień do urządzenia\n") + groupHint},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describeOpenFailure(c.failure, c.present, c.where), c.details) << c.what;
 
-    EXPECT_EQ(openFailureLine(missing), QStringLiteral("/dev/ttyS0: No such file or directory"));
-    EXPECT_EQ(openFailureLine(forbidden), QStringLiteral("/dev/ttyUSB0: Permission denied ") + groupHint);
+    EXPECT_EQ(openFailureLine(missing), QStringLiteral("/dev/ttyS0: ") + missingReason);
+    EXPECT_EQ(openFailureLine(forbidden), QStringLiteral("/dev/ttyUSB0: brak uprawnień do urządzenia"));
+}
+
+// Under the message: the reason as its own sentence, then the fix. Every problem has Polish
+// words of its own, and a port held by another program is never called a permission problem.
+TEST(OpenFailure, ExplanationGivesTheReasonThenTheFix)
+{
+    struct Case {
+        PortProblem problem;
+        QString group;
+        QString where;
+        QString reason;
+        QString fix;
+    };
+    const QString where = QStringLiteral("menu „Opcje”");
+    const Case cases[] = {
+        {PortProblem::Missing, {}, where, QStringLiteral("nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa)"),
+         QStringLiteral("Podłącz przejściówkę USB albo sprawdź, które urządzenie jest przypisane do portu. "
+                        "Inny port wybierzesz w menu „Opcje”.")},
+        {PortProblem::NoPermission, QStringLiteral("dialout"), where, QStringLiteral("brak uprawnień do urządzenia"),
+         QStringLiteral("Dodaj użytkownika do grupy \"dialout\" (sudo usermod -aG dialout $USER) i zaloguj się ponownie.")},
+        {PortProblem::NoPermission, {}, {}, QStringLiteral("brak uprawnień do urządzenia"),
+         QStringLiteral("Poproś administratora o dostęp do urządzenia.")},
+        {PortProblem::InUse, {}, {}, QStringLiteral("port jest zajęty przez inny program"),
+         QStringLiteral("Zamknij program, który go używa (np. drugie okno nx410-setup, nx410ctl albo program terminala), "
+                        "i spróbuj ponownie.")},
+        {PortProblem::NotSerial, {}, {}, QStringLiteral("to urządzenie nie jest portem szeregowym"),
+         QStringLiteral("Sprawdź, które urządzenie jest przypisane do portu.")},
+        {PortProblem::Gone, {}, {}, QStringLiteral("urządzenie zamknęło linię (odłączone lub wyłączone)"),
+         QStringLiteral("Sprawdź połączenie przejściówki z komputerem i z nadajnikiem.")},
+        {PortProblem::Other, {}, {}, QStringLiteral("system nie pozwolił otworzyć urządzenia"),
+         QStringLiteral("Sprawdź połączenie przejściówki i spróbuj ponownie.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        EXPECT_EQ(portProblemReason(c.problem), c.reason);
+        EXPECT_EQ(explainOpenFailure({QStringLiteral("/dev/ttyUSB0"), c.problem, c.group}, c.where),
+                  QStringLiteral("Urządzenie /dev/ttyUSB0: %1.\n%2").arg(c.reason, c.fix));
+    }
+    EXPECT_FALSE(portProblemReason(PortProblem::InUse).contains(QStringLiteral("uprawnie")));
+}
+
+// What the device file says decides: no file is a missing device, a file that is no character
+// device is no serial port, and a refusal on a device this user may open is another program's
+// hold on it, whatever the serial library called it.
+TEST(OpenFailure, ClassifiedByTheDeviceFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("ttyFAKE"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Pty pty;
+    ASSERT_FALSE(pty.slave().isEmpty());
+    struct Case {
+        const char* what;
+        QString device;
+        QSerialPort::SerialPortError error;
+        PortProblem expected;
+    };
+    const Case cases[] = {
+        {"no such file", dir.filePath(QStringLiteral("ttyUSB9")), QSerialPort::PermissionError, PortProblem::Missing},
+        {"no such file, reported as not found", dir.filePath(QStringLiteral("ttyUSB9")), QSerialPort::DeviceNotFoundError,
+         PortProblem::Missing},
+        {"a regular file", plain, QSerialPort::UnknownError, PortProblem::NotSerial},
+        {"locked by another program", pty.slave(), QSerialPort::PermissionError, PortProblem::InUse},
+        {"not a terminal", pty.slave(), QSerialPort::UnsupportedOperationError, PortProblem::NotSerial},
+        {"no hardware behind the device file", pty.slave(), QSerialPort::ResourceError, PortProblem::Missing},
+        {"anything else", pty.slave(), QSerialPort::UnknownError, PortProblem::Other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(classifyOpenFailure(c.device, c.error), c.expected) << c.what;
+    // Without root's privileges a device this user may not open is a permission problem.
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(pty.slave(), QFile::ReadOwner));
+        EXPECT_EQ(classifyOpenFailure(pty.slave(), QSerialPort::PermissionError), PortProblem::NoPermission);
+    }
 }
 
 TEST(DeviceList, LabelsCarryDescriptionMakerIdAndAccess)

@@ -6,6 +6,14 @@ void ScriptedInteraction::message(const QString& text, const QString& detail)
 {
     messages << text;
     details << detail;
+    reasons << QString();
+}
+
+void ScriptedInteraction::messageWithReason(const QString& text, const QString& reason, const QString& detail)
+{
+    messages << text;
+    details << detail;
+    reasons << reason;
 }
 
 PinAnswer ScriptedInteraction::askPin()

@@ -23,6 +23,7 @@ public:
     void answerSave(std::optional<QString> path) { saves_.push_back({path.has_value(), path.value_or(QString())}); }
 
     void message(const QString& text, const QString& detail = {}) override;
+    void messageWithReason(const QString& text, const QString& reason, const QString& detail) override;
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
@@ -31,6 +32,7 @@ public:
 
     QStringList messages;
     QStringList details;
+    QStringList reasons; // one per message: what stood under its text (empty for most)
     int pinDialogs = 0;
     std::vector<FileDialogRequest> openRequests;
     std::vector<FileDialogRequest> saveRequests;

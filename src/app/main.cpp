@@ -6,6 +6,7 @@
 #include "app/port_chooser.h"
 #include "app/qt_interaction.h"
 #include "link/clock.h"
+#include "link/command_line_texts.h"
 #include "link/program_settings.h"
 #include "link/errors.h"
 #include "link/serial_link.h"
@@ -19,17 +20,17 @@
 namespace {
 
 const char* const kHelp =
-    "Usage: nx410-setup [options]\n"
+    "Użycie: nx410-setup [opcje]\n"
     "\n"
-    "The installer's set-up tool for the NX410 radio alarm transmitter: the window.\n"
+    "Program instalatora do ustawiania radiowego nadajnika alarmowego NX410: okno programu.\n"
     "\n"
-    "Options:\n"
-    "  --trace FILE   append every burst on the serial line to FILE, with its time and direction;\n"
-    "                 code and PIN bytes are masked\n"
-    "  -h, --help     show this help\n"
-    "  -v, --version  show the program's version\n"
+    "Opcje:\n"
+    "  --trace PLIK   dopisuje do PLIKU każdą porcję bajtów z łącza szeregowego, z czasem i kierunkiem;\n"
+    "                 bajty kodów i PIN-ów są zamaskowane\n"
+    "  -h, --help     pokazuje tę pomoc\n"
+    "  -v, --version  pokazuje wersję programu\n"
     "\n"
-    "Qt's own options (-platform, -style, ...) are taken as well. See nx410-setup(1).\n";
+    "Przyjmowane są też opcje samego Qt (-platform, -style, ...). Zobacz nx410-setup(1).\n";
 
 // --help and --version are answered before the window's application starts, so they work
 // without a display.
@@ -57,8 +58,47 @@ bool answeredWithoutWindow(int argc, char* argv[])
 
 int usageError(const QString& what)
 {
-    std::fprintf(stderr, "nx410-setup: %s Try 'nx410-setup --help'.\n", qPrintable(what));
+    const QString program = QStringLiteral("nx410-setup");
+    std::fputs(qPrintable(nx410::usageErrorLine(program, what, program)), stderr);
     return 2;
+}
+
+// The platform named by -platform (or -platform=NAME), else by QT_QPA_PLATFORM.
+QByteArray platformAsked(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--") == 0)
+            break;
+        if ((std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0) && i + 1 < argc)
+            return argv[i + 1];
+        if (std::strncmp(a, "-platform=", 10) == 0)
+            return a + 10;
+    }
+    return qgetenv("QT_QPA_PLATFORM");
+}
+
+// Without a display Qt aborts the program with a hint about reinstalling it. Say plainly what
+// is missing instead, before the application object is made. Platforms that need no display
+// (offscreen, minimal, vnc, ...) are left to Qt.
+bool displayMissing(int argc, char* argv[])
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QByteArray platform = platformAsked(argc, argv);
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.isEmpty())
+        return !x11 && !wayland;
+    if (platform.startsWith("xcb"))
+        return !x11;
+    if (platform.startsWith("wayland"))
+        return !wayland;
+    return false;
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return false;
+#endif
 }
 
 } // namespace
@@ -67,6 +107,12 @@ int main(int argc, char* argv[])
 {
     if (answeredWithoutWindow(argc, argv))
         return 0;
+    if (displayMissing(argc, argv)) {
+        std::fputs("nx410-setup: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
+                   "uruchom program w sesji graficznej pulpitu.\n",
+                   stderr);
+        return 1;
+    }
 
     nx410::Application app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(NX410_VERSION));
@@ -76,19 +122,15 @@ int main(int argc, char* argv[])
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption traceOption(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
     parser.addOption(traceOption);
-    if (!parser.parse(QCoreApplication::arguments())) {
-        QString what = parser.errorText();
-        if (!what.endsWith(QLatin1Char('.')))
-            what += QLatin1Char('.');
-        return usageError(what);
-    }
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(nx410::polishParserError(parser.errorText()));
 
     // "--trace FILE" asks for the serial trace. The window sees the program's name and the
     // other arguments (the first of them may be the factory switch).
     std::unique_ptr<nx410::Trace> trace;
     if (parser.isSet(traceOption)) {
         if (parser.value(traceOption).isEmpty())
-            return usageError(QStringLiteral("--trace needs a file name."));
+            return usageError(QStringLiteral("--trace wymaga nazwy pliku."));
         try {
             trace = std::make_unique<nx410::Trace>(parser.value(traceOption));
         } catch (const nx410::FileError& e) {
@@ -106,12 +148,16 @@ int main(int argc, char* argv[])
     const nx410::SystemSerialPorts ports;
     link.listAdaptersOnOpenFailure(ports, nx410::kWhereToChooseAdapter);
     nx410::QtInteraction ui;
+    // The window opens the port as it is made; a port message waits until the window is
+    // on screen, so it stands over the window it belongs to.
+    ui.holdMessages();
     nx410::TForm1 window(link, clock, ui, settings, nx410::dataDirectory(), arguments);
     window.setSerialPorts(ports);
     window.session().setTrace(trace.get());
     window.exceptionHook().setTrace(trace.get());
     ui.attach(&window);
     window.show();
+    ui.releaseMessages();
     // A factory settings file the program refused (others may read it), or factory settings
     // left in a general settings file: the manufacturer must know why the factory function
     // stays locked. No warning ever holds a code.

@@ -1,10 +1,12 @@
 #include "ctl/options.h"
 
 #include "link/clock.h"
+#include "link/command_line_texts.h"
 #include "link/port_mapping.h"
 #include "systems/system.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -27,15 +29,15 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {Opt::Port, "port", "PORT",
-     "the serial port: COM1..COM4, a device path or a /dev/serial/by-id/... name", false},
-    {Opt::Trace, "trace", "FILE",
-     "append every burst on the line to FILE (code and PIN bytes masked)", false},
-    {Opt::Speedup, "speedup", "X", "run the link's clock X times faster", true},
-    {Opt::Version, "version", "V", "the transmitter's version reply: D2, D3, D4, G1, ...", false},
-    {Opt::Slot, "slot", "A|B|C|D", "the stored frequency the block programs", false},
+     "port szeregowy: COM1..COM4, ścieżka urządzenia albo nazwa /dev/serial/by-id/...", false},
+    {Opt::Trace, "trace", "PLIK",
+     "dopisuje do PLIKU każdą porcję bajtów z linii (bajty kodów i PIN-ów zamaskowane)", false},
+    {Opt::Speedup, "speedup", "X", "zegar łącza biegnie X razy szybciej", true},
+    {Opt::Version, "version", "V", "odpowiedź nadajnika z wersją: D2, D3, D4, G1, G2, ...", false},
+    {Opt::Slot, "slot", "A|B|C|D", "zapamiętana częstotliwość, którą programuje blok", false},
     {Opt::Next, "next", nullptr,
-     "after a verified success, advance the transmitter number stored in FILE by one (FILE is saved)", false},
-    {Opt::Map, "map", "COMn", "store the device DEVICE for COMn (COM1..COM4) in the user's settings file", false},
+     "po potwierdzonym zaprogramowaniu zwiększa o jeden numer nadajnika w PLIKU (PLIK jest zapisywany)", false},
+    {Opt::Map, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika", false},
 };
 
 QString optionLabel(const OptionSpec& o)
@@ -74,92 +76,96 @@ struct CommandSpec {
 QString checkPorts(const Invocation& i)
 {
     if (i.mapPort.isEmpty())
-        return i.operands.isEmpty() ? QString() : QStringLiteral("unexpected argument '%1'.").arg(i.operands.first());
+        return i.operands.isEmpty() ? QString() : QStringLiteral("niepotrzebny argument '%1'.").arg(i.operands.first());
     if (portNumberOf(i.mapPort) == 0)
-        return QStringLiteral("'%1' is not one of COM1, COM2, COM3, COM4.").arg(i.mapPort);
-    return i.operands.isEmpty() ? QStringLiteral("--map %1 needs DEVICE.").arg(i.mapPort) : QString();
+        return QStringLiteral("'%1' nie jest żadnym z COM1, COM2, COM3, COM4.").arg(i.mapPort);
+    return i.operands.isEmpty() ? QStringLiteral("--map %1 wymaga URZĄDZENIA.").arg(i.mapPort) : QString();
 }
 
 const std::vector<CommandSpec>& commands()
 {
     static const std::vector<CommandSpec> table = [] {
-        const Operand file{QStringLiteral("FILE"), QStringLiteral("a settings file; its extension names the system (%1)").arg(settingsFileTypes())};
+        const Operand file{QStringLiteral("PLIK"), QStringLiteral("plik ustawień; jego rozszerzenie wskazuje system (%1)").arg(settingsFileTypes())};
         const QString pinNote = QStringLiteral(
-            "The operator PIN is read from the first line of standard input; at a terminal it is asked for\n"
-            "and not shown. \"****\" cancels. Messages are the window's own; the support detail goes to\n"
-            "standard error.");
+            "Kod PIN operatora jest czytany z pierwszego wiersza standardowego wejścia; na terminalu program\n"
+            "o niego pyta i go nie pokazuje. \"****\" anuluje. Komunikaty są te same co w oknie; szczegóły dla\n"
+            "serwisu idą na standardowe wyjście błędów.");
         const QString portNote = QStringLiteral(
-            "\nCOM1..COM4 are mapped to devices by nx410.conf or NX410_COM1..NX410_COM4.");
+            "\nCOM1..COM4 są przypisane do urządzeń w nx410.conf albo zmiennymi NX410_COM1..NX410_COM4.");
         return std::vector<CommandSpec>{
             {QStringLiteral("new"),
-             {{QStringLiteral("SYSTEM"), QStringLiteral("one of: %1").arg(systemNames())},
-              {QStringLiteral("FILE"), QStringLiteral("the settings file to write")}},
+             {{QStringLiteral("SYSTEM"), QStringLiteral("jeden z: %1").arg(systemNames())},
+              {QStringLiteral("PLIK"), QStringLiteral("plik ustawień do zapisania")}},
              {},
              {},
-             QStringLiteral("write a settings file with the panel's start values"),
-             QStringLiteral("Writes FILE with the start values of SYSTEM's panel.")},
+             QStringLiteral("zapisuje plik ustawień z wartościami początkowymi panelu"),
+             QStringLiteral("Zapisuje PLIK z wartościami początkowymi panelu systemu SYSTEM.")},
             {QStringLiteral("show"),
              {file},
              {},
              {},
-             QStringLiteral("list the values stored in a settings file"),
-             QStringLiteral("Prints each value stored in FILE as NAME=VALUE, one a line, in the record's order.")},
+             QStringLiteral("wypisuje wartości zapisane w pliku ustawień"),
+             QStringLiteral("Wypisuje każdą wartość zapisaną w PLIKU jako NAZWA=WARTOŚĆ, po jednej w wierszu, w kolejności\n"
+                            "rekordu.")},
             {QStringLiteral("encode"),
              {file},
              {},
              {},
-             QStringLiteral("print the blocks the file programs, one line each"),
-             QStringLiteral("Loads FILE as the window does (the field rules run; their messages go to standard\n"
-                            "error) and prints each block it programs as ten hex bytes, in the order sent.")},
+             QStringLiteral("wypisuje bloki, które programuje plik, po jednym w wierszu"),
+             QStringLiteral("Wczytuje PLIK tak jak okno (działają reguły pól; ich komunikaty idą na standardowe\n"
+                            "wyjście błędów) i wypisuje każdy programowany blok jako dziesięć bajtów szesnastkowo,\n"
+                            "w kolejności wysyłania.")},
             {QStringLiteral("program"),
              {file},
              {Opt::Port, Opt::Trace, Opt::Next, Opt::Speedup},
              {Opt::Port},
-             QStringLiteral("program the transmitter with the file's settings"),
-             QStringLiteral("Programs the transmitter on PORT with the settings in FILE and checks its echo.\n") +
+             QStringLiteral("programuje nadajnik ustawieniami z pliku"),
+             QStringLiteral("Programuje nadajnik na porcie PORT ustawieniami z PLIKU i sprawdza jego echo.\n") +
                  pinNote + portNote},
             {QStringLiteral("select-frequency"),
-             {{QStringLiteral("SLOT"), QStringLiteral("A, B, C or D: the stored frequency to work on")}},
+             {{QStringLiteral("SLOT"), QStringLiteral("A, B, C albo D: zapamiętana częstotliwość, na której ma pracować")}},
              {Opt::Port, Opt::Trace, Opt::Speedup},
              {Opt::Port},
-             QStringLiteral("switch the transmitter's working frequency"),
-             QStringLiteral("Switches the transmitter on PORT to its stored frequency SLOT.\n") + pinNote + portNote},
+             QStringLiteral("przełącza częstotliwość pracy nadajnika"),
+             QStringLiteral("Przełącza nadajnik na porcie PORT na zapamiętaną częstotliwość SLOT.\n") + pinNote + portNote},
             {QStringLiteral("frequency-block"),
-             {{QStringLiteral("TEXT"), QStringLiteral("the frequency in MHz as the factory panel takes it (158.9625); "
-                                                      "148 to 175 MHz")}},
+             {{QStringLiteral("TEKST"), QStringLiteral("częstotliwość w MHz tak jak w panelu producenta (158.9625); "
+                                                       "od 148 do 175 MHz")}},
              {Opt::Version, Opt::Slot},
              {Opt::Version, Opt::Slot},
-             QStringLiteral("print the block that programs one frequency"),
-             QStringLiteral("Prints the block that stores frequency TEXT in SLOT of a transmitter whose version\n"
-                            "reply is V, as ten hex bytes.")},
+             QStringLiteral("wypisuje blok programujący jedną częstotliwość"),
+             QStringLiteral("Wypisuje blok, który zapisuje częstotliwość TEKST w miejscu SLOT nadajnika odpowiadającego\n"
+                            "wersją V, jako dziesięć bajtów szesnastkowo.")},
             {QStringLiteral("ports"),
-             {{QStringLiteral("DEVICE"), QStringLiteral("with --map: a device path (/dev/ttyUSB0) or a stable "
-                                                        "/dev/serial/by-id/... name")}},
+             {{QStringLiteral("URZĄDZENIE"), QStringLiteral("z --map: ścieżka urządzenia (/dev/ttyUSB0) albo stała nazwa "
+                                                            "/dev/serial/by-id/...")}},
              {Opt::Map},
              {},
-             QStringLiteral("list the serial ports, or map COMn to a device"),
-             QStringLiteral("Prints the device each of COM1..COM4 means now (the environment included), one line\n"
-                            "each as \"COM1 = /dev/ttyS0\", a blank line, then one line per serial device present:\n"
-                            "path, stable name, description, vendor:product and \"ok\" or \"no access\", separated\n"
-                            "by tabs (\"-\" for what a device does not have; an adapter that cannot run the line's\n"
-                            "150 baud is marked at the end of its line).\n"
-                            "With --map COMn DEVICE, stores the device for COMn in the user's settings file\n"
-                            "(~/.config/nx410/nx410.conf, section [ports]), where the window finds it too."),
+             QStringLiteral("wypisuje porty szeregowe albo przypisuje COMn do urządzenia"),
+             QStringLiteral("Wypisuje urządzenie, które teraz oznacza każdy z COM1..COM4 (z uwzględnieniem zmiennych\n"
+                            "środowiska), po jednym wierszu w postaci \"COM1 = /dev/ttyS0\", pusty wiersz, a potem po\n"
+                            "jednym wierszu na każde obecne urządzenie szeregowe: ścieżka, stała nazwa, opis,\n"
+                            "producent:produkt oraz stan dostępu, rozdzielone tabulatorami (\"-\" tam, gdzie urządzenie\n"
+                            "czegoś nie ma; przejściówka, która nie obsługuje 150 bodów linii, jest oznaczona na końcu\n"
+                            "wiersza).\n"
+                            "Z --map COMn URZĄDZENIE zapisuje urządzenie dla COMn w pliku ustawień użytkownika\n"
+                            "(~/.config/nx410/nx410.conf, sekcja [ports]), gdzie znajduje je też okno."),
              0,
              checkPorts},
             {QStringLiteral("journal"),
              {},
              {},
              {},
-             QStringLiteral("print the journal of programming actions"),
-             QStringLiteral("Prints the journal of programming actions (journal.csv in the user's data folder,\n"
-                            "~/.local/share/nx410/) as stored: the header row, then one line per action.")},
+             QStringLiteral("wypisuje dziennik programowania"),
+             QStringLiteral("Wypisuje dziennik programowania (journal.csv w folderze danych użytkownika,\n"
+                            "~/.local/share/nx410/) tak, jak jest zapisany: wiersz nagłówka, potem po jednym wierszu\n"
+                            "na każde działanie.")},
             {QStringLiteral("sheet"),
-             {file, {QStringLiteral("OUT"), QStringLiteral("the PDF file to write")}},
+             {file, {QStringLiteral("WYNIK"), QStringLiteral("plik PDF do zapisania")}},
              {},
              {},
-             QStringLiteral("write the commissioning sheet of a settings file"),
-             QStringLiteral("Writes the commissioning sheet (an A4 PDF) of the settings in FILE to OUT.")},
+             QStringLiteral("zapisuje protokół uruchomienia dla pliku ustawień"),
+             QStringLiteral("Zapisuje protokół uruchomienia (PDF A4) dla ustawień z PLIKU do pliku WYNIK.")},
         };
     }();
     return table;
@@ -178,7 +184,7 @@ QString usageLine(const CommandSpec& c)
     QString line = QStringLiteral("%1 %2").arg(kProgram, c.name);
     for (Opt id : c.required)
         line += QLatin1Char(' ') + optionLabel(optionSpec(id));
-    line += QStringLiteral(" [options]");
+    line += QStringLiteral(" [opcje]");
     for (size_t i = 0; i < c.operands.size(); ++i)
         line += i < c.optionalFrom ? QLatin1Char(' ') + c.operands[i].name : QStringLiteral(" [%1]").arg(c.operands[i].name);
     return line;
@@ -196,27 +202,30 @@ QString columns(const QList<QPair<QString, QString>>& rows)
     return text;
 }
 
-QString tryHelp(const QString& command)
-{
-    return command.isEmpty() ? QStringLiteral("Try '%1 --help'.").arg(kProgram)
-                             : QStringLiteral("Try '%1 %2 --help'.").arg(kProgram, command);
-}
-
+// One line: who speaks, what is wrong, and the help to read ("Zobacz 'nx410ctl program --help'.").
 ParseOutcome usageError(const QString& command, const QString& what)
 {
     ParseOutcome outcome;
     outcome.exitCode = kUsage;
     const QString who = command.isEmpty() ? kProgram : QStringLiteral("%1 %2").arg(kProgram, command);
-    outcome.err = QStringLiteral("%1: %2 %3\n").arg(who, what, tryHelp(command));
+    outcome.err = usageErrorLine(who, what, who);
     return outcome;
 }
 
-// QCommandLineParser's texts end with a full stop; ours add one where they have none.
-QString sentence(QString text)
+// A version reply the transmitter can give: two to four characters, the first "D" or "G"
+// (a reply of fewer than two characters or beginning with "*" is its error reply, anything
+// else is no transmitter of the series). Printable characters only: they come from a
+// command line.
+bool isVersionReply(const QString& text)
 {
-    if (!text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    return text;
+    static const QRegularExpression reply(QStringLiteral("^[DG][!-~]{1,3}$"));
+    return reply.match(text).hasMatch();
+}
+
+// --port: one of COM1..COM4, or a path to a device ("/dev/ttyUSB0", "./port").
+bool isPortName(const QString& text)
+{
+    return portNumberOf(text.toUpper()) != 0 || text.contains(QLatin1Char('/'));
 }
 
 ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
@@ -234,7 +243,7 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         known.emplace_back(id, option);
     }
     if (!parser.parse(QStringList{kProgram} + rest))
-        return usageError(def.name, sentence(parser.errorText()));
+        return usageError(def.name, polishParserError(parser.errorText()));
     if (parser.isSet(help)) {
         ParseOutcome outcome;
         outcome.out = commandHelp(def.name);
@@ -244,14 +253,14 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
     const size_t needed = std::min(def.operands.size(), def.optionalFrom);
     if (operands.size() < static_cast<qsizetype>(needed))
         return usageError(def.name,
-                          QStringLiteral("missing %1.").arg(def.operands[static_cast<size_t>(operands.size())].name));
+                          QStringLiteral("brak argumentu %1.").arg(def.operands[static_cast<size_t>(operands.size())].name));
     if (operands.size() > static_cast<qsizetype>(def.operands.size()))
         return usageError(def.name,
-                          QStringLiteral("unexpected argument '%1'.").arg(operands[static_cast<qsizetype>(def.operands.size())]));
+                          QStringLiteral("niepotrzebny argument '%1'.").arg(operands[static_cast<qsizetype>(def.operands.size())]));
     for (Opt id : def.required) {
         const OptionSpec& o = optionSpec(id);
         if (!parser.isSet(QLatin1String(o.name)))
-            return usageError(def.name, QStringLiteral("%1 is required.").arg(optionLabel(o)));
+            return usageError(def.name, QStringLiteral("%1 jest wymagane.").arg(optionLabel(o)));
     }
 
     Invocation invocation;
@@ -284,7 +293,7 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
             // The link's own rule: a finite factor in its range, never nan, inf or a crawl.
             const auto factor = parseSpeedup(value);
             if (!factor)
-                return usageError(def.name, QStringLiteral("--speedup takes a factor from %1 to %2.")
+                return usageError(def.name, QStringLiteral("--speedup przyjmuje mnożnik od %1 do %2.")
                                                  .arg(kMinSpeedup)
                                                  .arg(kMaxSpeedup));
             invocation.speedup = *factor;
@@ -292,7 +301,15 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         }
         }
         if (value.isEmpty() && id != Opt::Speedup)
-            return usageError(def.name, QStringLiteral("--%1 needs a value.").arg(QLatin1String(optionSpec(id).name)));
+            return usageError(def.name, QStringLiteral("--%1 wymaga wartości.").arg(QLatin1String(optionSpec(id).name)));
+        if (id == Opt::Port && !isPortName(value))
+            return usageError(def.name, QStringLiteral("'%1' nie jest portem: podaj COM1, COM2, COM3, COM4 albo ścieżkę "
+                                                       "urządzenia (/dev/ttyUSB0).")
+                                            .arg(value));
+        if (id == Opt::Version && !isVersionReply(value))
+            return usageError(def.name, QStringLiteral("'%1' nie jest odpowiedzią nadajnika z wersją: od dwóch do czterech "
+                                                       "znaków, pierwszy D albo G (D2, D3, D4, G1, G2).")
+                                            .arg(value));
     }
     if (def.check) {
         const QString wrong = def.check(invocation);
@@ -349,23 +366,24 @@ QString programHelp()
             operands << (i < c.optionalFrom ? c.operands[i].name : QStringLiteral("[%1]").arg(c.operands[i].name));
         rows.append({QStringLiteral("%1 %2").arg(c.name, operands.join(QLatin1Char(' '))), c.summary});
     }
-    return QStringLiteral("Usage: %1 COMMAND [options] OPERANDS\n"
+    return QStringLiteral("Użycie: %1 POLECENIE [opcje] ARGUMENTY\n"
                           "\n"
-                          "Settings files and programming of the NX410 transmitter, over the same core as the window.\n"
+                          "Pliki ustawień i programowanie nadajnika NX410, na tym samym rdzeniu co okno programu.\n"
                           "\n"
-                          "Commands:\n")
+                          "Polecenia:\n")
                .arg(kProgram) +
            columns(rows) +
            QStringLiteral("\n"
-                          "Options:\n") +
-           columns({{QStringLiteral("-h, --help"), QStringLiteral("show this help; '%1 COMMAND --help' shows a command's").arg(kProgram)},
-                    {QStringLiteral("-v, --version"), QStringLiteral("show the program's version")}}) +
+                          "Opcje:\n") +
+           columns({{QStringLiteral("-h, --help"), QStringLiteral("pokazuje tę pomoc; '%1 POLECENIE --help' pokazuje pomoc polecenia").arg(kProgram)},
+                    {QStringLiteral("-v, --version"), QStringLiteral("pokazuje wersję programu")}}) +
            QStringLiteral("\n"
-                          "Systems: %1 (the settings file's extension).\n"
-                          "PORT is COM1..COM4 (mapped to devices by nx410.conf or NX410_COM1..NX410_COM4) or a device path.\n"
-                          "The operator PIN is read from the first line of standard input; \"****\" cancels.\n"
-                          "A command's options may also stand before the command.\n"
-                          "Exit status: 0 success, 1 the action failed, 2 usage or file error.\n")
+                          "Systemy: %1 (rozszerzenie pliku ustawień).\n"
+                          "PORT to COM1..COM4 (przypisane do urządzeń w nx410.conf albo zmiennymi NX410_COM1..NX410_COM4)\n"
+                          "albo ścieżka urządzenia.\n"
+                          "Kod PIN operatora jest czytany z pierwszego wiersza standardowego wejścia; \"****\" anuluje.\n"
+                          "Opcje polecenia mogą też stać przed poleceniem.\n"
+                          "Kod wyjścia: 0 powodzenie, 1 działanie się nie udało, 2 błąd użycia lub pliku.\n")
                .arg(systemNames());
 }
 
@@ -374,12 +392,12 @@ QString commandHelp(const QString& command)
     const CommandSpec* def = findCommand(command);
     if (!def)
         return {};
-    QString text = QStringLiteral("Usage: %1\n\n%2\n").arg(usageLine(*def), def->description);
+    QString text = QStringLiteral("Użycie: %1\n\n%2\n").arg(usageLine(*def), def->description);
     if (!def->operands.empty()) {
         QList<QPair<QString, QString>> rows;
         for (const Operand& o : def->operands)
             rows.append({o.name, o.help});
-        text += QStringLiteral("\nArguments:\n") + columns(rows);
+        text += QStringLiteral("\nArgumenty:\n") + columns(rows);
     }
     QList<QPair<QString, QString>> rows;
     for (Opt id : def->options) {
@@ -387,8 +405,8 @@ QString commandHelp(const QString& command)
         if (!o.hidden)
             rows.append({optionLabel(o), QLatin1String(o.help)});
     }
-    rows.append({QStringLiteral("-h, --help"), QStringLiteral("show this help")});
-    text += QStringLiteral("\nOptions:\n") + columns(rows);
+    rows.append({QStringLiteral("-h, --help"), QStringLiteral("pokazuje tę pomoc")});
+    text += QStringLiteral("\nOpcje:\n") + columns(rows);
     return text;
 }
 
@@ -455,7 +473,7 @@ ParseOutcome parseArguments(const QStringList& given)
     parser.addOption(help);
     parser.addOption(version);
     if (!parser.parse(arguments))
-        return usageError({}, sentence(parser.errorText()));
+        return usageError({}, polishParserError(parser.errorText()));
     const QStringList rest = parser.positionalArguments();
     ParseOutcome outcome;
     if (parser.isSet(help)) {
@@ -467,10 +485,10 @@ ParseOutcome parseArguments(const QStringList& given)
         return outcome;
     }
     if (rest.isEmpty())
-        return usageError({}, QStringLiteral("no command given."));
+        return usageError({}, QStringLiteral("nie podano polecenia."));
     const CommandSpec* def = findCommand(rest.first());
     if (!def)
-        return usageError({}, QStringLiteral("unknown command '%1'.").arg(rest.first()));
+        return usageError({}, QStringLiteral("nieznane polecenie '%1'.").arg(rest.first()));
     return parseCommand(*def, rest.mid(1));
 }
 

@@ -21,6 +21,19 @@ void TerminalInteraction::message(const QString& text, const QString& detail)
     }
 }
 
+void TerminalInteraction::messageWithReason(const QString& text, const QString& reason, const QString& detail)
+{
+    ++messages_;
+    QTextStream& to = rules_ ? err_ : out_;
+    to << text << '\n';
+    to.flush();
+    if (!reason.isEmpty())
+        err_ << reason << '\n';
+    if (!detail.isEmpty())
+        err_ << detail << '\n';
+    err_.flush();
+}
+
 namespace {
 
 #ifdef Q_OS_UNIX

@@ -14,6 +14,8 @@ public:
 
     // Messages of a programming action go to standard output; the support detail to standard error.
     void message(const QString& text, const QString& detail = {}) override;
+    // The reason and the fix go to standard error right under the message, before the details.
+    void messageWithReason(const QString& text, const QString& reason, const QString& detail) override;
     // The first line of standard input, read once; later exchanges of the same run reuse it.
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }

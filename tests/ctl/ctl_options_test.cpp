@@ -50,8 +50,12 @@ TEST(CtlOptions, AcceptedCommandLines)
         {{"--version", "D4", "--slot=B", "frequency-block", "158.9625"}, "frequency-block", {"158.9625"}, "", "D4", "B", 1.0},
         {{"--version=G1", "frequency-block", "--slot", "C", "158.9625"}, "frequency-block", {"158.9625"}, "", "G1", "C", 1.0},
         {{"--port", "COM1", "--", "select-frequency", "A"}, "select-frequency", {"A"}, "COM1", "", "", 1.0},
-        // A value that looks like a command is still the option's value.
-        {{"--port", "show", "program", "a.okt"}, "program", {"a.okt"}, "show", "", "", 1.0},
+        // COM names in either case, and any path.
+        {{"program", "a.okt", "--port", "com3"}, "program", {"a.okt"}, "com3", "", "", 1.0},
+        {{"program", "a.okt", "--port", "./ttyX"}, "program", {"a.okt"}, "./ttyX", "", "", 1.0},
+        // Every reply form the transmitter gives: two to four characters, D or G first.
+        {{"frequency-block", "158.9625", "--version", "G2", "--slot", "A"}, "frequency-block", {"158.9625"}, "", "G2", "A", 1.0},
+        {{"frequency-block", "158.9625", "--version", "D4x7", "--slot", "A"}, "frequency-block", {"158.9625"}, "", "D4x7", "A", 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -77,24 +81,43 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
         const char* help; // the help the line points at
     };
     const Case cases[] = {
-        {{}, "no command given", "nx410ctl --help"},
-        {{"frobnicate"}, "unknown command 'frobnicate'", "nx410ctl --help"},
-        {{"--frob"}, "Unknown option 'frob'", "nx410ctl --help"},
+        {{}, "nie podano polecenia", "nx410ctl --help"},
+        {{"frobnicate"}, "nieznane polecenie 'frobnicate'", "nx410ctl --help"},
+        {{"--frob"}, "nieznana opcja 'frob'", "nx410ctl --help"},
         // A command's option with no command, or before a command that does not take it.
-        {{"--port", "COM1"}, "Unknown option 'port'", "nx410ctl --help"},
-        {{"--slot", "A", "program", "a.okt", "--port", "COM1"}, "Unknown option 'slot'", "nx410ctl program --help"},
-        {{"--frob", "program", "a.okt", "--port", "COM1"}, "Unknown option 'frob'", "nx410ctl --help"},
-        {{"program", "a.okt"}, "--port PORT is required", "nx410ctl program --help"},
-        {{"program", "--port", "COM1"}, "missing FILE", "nx410ctl program --help"},
-        {{"program", "a.okt", "--port"}, "Missing value after '--port'", "nx410ctl program --help"},
-        {{"program", "a.okt", "--port="}, "--port needs a value", "nx410ctl program --help"},
-        {{"program", "a.okt", "b.okt", "--port", "COM1"}, "unexpected argument 'b.okt'", "nx410ctl program --help"},
-        {{"show", "a.okt", "--port", "COM1"}, "Unknown option 'port'", "nx410ctl show --help"},
-        {{"new", "okt"}, "missing FILE", "nx410ctl new --help"},
-        {{"frequency-block", "158.9625", "--slot", "A"}, "--version V is required", "nx410ctl frequency-block --help"},
-        {{"frequency-block", "158.9625", "--slot", "A", "--version"}, "Missing value after '--version'",
+        {{"--port", "COM1"}, "nieznana opcja 'port'", "nx410ctl --help"},
+        {{"--slot", "A", "program", "a.okt", "--port", "COM1"}, "nieznana opcja 'slot'", "nx410ctl program --help"},
+        {{"--frob", "program", "a.okt", "--port", "COM1"}, "nieznana opcja 'frob'", "nx410ctl --help"},
+        {{"program", "a.okt"}, "--port PORT jest wymagane", "nx410ctl program --help"},
+        {{"program", "--port", "COM1"}, "brak argumentu PLIK", "nx410ctl program --help"},
+        {{"program", "a.okt", "--port"}, "brak wartości po '--port'", "nx410ctl program --help"},
+        {{"program", "a.okt", "--port="}, "--port wymaga wartości", "nx410ctl program --help"},
+        {{"program", "a.okt", "b.okt", "--port", "COM1"}, "niepotrzebny argument 'b.okt'", "nx410ctl program --help"},
+        {{"show", "a.okt", "--port", "COM1"}, "nieznana opcja 'port'", "nx410ctl show --help"},
+        {{"new", "okt"}, "brak argumentu PLIK", "nx410ctl new --help"},
+        {{"frequency-block", "158.9625", "--slot", "A"}, "--version V jest wymagane", "nx410ctl frequency-block --help"},
+        {{"frequency-block", "158.9625", "--slot", "A", "--version"}, "brak wartości po '--version'",
          "nx410ctl frequency-block --help"},
-        {{"select-frequency", "--port", "COM1"}, "missing SLOT", "nx410ctl select-frequency --help"},
+        {{"select-frequency", "--port", "COM1"}, "brak argumentu SLOT", "nx410ctl select-frequency --help"},
+        // A port is one of COM1..COM4 or a path: anything else is a mistake on the command line,
+        // also a value that looks like a command.
+        {{"program", "a.okt", "--port", "COM9"}, "'COM9' nie jest portem", "nx410ctl program --help"},
+        {{"program", "a.okt", "--port", "ttyUSB0"}, "'ttyUSB0' nie jest portem", "nx410ctl program --help"},
+        {{"select-frequency", "A", "--port", "COM0"}, "'COM0' nie jest portem", "nx410ctl select-frequency --help"},
+        {{"--port", "show", "program", "a.okt"}, "'show' nie jest portem", "nx410ctl program --help"},
+        // Only reply forms the transmitter can give: its error reply and other series are not.
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "ZZ"}, "'ZZ' nie jest odpowiedzią",
+         "nx410ctl frequency-block --help"},
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "D"}, "'D' nie jest odpowiedzią",
+         "nx410ctl frequency-block --help"},
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "**"}, "'**' nie jest odpowiedzią",
+         "nx410ctl frequency-block --help"},
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "D4567"}, "'D4567' nie jest odpowiedzią",
+         "nx410ctl frequency-block --help"},
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "d4"}, "'d4' nie jest odpowiedzią",
+         "nx410ctl frequency-block --help"},
+        {{"--version", "ZZ", "--slot", "A", "frequency-block", "158.9625"}, "'ZZ' nie jest odpowiedzią",
+         "nx410ctl frequency-block --help"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -104,7 +127,7 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.count(QLatin1Char('\n')), 1);
         EXPECT_TRUE(outcome.err.endsWith(QLatin1Char('\n')));
-        EXPECT_TRUE(outcome.err.contains(QLatin1String(c.says))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(c.says))) << outcome.err.toStdString();
         EXPECT_TRUE(outcome.err.contains(QStringLiteral("'%1'").arg(QLatin1String(c.help)))) << outcome.err.toStdString();
     }
 }
@@ -153,13 +176,13 @@ TEST(CtlOptions, HelpAndVersion)
             const auto outcome = parse({command, QLatin1String(flag)});
             EXPECT_FALSE(outcome.invocation);
             EXPECT_EQ(outcome.exitCode, 0);
-            EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Usage: nx410ctl %1 ").arg(command))) << outcome.out.toStdString();
+            EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Użycie: nx410ctl %1 ").arg(command))) << outcome.out.toStdString();
             EXPECT_FALSE(outcome.out.contains(QLatin1String("speedup")));
         }
     }
     EXPECT_FALSE(parse({"--help"}).out.contains(QLatin1String("speedup")));
     EXPECT_TRUE(parse({"frequency-block", "--help"}).out.contains(QLatin1String("--version V")));
-    EXPECT_TRUE(parse({"new", "--help"}).out.contains(QLatin1String("one of: okt dec vis nok mul")));
+    EXPECT_TRUE(parse({"new", "--help"}).out.contains(QStringLiteral("jeden z: okt dec vis nok mul")));
 }
 
 struct ProcessRun {
@@ -198,7 +221,7 @@ TEST(ProgramsCommandLine, HelpVersionAndUsageErrors)
         const QString name = QLatin1String(c.program);
         const auto help = runProgram(name, {"--help"}, c.env);
         EXPECT_EQ(help.code, 0);
-        EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: "))) << help.out.toStdString();
+        EXPECT_TRUE(help.out.startsWith(QStringLiteral("Użycie: "))) << help.out.toStdString();
         EXPECT_TRUE(help.out.contains(QLatin1String("--version")));
         EXPECT_EQ(help.err, "");
         const auto version = runProgram(name, {"--version"}, c.env);
@@ -225,7 +248,42 @@ TEST(ProgramsCommandLine, HelpVersionAndUsageErrors)
     }
 }
 
-// Each program's man page names every option its --help shows, and nx410ctl's every command.
+// Without a display the window says so in one line and ends with 1, before Qt would abort it;
+// a platform that needs no display is left to Qt.
+TEST(ProgramsCommandLine, WindowWithoutADisplaySaysSo)
+{
+    QProcessEnvironment none = QProcessEnvironment::systemEnvironment();
+    none.remove(QStringLiteral("DISPLAY"));
+    none.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    none.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment x11 = none;
+    x11.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment wayland = none;
+    wayland.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    wayland.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0")); // an X display does not help Wayland
+    struct Case {
+        const char* what;
+        QProcessEnvironment env;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"no display at all", none, {}},
+        {"X11 asked for", x11, {}},
+        {"Wayland asked for", wayland, {}},
+        {"X11 asked for on the command line", none, {QStringLiteral("-platform"), QStringLiteral("xcb")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = runProgram(QStringLiteral("nx410-setup"), c.args, c.env);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, QStringLiteral("nx410-setup: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
+                                          "uruchom program w sesji graficznej pulpitu.\n"));
+    }
+}
+
+// Each program's man pages (English and Polish) name every option its --help shows, and
+// nx410ctl's every command.
 TEST(ProgramsCommandLine, ManPagesNameEveryOption)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -239,9 +297,12 @@ TEST(ProgramsCommandLine, ManPagesNameEveryOption)
     };
     const Case cases[] = {{"nx410ctl", ctlHelps}, {"nx410-sim", {"--help"}}, {"nx410-setup", {"--help"}}};
     static const QRegularExpression longOption(QStringLiteral("(?<![\\w-])--([a-z][a-z-]*)"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
-        QFile page(qEnvironmentVariable("NX410_SOURCE_DIR") + QStringLiteral("/docs/man/%1.1").arg(QLatin1String(c.program)));
+    // The English page and the Polish one.
+    for (const Case& c : cases)
+    for (const char* folder : {"docs/man", "docs/man/pl"}) {
+        SCOPED_TRACE(std::string(folder) + "/" + c.program);
+        QFile page(qEnvironmentVariable("NX410_SOURCE_DIR") +
+                   QStringLiteral("/%1/%2.1").arg(QLatin1String(folder), QLatin1String(c.program)));
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));
         const QString man = QString::fromUtf8(page.readAll());
         EXPECT_TRUE(man.startsWith(QStringLiteral(".TH %1 1 ").arg(QString::fromLatin1(c.program).toUpper())));

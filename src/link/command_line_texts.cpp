@@ -1,0 +1,34 @@
+#include "link/command_line_texts.h"
+
+#include <QRegularExpression>
+
+namespace nx410 {
+
+QString polishParserError(const QString& english)
+{
+    static const struct {
+        const char* pattern;
+        const char* polish;
+    } kTexts[] = {
+        {"^Unknown option '(.*)'\\.?$", "nieznana opcja '%1'."},
+        {"^Unknown options: (.*?)\\.?$", "nieznane opcje: %1."},
+        {"^Missing value after '(.*)'\\.?$", "brak wartości po '%1'."},
+        {"^Unexpected value after '(.*)'\\.?$", "niepotrzebna wartość po '%1'."},
+    };
+    for (const auto& t : kTexts) {
+        const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(t.pattern)).match(english);
+        if (m.hasMatch())
+            return QString::fromUtf8(t.polish).arg(m.captured(1));
+    }
+    return QStringLiteral("błędny wiersz poleceń.");
+}
+
+QString usageErrorLine(const QString& who, const QString& what, const QString& helpCommand)
+{
+    QString text = what.simplified(); // one line, whatever the parts held
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return QStringLiteral("%1: %2 Zobacz '%3 --help'.\n").arg(who, text, helpCommand);
+}
+
+} // namespace nx410

@@ -1,0 +1,17 @@
+#pragma once
+// The programs' command lines are parsed by QCommandLineParser, whose error texts are English.
+// These turn them into the programs' language, from one table, and give the usage-error line
+// every program prints: "nx410ctl program: brak FILE. Zobacz 'nx410ctl program --help'."
+
+#include <QString>
+
+namespace nx410 {
+
+// "Unknown option 'x'." -> "nieznana opcja 'x'."; a text not in the table becomes a general one.
+QString polishParserError(const QString& english);
+
+// One line (ending in a new line): who speaks, what is wrong, and which help to read.
+// `helpCommand` is the command whose --help explains it ("nx410ctl program").
+QString usageErrorLine(const QString& who, const QString& what, const QString& helpCommand);
+
+} // namespace nx410

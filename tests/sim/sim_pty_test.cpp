@@ -16,6 +16,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace nx410 {
 namespace {
@@ -96,7 +102,7 @@ TEST(SimulatorProcess, FactorySequenceSetsThePinTheOperatorThenUses)
     EXPECT_EQ(operatorRun.outcome, ProgramResult::Outcome::Programmed) << sim.diagnostics().toStdString();
 
     // The log shows the traffic with every code and PIN byte masked.
-    ASSERT_TRUE(sim.stopByClosingInput());
+    ASSERT_TRUE(sim.stop());
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -146,23 +152,120 @@ TEST(SimulatorProcess, DisappearingTransmitterFailsTheActionAndTakesItsTerminalA
     // given the same number at once.)
 }
 
-TEST(SimulatorProcess, EndsWhenItsInputClosesOrItIsTerminated)
+// One parameter block programmed over the simulator's device: it is there and answering.
+bool serves(const QString& device)
 {
-    for (const bool byInput : {true, false}) {
-        SCOPED_TRACE(byInput ? "input closed" : "SIGTERM");
-        testing::SimProcess sim({});
+    const ProgramSettings settings;
+    Tool tool(device, settings);
+    const Block block{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA};
+    const ProgramResult result =
+        tool.session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }}});
+    return result.outcome == ProgramResult::Outcome::Programmed;
+}
+
+// Standard input is not the simulator's business: closed at once or /dev/null, it keeps
+// serving; SIGTERM and SIGINT end it cleanly, its pseudo-terminal with it.
+TEST(SimulatorProcess, ServesWhateverItsInputAndEndsOnASignal)
+{
+    using Input = testing::SimProcess::Input;
+    struct Case {
+        const char* what;
+        Input input;
+        int signal;
+    };
+    const Case cases[] = {
+        {"input held open, SIGTERM", Input::Open, SIGTERM},
+        {"input closed, SIGTERM", Input::Closed, SIGTERM},
+        {"input from /dev/null, SIGINT", Input::Null, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::SimProcess sim({QStringLiteral("--speedup"), QString::number(kSpeedup)}, 10000, c.input);
         ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
-        ASSERT_TRUE(QFile::exists(sim.device()));
-        if (byInput) {
-            EXPECT_TRUE(sim.stopByClosingInput(5000));
-        } else {
-            sim.process().terminate();
-            EXPECT_TRUE(sim.waitForExit(5000));
-        }
+        EXPECT_FALSE(sim.waitForExit(300)) << "it ended by itself: " << sim.diagnostics().toStdString();
+        EXPECT_TRUE(serves(sim.device())) << sim.diagnostics().toStdString();
+        ASSERT_TRUE(sim.stop(5000, c.signal));
         EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sim.process().exitCode(), 0);
         EXPECT_FALSE(QFile::exists(sim.device())) << "the pseudo-terminal is gone with it";
     }
+}
+
+// "nx410-sim &" from an interactive shell: a job in a background process group whose standard
+// input is the shell's terminal, with something typed there. A read of that terminal would stop
+// the simulator (SIGTTIN) and every action would end without an answer; it must keep serving.
+TEST(SimulatorProcess, ServesAsABackgroundJobOfAnInteractiveShell)
+{
+    testing::ensureCoreApplication();
+    // The shell's terminal.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QByteArray terminal = ::ptsname(master);
+    int output[2];
+    int jobPid[2];
+    ASSERT_EQ(::pipe(output), 0);
+    ASSERT_EQ(::pipe(jobPid), 0);
+    const QByteArray program = QFile::encodeName(testing::SimProcess::executable());
+    const QByteArray speedup = QByteArray::number(kSpeedup);
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--speedup"),
+                          const_cast<char*>(speedup.constData()), nullptr};
+
+    // The "shell": a session leader with the terminal as its controlling terminal, in the
+    // foreground; the job in a process group of its own, so in the background. Only
+    // async-signal-safe calls after fork.
+    const pid_t shell = ::fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        ::setsid();
+        const int tty = ::open(terminal.constData(), O_RDWR); // becomes the controlling terminal
+        if (tty < 0)
+            ::_exit(10);
+        const pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::dup2(tty, STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::execv(argv[0], argv);
+            ::_exit(127);
+        }
+        ::setpgid(job, job);
+        [[maybe_unused]] const auto n = ::write(jobPid[1], &job, sizeof job);
+        int status = 0;
+        ::waitpid(job, &status, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+            ::kill(job, SIGKILL);
+            ::_exit(3); // stopped by the terminal
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+    }
+    ::close(output[1]);
+    ::close(jobPid[1]);
+    pid_t job = -1;
+    ASSERT_EQ(::read(jobPid[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+    ::close(jobPid[0]);
+
+    // Its first line names the device.
+    QByteArray firstLine;
+    char c = 0;
+    while (::read(output[0], &c, 1) == 1 && c != '\n')
+        firstLine += c;
+    const QString device = QString::fromLocal8Bit(firstLine);
+    ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << firstLine.toStdString();
+
+    // Someone types at the shell's terminal while the job runs.
+    ASSERT_EQ(::write(master, "ls\n", 3), 3);
+    EXPECT_TRUE(serves(device));
+    int status = 0;
+    EXPECT_EQ(::waitpid(shell, &status, WNOHANG), 0) << "the job ended or was stopped";
+
+    ::kill(job, SIGTERM);
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: stopped on terminal input";
+    ::close(output[0]);
+    ::close(master);
 }
 
 // A wire log that names a FIFO (or a device) is refused at once: nothing would ever read it,

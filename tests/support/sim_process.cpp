@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace nx410::testing {
 
 void ensureCoreApplication()
@@ -20,12 +23,16 @@ QString SimProcess::executable()
     return qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410-sim");
 }
 
-SimProcess::SimProcess(const QStringList& arguments, int startTimeoutMs)
+SimProcess::SimProcess(const QStringList& arguments, int startTimeoutMs, Input input)
 {
     ensureCoreApplication();
     process_.setProgram(executable());
     process_.setArguments(arguments);
+    if (input == Input::Null)
+        process_.setStandardInputFile(QProcess::nullDevice());
     process_.start();
+    if (input == Input::Closed)
+        process_.closeWriteChannel();
     if (!process_.waitForStarted(startTimeoutMs)) {
         failure_ = QStringLiteral("%1 did not start: %2").arg(executable(), process_.errorString());
         return;
@@ -44,10 +51,7 @@ SimProcess::~SimProcess()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
-    if (stopByClosingInput(3000))
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
+    if (!stop(3000)) {
         process_.kill();
         process_.waitForFinished(3000);
     }
@@ -67,9 +71,11 @@ bool SimProcess::waitForExit(int timeoutMs)
     return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
 }
 
-bool SimProcess::stopByClosingInput(int timeoutMs)
+bool SimProcess::stop(int timeoutMs, int signal)
 {
-    process_.closeWriteChannel();
+    if (process_.state() == QProcess::NotRunning)
+        return true;
+    ::kill(static_cast<pid_t>(process_.processId()), signal);
     return waitForExit(timeoutMs);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // nx410-sim as a child process: started with the given arguments, its device path read from
-// the first line of its output, stopped (standard input closed, then terminated) when the
-// fixture goes. Tests open the device with a SerialLink and run real exchanges over it.
+// the first line of its output, stopped with SIGTERM when the fixture goes. Tests open the device with a SerialLink and run real exchanges over it.
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <csignal>
 
 namespace nx410::testing {
 
@@ -14,7 +15,10 @@ void ensureCoreApplication();
 
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList& arguments, int startTimeoutMs = 10000);
+    // What the simulator's standard input is: a pipe the fixture holds open, a pipe closed at
+    // once, or /dev/null. It never reads it, whichever.
+    enum class Input { Open, Closed, Null };
+    explicit SimProcess(const QStringList& arguments, int startTimeoutMs = 10000, Input input = Input::Open);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -30,8 +34,8 @@ public:
 
     // Waits for the simulator to end by itself; true when it did within the time.
     bool waitForExit(int timeoutMs);
-    // Closes its standard input and waits for it to end; true when it ended that way.
-    bool stopByClosingInput(int timeoutMs = 5000);
+    // Sends it `signal` (SIGTERM by default) and waits for it to end; true when it did.
+    bool stop(int timeoutMs = 5000, int signal = SIGTERM);
     QProcess& process() { return process_; }
 
 private:

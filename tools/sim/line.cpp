@@ -1,5 +1,7 @@
 #include "sim/line.h"
 
+#include "link/serial_ports.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -14,9 +16,29 @@ namespace nx410::sim {
 
 namespace {
 
-QString systemError(const QString& what)
+// A device that cannot be served, in the words the set-up tool uses for its ports.
+QString deviceError(const QString& path)
 {
-    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    QSerialPort::SerialPortError error = QSerialPort::UnknownError;
+    switch (errno) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: error = QSerialPort::DeviceNotFoundError; break;
+    case EACCES:
+    case EPERM:
+    case EBUSY: error = QSerialPort::PermissionError; break;
+    case ENOTTY: error = QSerialPort::UnsupportedOperationError; break;
+    default: break;
+    }
+    const PortProblem problem = classifyOpenFailure(path, error);
+    return QStringLiteral("%1: %2. %3")
+        .arg(path, portProblemReason(problem),
+             portProblemFix(problem, problem == PortProblem::NoPermission ? deviceGroup(path) : QString()));
+}
+
+QString pseudoTerminalError()
+{
+    return QStringLiteral("nie można utworzyć pseudoterminala");
 }
 
 // Raw bytes both ways: no echo, no line editing, no translation of CR or LF, 8N1 at 150 baud.
@@ -42,22 +64,22 @@ Line Line::openPseudoTerminal(QString* error)
     Line line;
     line.fd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (line.fd_ < 0) {
-        *error = systemError(QStringLiteral("posix_openpt"));
+        *error = pseudoTerminalError();
         return {};
     }
     char name[128] = {};
     if (::grantpt(line.fd_) != 0 || ::unlockpt(line.fd_) != 0 || ::ptsname_r(line.fd_, name, sizeof name) != 0) {
-        *error = systemError(QStringLiteral("pseudo-terminal"));
+        *error = pseudoTerminalError();
         return {};
     }
     line.path_ = QFile::decodeName(name);
     line.slaveFd_ = ::open(name, O_RDWR | O_NOCTTY);
     if (line.slaveFd_ < 0 || !makeRaw(line.slaveFd_)) {
-        *error = systemError(line.path_);
+        *error = pseudoTerminalError();
         return {};
     }
     if (::fcntl(line.fd_, F_SETFL, ::fcntl(line.fd_, F_GETFL) | O_NONBLOCK) != 0) {
-        *error = systemError(QStringLiteral("fcntl"));
+        *error = pseudoTerminalError();
         return {};
     }
     return line;
@@ -69,7 +91,7 @@ Line Line::openDevice(const QString& path, QString* error)
     line.path_ = path;
     line.fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (line.fd_ < 0 || !makeRaw(line.fd_)) {
-        *error = systemError(path);
+        *error = deviceError(path);
         return {};
     }
     return line;

@@ -1,8 +1,10 @@
 // nx410-sim: a stand-in NX410 on a pseudo-terminal (or a serial device), answering the set-up
-// tool in real time, or `--speedup` times faster. The device path is the first line of output.
+// tool in real time, or `--speedup` times faster. The device path is the first line of output;
+// it serves until SIGTERM or SIGINT.
 
 #include "link/errors.h"
 #include "link/files.h"
+#include "link/serial_ports.h"
 #include "sim/line.h"
 #include "sim/options.h"
 #include "sim/transmitter_model.h"
@@ -22,7 +24,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
 #include <unistd.h>
 
 namespace nx410::sim {
@@ -65,11 +66,11 @@ public:
         try {
             log_ = nx410::files::openForAppend(path);
         } catch (const nx410::FileError& e) {
-            complain(QStringLiteral("cannot write %1").arg(e.text()));
+            complain(e.text());
             return false;
         }
         log_->resize(0);
-        QTextStream(log_.get()) << "# nx410-sim on " << line_.path() << "; time in ms of the line, in: from the set-up tool\n";
+        QTextStream(log_.get()) << "# nx410-sim na " << line_.path() << "; czas linii w ms, in: od programu ustawień\n";
         log_->flush();
         return true;
     }
@@ -91,8 +92,7 @@ private:
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            complain(QStringLiteral("%1: the line closed (%2)")
-                         .arg(line_.path(), n == 0 ? QStringLiteral("end of file") : QString::fromLocal8Bit(std::strerror(errno))));
+            complain(QStringLiteral("%1: %2").arg(line_.path(), portProblemReason(PortProblem::Gone)));
             stop(1);
             return;
         }
@@ -106,11 +106,11 @@ private:
         model_.advance(t);
         const QByteArray out = model_.takeOutput(t);
         if (!out.isEmpty() && ::write(line_.fd(), out.constData(), out.size()) != out.size())
-            complain(QStringLiteral("%1: an answer did not go out whole").arg(line_.path()));
+            complain(QStringLiteral("%1: odpowiedź nie została wysłana w całości").arg(line_.path()));
         writeTrace();
         if (model_.gone()) {
             // The device went away: the set-up tool sees its port vanish.
-            complain(QStringLiteral("the transmitter went away (fault disappear)"));
+            complain(QStringLiteral("nadajnik zniknął (usterka disappear)"));
             stop(0);
             return;
         }
@@ -190,7 +190,7 @@ int main(int argc, char* argv[])
 
     // SIGTERM and SIGINT end the run through the event loop, so the line is closed cleanly.
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        complain(QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        complain(QStringLiteral("nie można przygotować obsługi sygnałów"));
         return 1;
     }
     struct sigaction action {};
@@ -201,19 +201,9 @@ int main(int argc, char* argv[])
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::exit(0); });
 
-    // The run also ends when whoever started us closes our standard input.
-    std::optional<QSocketNotifier> stdinNotifier;
-    if (::fcntl(STDIN_FILENO, F_GETFL) != -1) {
-        stdinNotifier.emplace(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(&*stdinNotifier, &QSocketNotifier::activated, &app, [&stdinNotifier] {
-            char buffer[256];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-                stdinNotifier->setEnabled(false);
-                QCoreApplication::exit(0);
-            }
-        });
-    }
+    // Standard input is never read: started with "&" from an interactive shell, a read of the
+    // terminal would stop us (SIGTTIN), and started from a script its input is often
+    // /dev/null or closed. Only a signal ends the run.
 
     Simulator simulator(std::move(line), options);
     if (!simulator.openLog(options.logPath))

@@ -2,61 +2,66 @@
 
 #include "link/clock.h"
 #include "link/codepage.h"
+#include "link/command_line_texts.h"
 #include "link/program_settings.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace nx410::sim {
 
 namespace {
 
 const QCommandLineOption kDevice(QStringLiteral("device"),
-                                 QStringLiteral("Serve this serial device instead of a new pseudo-terminal."),
-                                 QStringLiteral("PATH"));
+                                 QStringLiteral("obsługuje to urządzenie szeregowe zamiast nowego pseudoterminala"),
+                                 QStringLiteral("ŚCIEŻKA"));
 const QCommandLineOption kVersionReply(QStringLiteral("version-reply"),
-                                       QStringLiteral("The version reply's characters (default D4)."),
-                                       QStringLiteral("TEXT"));
+                                       QStringLiteral("znaki odpowiedzi z wersją (domyślnie D4)"),
+                                       QStringLiteral("TEKST"));
 const QCommandLineOption kVersionReplyHex(QStringLiteral("version-reply-hex"),
-                                          QStringLiteral("The version reply as hex bytes, zero bytes allowed "
-                                                         "(\"44 00 33\")."),
+                                          QStringLiteral("odpowiedź z wersją jako bajty szesnastkowe, także zerowe "
+                                                         "(\"44 00 33\")"),
                                           QStringLiteral("HEX"));
 const QCommandLineOption kPin(QStringLiteral("pin"),
-                              QStringLiteral("The operator PIN accepted after purpose byte E0 (default 1234)."),
+                              QStringLiteral("kod PIN operatora przyjmowany po bajcie celu E0 (domyślnie 1234)"),
                               QStringLiteral("PIN"));
 const QCommandLineOption kSettings(QStringLiteral("settings"),
-                                   QStringLiteral("Read the manufacturer codes from this factory settings file, "
-                                                  "private to its owner (default: the program's own)."),
-                                   QStringLiteral("FILE"));
+                                   QStringLiteral("czyta kody producenta z tego pliku ustawień producenta, "
+                                                  "dostępnego tylko dla właściciela (domyślnie: ustawienia programu)"),
+                                   QStringLiteral("PLIK"));
 const QCommandLineOption kCode(QStringLiteral("code"),
-                               QStringLiteral("Accept CODE after purpose byte FC for version VERSION "
-                                              "(repeatable; overrides the settings)."),
-                               QStringLiteral("VERSION=CODE"));
+                               QStringLiteral("przyjmuje KOD po bajcie celu FC dla wersji WERSJA "
+                                              "(można powtarzać; ma pierwszeństwo przed ustawieniami)"),
+                               QStringLiteral("WERSJA=KOD"));
 const QCommandLineOption kFault(QStringLiteral("fault"),
-                                QStringLiteral("Misbehave: silent, no-ack, wrong-byte[:K], short-echo, split-echo, "
-                                               "long-answer, unasked, disappear[:BLOCK]."),
-                                QStringLiteral("NAME[:N]"));
+                                QStringLiteral("usterka: silent, no-ack, wrong-byte[:K], short-echo, split-echo, "
+                                               "long-answer, unasked, disappear[:BLOK]"),
+                                QStringLiteral("NAZWA[:N]"));
 const QCommandLineOption kSpeedup(QStringLiteral("speedup"),
-                                  QStringLiteral("Run X times faster than the real line (default 1)."),
+                                  QStringLiteral("działa X razy szybciej niż prawdziwa linia (domyślnie 1)"),
                                   QStringLiteral("X"));
 const QCommandLineOption kLog(QStringLiteral("log"),
-                              QStringLiteral("Write the wire traffic to FILE (codes and PINs masked)."),
-                              QStringLiteral("FILE"));
+                              QStringLiteral("zapisuje ruch na linii do PLIKU (kody i PIN-y zamaskowane)"),
+                              QStringLiteral("PLIK"));
+
+const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                               QStringLiteral("pokazuje tę pomoc"));
+const QCommandLineOption kVersion(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                  QStringLiteral("pokazuje wersję programu"));
+
+const QList<QCommandLineOption>& allOptions()
+{
+    static const QList<QCommandLineOption> options{kDevice, kVersionReply, kVersionReplyHex, kPin,   kSettings,
+                                                   kCode,   kFault,        kSpeedup,         kLog,   kHelp, kVersion};
+    return options;
+}
 
 void setUp(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "A stand-in NX410 transmitter on a serial line.\n"
-        "Prints the device to connect to on the first line of its output, then answers the set-up tool\n"
-        "until it gets SIGTERM or SIGINT or its standard input closes.\n"
-        "Faults: wrong-byte:K alters echoed byte K (0-9, default 0); disappear:BLOCK closes the line\n"
-        "when block BLOCK (default 1) arrives and exits; split-echo pauses after eight echoed bytes;\n"
-        "long-answer adds three bytes to each echo; unasked sends two bytes half a second after each echo."));
-    parser.addHelpOption();
-    parser.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
-                                        QStringLiteral("Displays version information.")));
-    parser.addOptions({kDevice, kVersionReply, kVersionReplyHex, kPin, kSettings, kCode, kFault, kSpeedup, kLog});
+    parser.addOptions(allOptions());
 }
 
 std::optional<QByteArray> parseHex(const QString& text)
@@ -81,7 +86,7 @@ QString applyFault(const QString& given, Config& config)
     const bool hasNumber = given.contains(QLatin1Char(':'));
     const auto fault = faultFromName(name);
     if (!fault)
-        return QStringLiteral("unknown fault \"%1\"; known: %2").arg(name, faultNames().join(QStringLiteral(", ")));
+        return QStringLiteral("nieznana usterka \"%1\"; znane: %2").arg(name, faultNames().join(QStringLiteral(", ")));
     config.fault = *fault;
     if (!hasNumber)
         return {};
@@ -96,19 +101,46 @@ QString applyFault(const QString& given, Config& config)
         return {};
     }
     if (*fault == Fault::WrongEchoByte)
-        return QStringLiteral("wrong-byte takes a byte index 0-9");
+        return QStringLiteral("wrong-byte przyjmuje numer bajtu 0-9");
     if (*fault == Fault::Disappear)
-        return QStringLiteral("disappear takes a block number from 1");
-    return QStringLiteral("fault %1 takes no number").arg(name);
+        return QStringLiteral("disappear przyjmuje numer bloku od 1");
+    return QStringLiteral("usterka %1 nie przyjmuje liczby").arg(name);
 }
 
 } // namespace
 
 QString helpText()
 {
-    QCommandLineParser parser;
-    setUp(parser);
-    return parser.helpText();
+    QStringList labels;
+    qsizetype width = 0;
+    for (const QCommandLineOption& o : allOptions()) {
+        QStringList names;
+        for (const QString& n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString label = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            label += QLatin1Char(' ') + o.valueName();
+        labels << label;
+        width = std::max(width, label.size());
+    }
+    QString text = QStringLiteral(
+        "Użycie: nx410-sim [opcje]\n"
+        "\n"
+        "Zastępczy nadajnik NX410 na linii szeregowej.\n"
+        "W pierwszym wierszu wyjścia podaje urządzenie, z którym należy się połączyć, a potem odpowiada\n"
+        "programowi ustawień, dopóki nie dostanie sygnału SIGTERM lub SIGINT (Ctrl+C). Standardowe wejście\n"
+        "nie jest czytane: program może działać w tle albo z wejściem z /dev/null.\n"
+        "Usterki: wrong-byte:K zmienia odesłany bajt K (0-9, domyślnie 0); disappear:BLOK zamyka linię\n"
+        "po nadejściu bloku BLOK (domyślnie 1) i kończy pracę; split-echo robi przerwę po ośmiu odesłanych\n"
+        "bajtach; long-answer dodaje trzy bajty do każdego echa; unasked wysyła dwa bajty pół sekundy\n"
+        "po każdym echu.\n"
+        "\n"
+        "Opcje:\n");
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        text += QStringLiteral("  %1  %2\n").arg(labels[i].leftJustified(width), allOptions()[i].description());
+    text += QStringLiteral("\nKod wyjścia: 0 zatrzymany sygnałem albo usterką disappear, 1 błąd linii lub pliku, "
+                           "2 błąd w wierszu poleceń.\n");
+    return text;
 }
 
 QString versionText()
@@ -118,10 +150,8 @@ QString versionText()
 
 QString usageErrorLine(const QString& error)
 {
-    QString text = error;
-    if (!text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    return QStringLiteral("nx410-sim: %1 Try 'nx410-sim --help'.\n").arg(text);
+    const QString program = QStringLiteral("nx410-sim");
+    return nx410::usageErrorLine(program, error, program);
 }
 
 ParsedOptions parseOptions(const QStringList& arguments)
@@ -130,19 +160,19 @@ ParsedOptions parseOptions(const QStringList& arguments)
     setUp(parser);
     ParsedOptions result;
     if (!parser.parse(arguments)) {
-        result.error = parser.errorText();
+        result.error = polishParserError(parser.errorText());
         return result;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(kHelp)) {
         result.help = true;
         return result;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(kVersion)) {
         result.version = true;
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        result.error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+        result.error = QStringLiteral("niepotrzebny argument \"%1\"").arg(parser.positionalArguments().first());
         return result;
     }
 
@@ -150,7 +180,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
     Config& config = options.model;
 
     if (parser.isSet(kVersionReply) && parser.isSet(kVersionReplyHex)) {
-        result.error = QStringLiteral("give --version-reply or --version-reply-hex, not both");
+        result.error = QStringLiteral("podaj --version-reply albo --version-reply-hex, nie oba");
         return result;
     }
     if (parser.isSet(kVersionReply)) {
@@ -158,19 +188,19 @@ ParsedOptions parseOptions(const QStringList& arguments)
     } else if (parser.isSet(kVersionReplyHex)) {
         const auto bytes = parseHex(parser.value(kVersionReplyHex));
         if (!bytes) {
-            result.error = QStringLiteral("--version-reply-hex takes pairs of hex digits (\"44 00 33\")");
+            result.error = QStringLiteral("--version-reply-hex przyjmuje pary cyfr szesnastkowych (\"44 00 33\")");
             return result;
         }
         config.versionReply = *bytes;
     }
     if (config.versionReply.isEmpty()) {
-        result.error = QStringLiteral("the version reply must not be empty");
+        result.error = QStringLiteral("odpowiedź z wersją nie może być pusta");
         return result;
     }
 
     if (parser.isSet(kPin)) {
         if (!isFourCharacters(parser.value(kPin))) {
-            result.error = QStringLiteral("--pin takes four characters");
+            result.error = QStringLiteral("--pin przyjmuje cztery znaki");
             return result;
         }
         config.operatorPin = toCp1250(parser.value(kPin));
@@ -181,7 +211,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
         // A factory settings file: read only while it is private to its owner.
         const QString path = parser.value(kSettings);
         if (!QFileInfo::exists(path)) {
-            result.error = QStringLiteral("no settings file %1").arg(path);
+            result.error = QStringLiteral("nie ma pliku ustawień %1").arg(path);
             return result;
         }
         if (!settings.overlayFactory(path)) {
@@ -197,7 +227,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
         const QString version = pair.section(QLatin1Char('='), 0, 0);
         const QString code = pair.section(QLatin1Char('='), 1);
         if (!pair.contains(QLatin1Char('=')) || version.isEmpty() || !isFourCharacters(code)) {
-            result.error = QStringLiteral("--code takes VERSION=CODE with a four-character code");
+            result.error = QStringLiteral("--code przyjmuje WERSJA=KOD z kodem z czterech znaków");
             return result;
         }
         config.manufacturerCodes[toCp1250(version)] = toCp1250(code);
@@ -214,7 +244,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
     if (parser.isSet(kSpeedup)) {
         const auto speedup = parseSpeedup(parser.value(kSpeedup));
         if (!speedup) {
-            result.error = QStringLiteral("--speedup takes a number from %1 to %2").arg(kMinSpeedup).arg(kMaxSpeedup);
+            result.error = QStringLiteral("--speedup przyjmuje liczbę od %1 do %2").arg(kMinSpeedup).arg(kMaxSpeedup);
             return result;
         }
         options.speedup = *speedup;

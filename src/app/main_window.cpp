@@ -2,6 +2,7 @@
 
 #include "app/factory_fields.h"
 #include "app/field_widgets.h"
+#include "app/guide.h"
 #include "app/journal_window.h"
 #include "app/mask_edit.h"
 #include "app/port_chooser.h"
@@ -785,7 +786,7 @@ void TForm1::closePortPanel() { portPanel()->hide(); }
 
 void TForm1::showInformation()
 {
-    guard([this] { ui_.message(kInformation); });
+    guard([this] { ui_.message(kInformation, informationDetails()); });
 }
 
 void TForm1::showJournal()

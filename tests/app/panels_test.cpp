@@ -406,6 +406,10 @@ TEST_F(AppTest, InformationMessage)
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora "
                                                       "!!!\n\r\r               Wersja 3.31 \n\r\r(Od numeru seryjnego "
                                                       "35XXXX)")});
+    // The specified text stays as it is; the details say where the guide is.
+    ASSERT_EQ(ui.details.size(), 1);
+    EXPECT_TRUE(ui.details[0].contains(QStringLiteral("share/doc/nx410/instrukcja.md"))) << ui.details[0].toStdString();
+    EXPECT_TRUE(ui.details[0].contains(QStringLiteral("man nx410-setup")));
 }
 
 TEST_F(AppTest, EverySystemPanelsButtonsReachTheirHandlers)

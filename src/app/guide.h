@@ -1,0 +1,19 @@
+#pragma once
+// Where the installers' guide (with its pictures) is found, for the "Informacje" message's
+// details: installed with the program under share/doc/nx410.
+
+#include <QString>
+
+namespace nx410 {
+
+// The guide's path relative to the installation prefix.
+inline const QString kGuideInstallPath = QStringLiteral("share/doc/nx410/instrukcja.md");
+
+// The guide beside this program's installation (<prefix>/share/doc/nx410/instrukcja.md), or
+// empty when it is not there (a build tree).
+QString installedGuide();
+
+// The details of the "Informacje" message: where the guide and the manual page are.
+QString informationDetails();
+
+} // namespace nx410

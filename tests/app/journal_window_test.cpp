@@ -93,7 +93,10 @@ TEST_F(JournalWindowTest, NewestFirstSortableAndFiltered)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
+        // The filter applies after a pause in typing.
+        QSignalSpy applied(&w, &JournalWindow::filterApplied);
         w.filterBox()->setText(QString::fromUtf8(c.filter));
+        ASSERT_TRUE(applied.wait(5000));
         QStringList shown;
         for (int r = 0; r < w.rowCount(); ++r)
             shown << w.cellText(r, 1);

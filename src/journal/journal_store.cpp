@@ -447,7 +447,9 @@ std::optional<GivenAddress> JournalStore::lastSuccess(const TransmitterAddress& 
 
 qint64 JournalStore::memoryBytes() const
 {
-    qint64 total = static_cast<qint64>(rows_.capacity() * sizeof(Row) + bytes_.capacity() + folded_.capacity());
+    // A string's own small buffer is no allocation: only what lies on the heap counts.
+    const auto heap = [](const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() : 0; };
+    qint64 total = static_cast<qint64>(rows_.capacity() * sizeof(Row) + heap(bytes_) + heap(folded_));
     for (const auto& [key, row] : given_)
         total += static_cast<qint64>(key.capacity() + sizeof(row) + 32);
     return total;

@@ -596,9 +596,14 @@ void TForm1::programSystem(int system)
 ProgramResult TForm1::journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
                                 const QString& betweenStatus)
 {
-    return recorder_.run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
-        return session_.program(purpose, s, betweenStatus);
-    });
+    const ProgramResult result =
+        recorder_.run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
+            return session_.program(purpose, s, betweenStatus);
+        });
+    // An open journal window shows the new line at once.
+    if (journalWindow_)
+        journalWindow_->follow();
+    return result;
 }
 
 void TForm1::advanceSeries(int system)

@@ -302,8 +302,18 @@ private:
 
     int journal()
     {
-        if (journal_)
+        if (!journal_)
+            return kOk;
+        // The file as stored, byte for byte and a piece at a time: a journal of years is tens
+        // of MB. A FIFO, a folder or a link in its place is refused (FileError) before a byte
+        // is read. A failed write stops the copy; finishOutput() reports it.
+        out_.flush();
+        QIODevice* device = out_.device();
+        if (!device) { // output into text (tests): no bytes to pass through
             out_ << QString::fromUtf8(journal_->contents());
+            return kOk;
+        }
+        journal_->streamTo([device](const char* bytes, qint64 count) { return device->write(bytes, count) == count; });
         return kOk;
     }
 

@@ -1,14 +1,20 @@
 #include "journal/journal.h"
 
+#include "journal/journal_store.h"
+#include "link/errors.h"
 #include "link/files.h"
 #include "systems/system.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <memory>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nx410 {
 
@@ -41,7 +47,80 @@ QDateTime parseTime(const QString& text)
     return t;
 }
 
+// Closes a descriptor on every path out.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void failOn(const QString& path, const QString& reason)
+{
+    throw FileError(QStringLiteral("%1: %2").arg(path, reason));
+}
+
+bool isTrigger(QChar c)
+{
+    return c == QChar('=') || c == QChar('+') || c == QChar('-') || c == QChar('@') || c == QChar('\t') ||
+           c == QChar('\r');
+}
+
+// The apostrophes a field begins with, when a trigger follows them; -1 otherwise.
+qsizetype quotesBeforeTrigger(const QString& field)
+{
+    qsizetype i = 0;
+    while (i < field.size() && field[i] == QChar('\''))
+        ++i;
+    return i < field.size() && isTrigger(field[i]) ? i : -1;
+}
+
 } // namespace
+
+QString defusedField(const QString& field)
+{
+    return quotesBeforeTrigger(field) >= 0 ? QChar('\'') + field : field;
+}
+
+QString restoredField(const QString& field)
+{
+    return quotesBeforeTrigger(field) > 0 ? field.mid(1) : field;
+}
+
+int openJournalForReading(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Not through a link, and not waiting for a writer should a FIFO stand in the file's place.
+    Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) // no file there (a file stands in a folder's place)
+            return -1;
+        struct stat st {};
+        if (error == ELOOP || (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)))
+            failOn(path, files::kNotRegularFile);
+        failOn(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        failOn(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        failOn(path, files::kNotRegularFile);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd.release();
+}
 
 QString journalResultName(JournalResult result)
 {
@@ -172,7 +251,7 @@ QString journalLine(const JournalEntry& entry)
 {
     QStringList fields = journalFields(entry);
     for (QString& f : fields)
-        f = oneLine(f);
+        f = defusedField(oneLine(f));
     return csvLine(fields);
 }
 
@@ -181,7 +260,9 @@ std::optional<JournalEntry> parseJournalLine(const QString& line)
     const auto fields = parseCsvLine(line);
     if (!fields || fields->size() != journalColumns().size())
         return std::nullopt;
-    const QStringList& f = *fields;
+    QStringList f = *fields;
+    for (QString& field : f)
+        field = restoredField(field);
     JournalEntry e;
     e.time = parseTime(f[0]);
     if (!e.time.isValid() || !journalActions().contains(f[1]))
@@ -217,18 +298,50 @@ bool Journal::append(const JournalEntry& entry) const noexcept
         const QFileInfo info(path_);
         if (!QDir().mkpath(info.absolutePath()))
             return false;
-        // A regular file or a new one only: a FIFO or a device in its place must not make the
-        // action wait for a reader.
-        const std::unique_ptr<QFile> opened = files::openForAppend(path_);
-        QFile& file = *opened;
+        const QByteArray native = QFile::encodeName(path_);
+        // A regular file or a new one only, never through a link: a FIFO or a device in its
+        // place must not make the action wait for a reader. Read access only to see the last
+        // byte; a journal the user may only write to is appended to all the same.
+        const int common = O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+        int opened = ::open(native.constData(), O_RDWR | common, 0666);
+        if (opened < 0 && errno == EACCES)
+            opened = ::open(native.constData(), O_WRONLY | common, 0666);
+        Fd fd(opened);
+        if (fd.get() < 0)
+            return false;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        const int flags = ::fcntl(fd.get(), F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+
         QByteArray bytes;
-        if (file.size() == 0)
+        if (st.st_size == 0) {
             bytes += (csvLine(journalColumns()) + kLineEnd).toUtf8();
+        } else {
+            // A line cut short (a full disk, an editor) would swallow this one: end it first.
+            char last = '\n';
+            if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
+                bytes += kLineEnd.toUtf8();
+        }
         bytes += (journalLine(entry) + kLineEnd).toUtf8();
         // One write, so that two programs appending at once do not interleave their lines.
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
-        file.close();
-        return written && file.error() == QFileDevice::NoError;
+        ssize_t written = -1;
+        do
+            written = ::write(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        while (written < 0 && errno == EINTR);
+        if (written == bytes.size())
+            return ::close(fd.release()) == 0;
+        if (written > 0) {
+            // Cut back what did get written, so the next line does not start inside it. With
+            // O_APPEND the position is the end of this write.
+            const off_t end = ::lseek(fd.get(), 0, SEEK_CUR);
+            if (end >= written) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd.get(), end - written);
+            }
+        }
+        return false;
     } catch (...) {
         return false;
     }
@@ -236,36 +349,45 @@ bool Journal::append(const JournalEntry& entry) const noexcept
 
 QList<JournalEntry> Journal::read(int* skipped) const
 {
+    JournalStore store;
+    JournalFollower follower(path_);
+    const JournalFollower::Progress p = follower.readMore(store);
     QList<JournalEntry> entries;
-    int bad = 0;
-    const QString text = QString::fromUtf8(contents());
-    const QStringList lines = text.split(QChar('\n'));
-    bool first = true;
-    for (QString line : lines) {
-        if (line.endsWith(QChar('\r')))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        const bool header = first && line == csvLine(journalColumns());
-        first = false;
-        if (header)
-            continue;
-        if (auto e = parseJournalLine(line))
-            entries << *e;
-        else
-            ++bad;
-    }
+    entries.reserve(store.size());
+    for (qsizetype i = 0; i < store.size(); ++i)
+        entries << store.entry(i);
     if (skipped)
-        *skipped = bad;
+        *skipped = p.skipped;
     return entries;
+}
+
+bool Journal::streamTo(const std::function<bool(const char* data, qint64 size)>& sink) const
+{
+    const Fd fd(openJournalForReading(path_));
+    if (fd.get() < 0)
+        return true;
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failOn(path_, QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            return true;
+        if (!sink(buffer, n))
+            return false;
+    }
 }
 
 QByteArray Journal::contents() const
 {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    QByteArray bytes;
+    streamTo([&bytes](const char* data, qint64 size) {
+        bytes.append(data, static_cast<qsizetype>(size));
+        return true;
+    });
+    return bytes;
 }
 
 } // namespace nx410

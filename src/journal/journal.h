@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -72,11 +73,23 @@ QString csvLine(const QStringList& fields);
 // Splits one line into its fields; nullopt when the quoting is broken.
 std::optional<QStringList> parseCsvLine(const QString& line);
 
+// A field a spreadsheet would take for a formula (beginning with '=', '+', '-', '@', a tab or a
+// carriage return) is written with a leading apostrophe, and read back without it; so is a
+// field that already begins with apostrophes before such a character, so that every field
+// reads back as it was.
+QString defusedField(const QString& field);
+QString restoredField(const QString& field);
+
 // The entry as one line of the file, without the line end. Line breaks inside a field (a
 // message, a file name) become blanks.
 QString journalLine(const JournalEntry& entry);
 // The entry a line holds; nullopt for the header, a damaged line or an unknown action or result.
 std::optional<JournalEntry> parseJournalLine(const QString& line);
+
+// Opens the journal at `path` for reading without following a link and without waiting for a
+// writer: the descriptor, or -1 when there is no file. Raises FileError ("<path>: to nie jest
+// zwykły plik") for anything but a regular file, or with the system's reason.
+int openJournalForReading(const QString& path);
 
 class Journal {
 public:
@@ -89,15 +102,23 @@ public:
     const QString& path() const { return path_; }
 
     // Appends the entry's line, with the header first when the file is new or empty, in one
-    // write, flushed before it returns; creates the folder when needed. False when the line
-    // could not be written (the caller says so in the message's details). Never throws.
+    // write, flushed before it returns; creates the folder when needed. A file whose last byte
+    // is not a line end (a line cut short) gets one first, so the new line stands whole. A
+    // write that fails or stops short is cut back to where it began. Never through a link, never
+    // to anything but a regular file. False when the line could not be written (the caller says
+    // so in the message's details). Never throws. The file is never read (one byte at most).
     bool append(const JournalEntry& entry) const noexcept;
 
     // Every entry that reads back, oldest first. A missing file gives none; a damaged line is
-    // skipped (`skipped`, when given, counts them).
+    // skipped (`skipped`, when given, counts them). Raises FileError when the journal is not a
+    // regular file (a FIFO, a folder, a link).
     QList<JournalEntry> read(int* skipped = nullptr) const;
-    // The file's bytes as stored (empty when there is none).
+    // The file's bytes as stored (empty when there is none). Raises FileError as read() does.
     QByteArray contents() const;
+    // Hands the file's bytes as stored to `sink` a piece at a time, in constant memory; stops
+    // with false when the sink returns false. A missing file hands nothing. Raises FileError
+    // as read() does.
+    bool streamTo(const std::function<bool(const char* data, qint64 size)>& sink) const;
 
 private:
     QString path_;

@@ -14,6 +14,9 @@
 
 namespace nx410::files {
 
+// The reason given for anything in a file's place that is not a regular file.
+inline const QString kNotRegularFile = QStringLiteral("to nie jest zwykły plik");
+
 // What a reader learnt of the file it read.
 struct FileFacts {
     unsigned mode = 0;  // permission bits (07777)

@@ -8,7 +8,12 @@
 #include "systems/panel.h"
 #include "systems/settings_record.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -18,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <sys/stat.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -93,7 +99,10 @@ TEST_F(JournalWindowTest, NewestFirstSortableAndFiltered)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
+        // The filter applies after a pause in typing.
+        QSignalSpy applied(&w, &JournalWindow::filterApplied);
         w.filterBox()->setText(QString::fromUtf8(c.filter));
+        ASSERT_TRUE(applied.wait(5000));
         QStringList shown;
         for (int r = 0; r < w.rowCount(); ++r)
             shown << w.cellText(r, 1);
@@ -164,6 +173,169 @@ TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
     ui.answerSave(dir.filePath(QStringLiteral("brak/kopia.csv")));
     exportButton->click();
     EXPECT_EQ(ui.messages.size(), 1);
+}
+
+// A line appended while the window is open shows at once, in its place in the order, without
+// the window reading the journal again; the selection stays on its entry.
+TEST_F(JournalWindowTest, FollowsNewLinesAndKeepsTheSelection)
+{
+    JournalWindow w(journal, ui);
+    w.selectRow(2); // LARS octal, the oldest
+    const qint64 readBefore = QFileInfo(journal.path()).size();
+    JournalEntry next{at(9, 45), QStringLiteral("okt"), QStringLiteral("nowy.okt"), QStringLiteral("1"),
+                      QStringLiteral("020"), QStringLiteral("D4"), JournalResult::Ok,
+                      QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"), {}, octalRecord};
+    ASSERT_TRUE(journal.append(next));
+    QSignalSpy loaded(&w, &JournalWindow::loaded);
+    w.follow();
+    EXPECT_EQ(loaded.count(), 1);
+    ASSERT_EQ(w.rowCount(), 4);
+    EXPECT_EQ(w.cellText(0, 2), QStringLiteral("nowy.okt"));
+    EXPECT_EQ(w.store().size(), 4);
+    ASSERT_TRUE(w.selectedEntry().has_value());
+    EXPECT_EQ(w.selectedEntry()->file, QStringLiteral("hala, \"A\".okt"));
+    EXPECT_GT(QFileInfo(journal.path()).size(), readBefore);
+
+    // Nothing new: nothing changes.
+    w.follow();
+    EXPECT_EQ(w.rowCount(), 4);
+}
+
+// A selection the filter hides is cleared and the buttons that need one go grey; one the
+// filter keeps stays.
+TEST_F(JournalWindowTest, SelectionFilteredOutIsCleared)
+{
+    JournalWindow w(journal, ui);
+    auto* load = w.findChild<QPushButton*>(QStringLiteral("JournalLoad"));
+    auto* sheet = w.findChild<QPushButton*>(QStringLiteral("JournalSheet"));
+    w.selectRow(2); // LARS octal in "hala, "A".okt"
+    ASSERT_TRUE(load->isEnabled());
+
+    w.filterBox()->setText(QStringLiteral("hala"));
+    w.applyFilter();
+    ASSERT_EQ(w.rowCount(), 1);
+    ASSERT_TRUE(w.selectedEntry().has_value());
+    EXPECT_TRUE(load->isEnabled());
+    EXPECT_TRUE(sheet->isEnabled());
+
+    w.filterBox()->setText(QStringLiteral("biuro"));
+    w.applyFilter();
+    EXPECT_FALSE(w.selectedEntry().has_value());
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_FALSE(sheet->isEnabled());
+    w.filterBox()->clear();
+    w.applyFilter();
+    EXPECT_EQ(w.rowCount(), 3);
+    EXPECT_FALSE(w.selectedEntry().has_value());
+    EXPECT_FALSE(sheet->isEnabled());
+}
+
+TEST_F(JournalWindowTest, HeadersAndTrimmedMessages)
+{
+    JournalEntry blanks{at(10, 0), QStringLiteral("frequency"), {}, {}, {}, {}, JournalResult::Failed,
+                        QStringLiteral("   Brak komunikacji"), {}, {}};
+    ASSERT_TRUE(journal.append(blanks));
+    JournalWindow w(journal, ui);
+    QStringList headers;
+    for (int c = 0; c < w.table()->model()->columnCount(); ++c)
+        headers << w.table()->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("Data i godzina"), QStringLiteral("Czynność"), QStringLiteral("Plik"),
+                                    QStringLiteral("Nr systemu"), QStringLiteral("Nadajnik"), QStringLiteral("Wersja"),
+                                    QStringLiteral("Wynik"), QStringLiteral("Komunikat"), QStringLiteral("Bloki")}));
+    EXPECT_EQ(w.cellText(0, 7), QStringLiteral("Brak komunikacji"));
+    EXPECT_EQ(w.selectedEntry(), std::nullopt);
+    w.selectRow(0);
+    EXPECT_EQ(w.selectedEntry()->message, QStringLiteral("   Brak komunikacji")); // as stored
+    // Sized to contents: the file column is wide enough for its longest name.
+    const int fileWidth = w.table()->fontMetrics().horizontalAdvance(QStringLiteral("hala, \"A\".okt"));
+    EXPECT_GE(w.table()->columnWidth(2), fileWidth);
+}
+
+// Closing gives back what the window held; showing it again reads the journal anew.
+TEST_F(JournalWindowTest, ClosingFreesShowingReadsAgain)
+{
+    JournalWindow w(journal, ui);
+    w.show();
+    ASSERT_EQ(w.rowCount(), 3);
+    EXPECT_GT(w.store().memoryBytes(), 0);
+    w.close();
+    EXPECT_EQ(w.rowCount(), 0);
+    EXPECT_TRUE(w.store().isEmpty());
+    EXPECT_EQ(w.store().memoryBytes(), 0);
+    w.follow(); // a closed window reads nothing
+    EXPECT_TRUE(w.store().isEmpty());
+    w.show();
+    EXPECT_EQ(w.rowCount(), 3);
+}
+
+// A long journal is read in slices between events, the window counting the entries read.
+TEST_F(JournalWindowTest, LongJournalIsReadInSlices)
+{
+    const QString longPath = dir.filePath(QStringLiteral("long.csv"));
+    QByteArray bytes = (csvLine(journalColumns()) + QStringLiteral("\r\n")).toUtf8();
+    JournalEntry e{at(8, 0), QStringLiteral("okt"), QStringLiteral("hala.okt"), QStringLiteral("1"), QStringLiteral("017"),
+                   QStringLiteral("D4"), JournalResult::Ok, QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"),
+                   QStringLiteral("01 FF 1C CA A0 0C 50 10 03 00"), octalRecord};
+    const int lines = 12000;
+    for (int i = 0; i < lines; ++i) {
+        e.time = at(8, 0).addSecs(i);
+        bytes += (journalLine(e) + QStringLiteral("\r\n")).toUtf8();
+    }
+    ASSERT_GT(bytes.size(), 3 * 1024 * 1024);
+    QFile f(longPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+
+    const Journal longJournal(longPath);
+    JournalWindow w(longJournal, ui);
+    EXPECT_TRUE(w.isLoading());
+    EXPECT_EQ(w.rowCount(), 0);
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("JournalStatus"))->text().startsWith(QStringLiteral("Wczytywanie")));
+    QSignalSpy loaded(&w, &JournalWindow::loaded);
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_FALSE(w.isLoading());
+    ASSERT_EQ(w.rowCount(), lines);
+    EXPECT_EQ(w.cellText(0, 0), at(8, 0).addSecs(lines - 1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_LE(w.store().memoryBytes(), 3 * bytes.size());
+}
+
+// A FIFO in the journal's place: the window opens at once and says why it shows nothing.
+TEST_F(JournalWindowTest, FifoInTheJournalsPlaceIsRefusedAtOnce)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Journal fifoJournal(fifo);
+    JournalWindow w(fifoJournal, ui);
+    EXPECT_EQ(w.rowCount(), 0);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0], kCannotReadJournal);
+    w.follow(); // said once
+    EXPECT_EQ(ui.messages.size(), 1);
+}
+
+TEST_F(JournalWindowTest, OpensCentredOverTheMainWindow)
+{
+    QWidget main;
+    main.setGeometry(200, 150, 800, 600);
+    main.show();
+    JournalWindow w(journal, ui, &main);
+    w.show();
+    const QPoint offset = w.frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+}
+
+// "Protokół PDF" proposes the user's documents, not the hidden folder the journal lives in.
+TEST_F(JournalWindowTest, SheetProposesTheDocumentsFolder)
+{
+    JournalWindow w(journal, ui);
+    w.selectRow(0);
+    ui.answerSave(std::nullopt);
+    w.saveSheet();
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(ui.saveRequests[0].directory, documents.isEmpty() ? QDir::homePath() : documents);
+    EXPECT_NE(ui.saveRequests[0].directory, QFileInfo(journal.path()).absolutePath());
 }
 
 } // namespace

@@ -210,5 +210,24 @@ TEST_F(JournalWiringTest, JournalMenuAndRestoringAnEntry)
     EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("000"));
 }
 
+// An open journal window shows each action's line as soon as the action ends.
+TEST_F(JournalWiringTest, AnOpenJournalWindowShowsEachActionAsItEnds)
+{
+    link.attach(sim::Config{});
+    open();
+    form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
+    JournalWindow* w = form->journalWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->rowCount(), 0);
+    form->systemModel(okt()).setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
+    form->programSystem(okt());
+    ASSERT_EQ(w->rowCount(), 1);
+    EXPECT_EQ(w->cellText(0, 4), QStringLiteral("123"));
+    form->systemModel(okt()).setText(lars_octal::Nr_nad_okt, QStringLiteral("124"));
+    form->programSystem(okt());
+    ASSERT_EQ(w->rowCount(), 2);
+    EXPECT_EQ(w->cellText(0, 4), QStringLiteral("124")); // newest first
+}
+
 } // namespace
 } // namespace nx410::testing

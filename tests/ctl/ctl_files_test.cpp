@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
+#include <tuple>
 #include <unistd.h>
 
 using nx410::testing::runCtl;
@@ -261,3 +262,56 @@ TEST(CtlFileNames, EveryByteStringRoundTrips)
 }
 
 } // namespace
+
+// `journal` prints the journal as stored, byte for byte (a byte that is not UTF-8 included),
+// and refuses at once a FIFO or a folder in its place, with the reason other files give.
+TEST(CtlJournal, StreamsTheFileAsStoredAndRefusesWhatIsNotAFile)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(QDir(data.path()).mkpath(QStringLiteral("nx410")));
+    const QString journal = data.filePath(QStringLiteral("nx410/journal.csv"));
+    auto run = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"), {QStringLiteral("journal")});
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(10000)) << "nx410ctl journal hung";
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return std::make_tuple(p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError()));
+    };
+
+    QByteArray stored = "time,action,file,system,transmitter,version,result,message,blocks,record\r\n";
+    for (int i = 0; i < 3000; ++i) // larger than any one piece of the copy
+        stored += "2026-12-15T06:10:42+01:00,okt,h\xB3la.okt,0,017,D4,ok,Parametry,01 FF,0100\r\n";
+    stored += "no line end \xFF";
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(stored), stored.size());
+    }
+    const auto [code, out, err] = run();
+    EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_EQ(out, stored);
+
+    ASSERT_TRUE(QFile::remove(journal));
+    const auto [missingCode, missingOut, missingErr] = run();
+    EXPECT_EQ(missingCode, 0);
+    EXPECT_TRUE(missingOut.isEmpty());
+
+    const QByteArray native = QFile::encodeName(journal);
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        ASSERT_EQ(fifo ? ::mkfifo(native.constData(), 0600) : ::mkdir(native.constData(), 0700), 0);
+        const auto [refusedCode, refusedOut, refusedErr] = run();
+        EXPECT_NE(refusedCode, 0);
+        EXPECT_TRUE(refusedOut.isEmpty());
+        EXPECT_EQ(refusedErr, journal + QStringLiteral(": to nie jest zwykły plik\n"));
+        ASSERT_EQ(::remove(native.constData()), 0);
+    }
+}

@@ -8,6 +8,7 @@
 #include "link/clock.h"
 #include "link/program_settings.h"
 #include "link/errors.h"
+#include "link/interruption.h"
 #include "link/serial_link.h"
 #include "link/trace.h"
 
@@ -65,6 +66,8 @@ int usageError(const QString& what)
 
 int main(int argc, char* argv[])
 {
+    // A file-size limit is a failed write, reported as any other, never the window's death.
+    nx410::interruption::ignoreFileSizeSignal();
     if (answeredWithoutWindow(argc, argv))
         return 0;
 

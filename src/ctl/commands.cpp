@@ -11,6 +11,7 @@
 #include "link/clock.h"
 #include "link/errors.h"
 #include "link/files.h"
+#include "link/interruption.h"
 #include "link/adapters.h"
 #include "link/port_mapping.h"
 #include "link/program_settings.h"
@@ -314,6 +315,8 @@ private:
             return kUsage;
         const QByteArray record = readRecord(*sys, path);
         requireWritable(pdf);
+        if (files::sameFile(path, pdf))
+            throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje").arg(pdf));
         QString error;
         if (!writeSheet(pdf, sheetForRecord(*sys, record, QFileInfo(path).fileName()), &error)) {
             err_ << QStringLiteral("%1: %2\n").arg(pdf, error);
@@ -389,7 +392,11 @@ int execute(const Invocation& invocation, Context& context)
     // The one boundary where the core's failures become exit codes.
     try {
         Commands commands(context);
-        return commands.dispatch(invocation);
+        const int code = commands.dispatch(invocation);
+        // An action stopped by a signal ends as a program ended by it would (130, 143, 129).
+        if (const int signal = interruption::stoppedBy())
+            return interruption::exitStatusFor(signal);
+        return code;
     } catch (const InvalidNumber& e) {
         err << e.text() << '\n';
         return kFailed;

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -235,6 +236,57 @@ TEST(CtlInterrupted, ASignalAfterTheFirstEchoIsToldAndRecorded)
         ASSERT_EQ(lines.size(), 2) << "a header and one line";
         EXPECT_TRUE(lines[1].contains(",cancelled,")) << lines[1].toStdString();
         EXPECT_FALSE(lines[1].contains(" / ")) << "more than the one block sent: " << lines[1].toStdString();
+    }
+}
+
+// Two "program same.okt --next" started at once, each with a transmitter of its own: never do
+// both program the number the file held. One is refused before it sends anything, or they run
+// one after the other and the file goes up by two.
+TEST(CtlSeries, TwoRunsAtOnceNeverProgramOneNumber)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("same.okt");
+    ASSERT_EQ(nx410::testing::runCtl({"new", "okt", file}).exitCode, 0);
+    auto number = [&] {
+        const auto shown = nx410::testing::runCtl({"show", file});
+        for (const QString& line : shown.out.split('\n'))
+            if (line.startsWith(QStringLiteral("Nr_nad_okt=")))
+                return line.section('=', 1).trimmed().toInt(nullptr, 8);
+        return -1;
+    };
+    const int before = number();
+    ASSERT_GE(before, 0);
+    nx410::testing::SimProcess first({"--speedup", "10", "--pin", "4821"});
+    nx410::testing::SimProcess second({"--speedup", "10", "--pin", "4821"});
+    ASSERT_TRUE(first.started() && second.started());
+    QProcess runs[2];
+    const QString devices[2] = {first.device(), second.device()};
+    for (int i = 0; i < 2; ++i) {
+        runs[i].setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"));
+        runs[i].setArguments({"program", file, "--port", devices[i], "--speedup", "10", "--next"});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+        runs[i].setProcessEnvironment(env);
+    }
+    for (QProcess& run : runs) {
+        run.start();
+        run.write("4821\n");
+        run.closeWriteChannel();
+    }
+    int codes[2];
+    QString errors;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(runs[i].waitForFinished(30000));
+        codes[i] = runs[i].exitCode();
+        errors += QString::fromUtf8(runs[i].readAllStandardError());
+    }
+    const int succeeded = (codes[0] == 0) + (codes[1] == 0);
+    ASSERT_GE(succeeded, 1) << errors.toStdString();
+    EXPECT_EQ(number(), before + succeeded) << errors.toStdString();
+    if (succeeded == 1) {
+        EXPECT_TRUE(codes[0] == 2 || codes[1] == 2) << codes[0] << ' ' << codes[1];
+        EXPECT_TRUE(errors.contains(QStringLiteral("używany"))) << errors.toStdString();
     }
 }
 

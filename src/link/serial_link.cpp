@@ -93,7 +93,9 @@ void SerialLink::listAdaptersOnOpenFailure(const SerialPortSource& ports, const 
 // adapters present when the caller asked for them.
 QString SerialLink::openFailureDetail(const QString& reason, QSerialPort::SerialPortError error) const
 {
-    const OpenFailure failure{device_, reason, error == QSerialPort::PermissionError ? deviceGroup(device_) : QString()};
+    const bool held = error == QSerialPort::PermissionError && deviceHeldByAnother(device_);
+    const OpenFailure failure{device_, reason,
+                              error == QSerialPort::PermissionError && !held ? deviceGroup(device_) : QString(), held};
     return describeOpenFailure(failure, ports_ ? ports_->devices() : QList<SerialDevice>{}, whereToChoose_);
 }
 

@@ -195,9 +195,30 @@ QString groupHint(const QString& group)
 
 } // namespace
 
+bool deviceHeldByAnother(const QString& device)
+{
+#ifdef Q_OS_UNIX
+    // The serial library reports a device locked or opened exclusively by another program as
+    // a permission error; a device this user may read and write is then held, not forbidden.
+    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
+#else
+    Q_UNUSED(device);
+    return false;
+#endif
+}
+
+namespace {
+
+QString reasonOf(const OpenFailure& failure)
+{
+    return failure.heldByAnother ? kPortHeldByAnother : failure.reason;
+}
+
+} // namespace
+
 QString openFailureLine(const OpenFailure& failure)
 {
-    QString line = QStringLiteral("%1: %2").arg(failure.device, failure.reason);
+    QString line = QStringLiteral("%1: %2").arg(failure.device, reasonOf(failure));
     if (!failure.accessGroup.isEmpty())
         line += QStringLiteral(" ") + groupHint(failure.accessGroup);
     return line;
@@ -205,7 +226,7 @@ QString openFailureLine(const OpenFailure& failure)
 
 QString describeOpenFailure(const OpenFailure& failure, const QList<SerialDevice>& present, const QString& whereToChoose)
 {
-    QString detail = QStringLiteral("%1: %2").arg(failure.device, failure.reason);
+    QString detail = QStringLiteral("%1: %2").arg(failure.device, reasonOf(failure));
     if (!failure.accessGroup.isEmpty())
         detail += QStringLiteral("\n") + groupHint(failure.accessGroup);
     QStringList adapters;

@@ -86,7 +86,15 @@ struct OpenFailure {
     QString device;      // the path that was opened
     QString reason;      // the system's own words
     QString accessGroup; // when permission was denied: the group that may open the device ("dialout")
+    bool heldByAnother = false; // the user may open it, but another program has it open now
 };
+
+// Why opening `device` failed with what the serial library calls a permission error: the
+// device is held by another program (this user may read and write it), or access is denied.
+bool deviceHeldByAnother(const QString& device);
+// The words for a port held by another program.
+inline const QString kPortHeldByAnother =
+    QStringLiteral("port jest zajęty przez inny program (zamknij go i spróbuj ponownie)");
 
 // The group that owns a device file, empty when there is none to name (or on Windows).
 QString deviceGroup(const QString& device);

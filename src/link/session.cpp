@@ -158,6 +158,8 @@ Session::Opening Session::Init(uint8_t purpose)
             if (purpose == kPurposeParameters) {
                 ui_.setStatus(StatusPanel::Progress, {});
                 const PinAnswer answer = ui_.askPin();
+                // Interrupted while the PIN was asked for: the code is not sent.
+                throwIfInterrupted();
                 if (answer.kind == PinAnswer::Kind::Cancel) {
                     operatorPin_ = kCancelSentinel.toLatin1();
                 } else if (answer.kind == PinAnswer::Kind::Ok && answer.text.left(4) != kCancelSentinel) {

@@ -9,6 +9,7 @@
 #include "link/command_line_texts.h"
 #include "link/program_settings.h"
 #include "link/errors.h"
+#include "link/interruption.h"
 #include "link/serial_link.h"
 #include "link/trace.h"
 
@@ -105,6 +106,8 @@ bool displayMissing(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // A file-size limit is a failed write, reported as any other, never the window's death.
+    nx410::interruption::ignoreFileSizeSignal();
     if (answeredWithoutWindow(argc, argv))
         return 0;
     if (displayMissing(argc, argv)) {

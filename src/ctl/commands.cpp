@@ -11,6 +11,7 @@
 #include "link/clock.h"
 #include "link/errors.h"
 #include "link/files.h"
+#include "link/interruption.h"
 #include "link/adapters.h"
 #include "link/port_mapping.h"
 #include "link/program_settings.h"
@@ -213,6 +214,12 @@ private:
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
+        // A series file is locked from reading its number to saving the next one.
+        std::unique_ptr<SeriesFile> series;
+        if (o.next) {
+            requireWritable(path);
+            series = std::make_unique<SeriesFile>(path);
+        }
         const auto panel = load(*sys, path, false);
         // Every block is read before the port is opened: a field that cannot be read is named
         // and nothing is sent.
@@ -220,43 +227,14 @@ private:
         if (!steps)
             return kFailed;
         const ProgramResult result = runAction(o, systemContext(*sys, *panel, path), [&](Session&) { return *steps; });
-        if (result.ok() && o.next)
-            advanceTransmitterNumberInFile(*sys, path, *panel);
+        if (result.ok() && series) {
+            const SeriesFile::Advance next = series->advance(*sys, *panel);
+            if (!next.reason.isEmpty())
+                err_ << next.reason << '\n';
+            if (next.failed())
+                return kNotAdvanced;
+        }
         return result.ok() ? kOk : kFailed;
-    }
-
-    // After a verified success: the next transmitter of the series gets the next number. Only
-    // the number's slot of the file changes; the file is replaced whole or left as it was. At
-    // the top of the range the number stays, and standard error says so.
-    void advanceTransmitterNumberInFile(const SystemSpec& sys, const QString& path, Panel& panel)
-    {
-        const int field = panel.indexOf(QLatin1String(sys.transmitterNumber.field));
-        const QString shown = panel.shownText(field);
-        const NextNumber next = advanceTransmitterNumber(sys, panel);
-        if (next.outcome == NextNumber::Outcome::AtTop) {
-            err_ << QStringLiteral("%1: transmitter number %2 is the highest; the file is left as it was\n").arg(path, shown);
-            return;
-        }
-        if (next.outcome == NextNumber::Outcome::NotANumber) {
-            err_ << QStringLiteral("%1: transmitter number '%2' is not a number; the file is left as it was\n").arg(path, shown);
-            return;
-        }
-        try {
-            requireWritable(path);
-            QByteArray contents = files::readRegularFile(path);
-            const QByteArray record = encodeRecord(sys.record, panel);
-            for (const RecordSlot& slot : sys.record.entries) {
-                if (slot.field != field)
-                    continue;
-                const int length = slot.kind == RecordSlot::Kind::Text    ? 1 + slot.capacity
-                                   : slot.kind == RecordSlot::Kind::Check ? 1
-                                                                           : 4;
-                contents.replace(slot.offset, length, record.mid(slot.offset, length));
-            }
-            files::saveAtomically(path, contents);
-        } catch (const FileError& e) {
-            err_ << e.text() << QStringLiteral(" (the transmitter number was not advanced)\n");
-        }
     }
 
     int selectFrequency(const QString& slotText, const Invocation& o)
@@ -324,6 +302,8 @@ private:
             return kUsage;
         const QByteArray record = readRecord(*sys, path);
         requireWritable(pdf);
+        if (files::sameFile(path, pdf))
+            throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje").arg(pdf));
         QString error;
         if (!writeSheet(pdf, sheetForRecord(*sys, record, QFileInfo(path).fileName()), &error)) {
             err_ << QStringLiteral("%1: %2\n").arg(pdf, error);
@@ -399,7 +379,11 @@ int execute(const Invocation& invocation, Context& context)
     // The one boundary where the core's failures become exit codes.
     try {
         Commands commands(context);
-        return commands.dispatch(invocation);
+        const int code = commands.dispatch(invocation);
+        // An action stopped by a signal ends as a program ended by it would (130, 143, 129).
+        if (const int signal = interruption::stoppedBy())
+            return interruption::exitStatusFor(signal);
+        return code;
     } catch (const InvalidNumber& e) {
         err << e.text() << '\n';
         return kFailed;

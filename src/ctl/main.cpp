@@ -6,6 +6,7 @@
 #include "ctl/terminal_interaction.h"
 #include "journal/journal.h"
 #include "link/clock.h"
+#include "link/interruption.h"
 #include "link/program_settings.h"
 #include "link/serial_link.h"
 #include "link/serial_ports.h"
@@ -18,6 +19,10 @@
 int main(int argc, char* argv[])
 {
     using namespace nx410;
+    // A file-size limit is a failed write, reported as any other; a signal during an exchange
+    // stops the action cleanly (the user is told how far it got, the journal records it).
+    interruption::ignoreFileSizeSignal();
+    interruption::installHandlers();
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);

@@ -13,6 +13,7 @@ namespace nx410::ctl {
 inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1; // the action failed: no verified echo, a field that is not a number
 inline constexpr int kUsage = 2;  // a usage or file error
+inline constexpr int kNotAdvanced = 3; // programmed and verified, but --next could not save the next number
 
 // One parsed command line, ready to run.
 struct Invocation {

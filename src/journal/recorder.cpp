@@ -103,7 +103,7 @@ ProgramResult JournalRecorder::run(const JournalContext& context, std::vector<Bl
 
 JournalResult JournalRecorder::resultOf(const ProgramResult& result) const
 {
-    if (pinNotGiven_)
+    if (pinNotGiven_ || result.outcome == ProgramResult::Outcome::Interrupted)
         return JournalResult::Cancelled;
     return result.ok() ? JournalResult::Ok : JournalResult::Failed;
 }
@@ -129,7 +129,7 @@ void JournalRecorder::message(const QString& text, const QString& detail)
     // The first message of an action is its last: every path of the flow that shows one ends
     // the action right after it.
     JournalResult result = JournalResult::Failed;
-    if (pinNotGiven_)
+    if (pinNotGiven_ || text == text::kInterrupted) // interrupted: cancelled part way
         result = JournalResult::Cancelled;
     else if (text == text::kProgrammed && static_cast<std::size_t>(blocks_.size()) == stepCount_)
         result = JournalResult::Ok;

@@ -1,9 +1,12 @@
 #include "journal/sheet.h"
 
+#include "link/errors.h"
+#include "link/files.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -522,16 +525,19 @@ SheetContents sheetContents(const SystemSpec& system, const QByteArray& record)
 
 bool writeSheet(const QString& path, const SheetData& data, QString* error)
 {
-    {
-        // QPdfWriter says nothing when it cannot open its file; find out first.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = probe.errorString();
-            return false;
-        }
+    // Saved as every other file: drawn in memory, checked complete, then written beside the
+    // target and renamed over it, so a full disk or a file-size limit leaves the old sheet.
+    // Only a regular or new file named .pdf is written (never a FIFO, nor a settings file).
+    try {
+        files::requireOutputOfKind(path, QStringLiteral("pdf"));
+    } catch (const FileError& e) {
+        if (error)
+            *error = e.text();
+        return false;
     }
-    QPdfWriter writer(path);
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 15),
                                      QPageLayout::Millimeter));
     writer.setResolution(300);
@@ -587,7 +593,18 @@ bool writeSheet(const QString& path, const SheetData& data, QString* error)
         s.panelPicture(*data.system, panel);
     }
     s.signatures();
-    painter.end();
+    if (!painter.end() || pdf.data().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Nie można utworzyć pliku PDF.");
+        return false;
+    }
+    try {
+        files::saveAtomically(path, pdf.data());
+    } catch (const FileError& e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "link/clock.h"
 
+#include "link/interruption.h"
 #include "link/timing.h"
 
 #include <QEventLoop>
@@ -52,7 +53,8 @@ int delaySlices(int n)
 void Delay(Clock& clock, int n)
 {
     const int slices = delaySlices(n);
-    for (int i = 0; i < slices; ++i)
+    // An interruption ends the wait at the next slice; the flow then stops (Session).
+    for (int i = 0; i < slices && interruption::pending() == 0; ++i)
         clock.sleepSlice(timing::kSliceMs);
 }
 

@@ -40,7 +40,8 @@ bool isSaneSpeedup(double factor);
 // Number of 20 ms slices that Delay(n) sleeps: k = n / 20 rounded half to even, then ceil(k / 20).
 int delaySlices(int n);
 
-// Waits about n / 20 milliseconds in slices, processing events between them.
+// Waits about n / 20 milliseconds in slices, processing events between them. An interruption
+// noted meanwhile (link/interruption.h) ends the wait at the next slice.
 void Delay(Clock& clock, int n);
 
 } // namespace nx410

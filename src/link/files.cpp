@@ -13,7 +13,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -84,6 +86,57 @@ Place placeOf(const QByteArray& native)
     return {slash == 0 ? QByteArrayLiteral("/") : target.left(slash), target.mid(slash + 1)};
 }
 
+// The extension of a file name ("okt" of "pw.okt"), lower case; empty when it has none.
+QByteArray extensionOf(const QByteArray& name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray base = name.mid(slash + 1);
+    const qsizetype dot = base.lastIndexOf('.');
+    return dot <= 0 ? QByteArray() : base.mid(dot + 1).toLower();
+}
+
+// A save through a link writes the file the link names: that file must be of the kind the
+// link's name says (a link named pw.okt may not lead to a system file).
+void requireSameKindThroughLink(const QString& path, const QByteArray& native, const Place& place)
+{
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return;
+    if (extensionOf(native) != extensionOf(place.name))
+        fail(path, QStringLiteral("dowiązanie prowadzi do pliku innego rodzaju: %1")
+                       .arg(QFile::decodeName(place.folder + '/' + place.name)));
+}
+
+// The prefix of the temporary files of a save of `name`.
+QByteArray temporaryPrefix(const QByteArray& name) { return '.' + name + ".nx410-"; }
+
+// Temporary files that a save killed part way left beside the file. A save holds a lock on its
+// temporary file until it is renamed, so one whose lock can be taken belongs to no running
+// save and is removed; a save running at this moment keeps its own.
+void removeAbandonedTemporaries(const Place& place)
+{
+    const QByteArray prefix = temporaryPrefix(place.name);
+    DIR* folder = ::opendir(place.folder.constData());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix) || name.size() == prefix.size())
+            continue;
+        const QByteArray tail = name.mid(prefix.size());
+        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+            continue;
+        const QByteArray full = place.folder + '/' + name;
+        Descriptor fd(::open(full.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(full.constData());
+    }
+    ::closedir(folder);
+}
+
 #endif
 
 } // namespace
@@ -145,6 +198,25 @@ bool isRegularOrNew(const QString& path)
     return errno == ENOENT && ::lstat(QFile::encodeName(path).constData(), &link) != 0;
 }
 
+void requireOutputOfKind(const QString& path, const QString& extension)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (!isRegularOrNew(path))
+        fail(path, kNotRegular);
+    const Place place = placeOf(native);
+    if (extensionOf(place.name) != extension.toLower().toUtf8())
+        fail(path, QStringLiteral("nazwa pliku musi kończyć się na .%1").arg(extension));
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -160,12 +232,14 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
             fail(path, systemReason(errno));
     }
     const Place place = placeOf(native);
+    requireSameKindThroughLink(path, native, place);
+    removeAbandonedTemporaries(place);
 
     // A new name in the same folder (the rename must not cross file systems), made by us alone.
     QByteArray temporary;
     int created = -1;
     for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
-        temporary = place.folder + '/' + '.' + place.name + ".nx410-" +
+        temporary = place.folder + '/' + temporaryPrefix(place.name) +
                     QByteArray::number(QRandomGenerator::global()->generate(), 36);
         created = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (created < 0 && errno != EEXIST)
@@ -174,6 +248,8 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
     if (created < 0)
         fail(path, systemReason(EEXIST));
     Descriptor fd(created);
+    // Held until the rename: the mark of a save still running (see removeAbandonedTemporaries).
+    ::flock(fd.get(), LOCK_EX);
     const auto abandon = [&](int error) {
         fd.close();
         ::unlink(temporary.constData());
@@ -283,6 +359,23 @@ bool isRegularOrNew(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() || (!info.exists() && !info.isSymLink());
+}
+
+void requireOutputOfKind(const QString& path, const QString& extension)
+{
+    if (!isRegularOrNew(path))
+        fail(path, QStringLiteral("to nie jest zwykły plik"));
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    if (QFileInfo(target).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+        fail(path, QStringLiteral("nazwa pliku musi kończyć się na .%1").arg(extension));
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
 }
 
 void saveAtomically(const QString& path, const QByteArray& contents, const Writer&)

@@ -35,11 +35,21 @@ bool isRegularFile(const QString& path);
 // True when `path` names nothing yet or a regular file: where an output file may be written.
 bool isRegularOrNew(const QString& path);
 
+// Where a file of the given kind may be written: `path` (a link followed to the file it names)
+// is a regular file or names nothing yet, and that file's name ends in "." + `extension`
+// (letter case aside). Raises FileError saying why not.
+void requireOutputOfKind(const QString& path, const QString& extension);
+
+// True when the two paths name one and the same existing file (through links or hard links).
+bool sameFile(const QString& a, const QString& b);
+
 // Writes `bytes` somewhere; returns what ::write returns (tests hand in one that fails).
 using Writer = std::function<ssize_t(int fd, const char* data, size_t size)>;
 
 // Replaces the file's contents with `contents` as one step (see above). An existing file must
-// be a regular file the user may write; a link is followed and the file it names is replaced.
+// be a regular file the user may write; a link is followed and the file it names is replaced,
+// when that file's extension is the link's own. Temporary files that an earlier save of the same
+// file left behind when it was killed are removed first.
 // Raises FileError with the path and the reason.
 void saveAtomically(const QString& path, const QByteArray& contents);
 void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer);

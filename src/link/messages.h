@@ -25,4 +25,9 @@ inline const QString kProgrammingParameters = QStringLiteral("Programowanie para
 inline const QString kDeviceLost = QStringLiteral("Utracono połączenie z nadajnikiem !!!\r\n"
                                                   "Sprawdź połączenie i powtórz programowanie.");
 
+// The action was interrupted (Ctrl+C, a termination signal) after the exchange had begun.
+inline const QString kInterrupted = QStringLiteral("Programowanie przerwane !!!\r\n"
+                                                   "Nadajnik mógł przyjąć część nowych ustawień – "
+                                                   "zaprogramuj go ponownie.");
+
 } // namespace nx410::text

@@ -32,14 +32,29 @@ QString userConfigFolder()
     return config.isEmpty() ? QString() : config + QStringLiteral("/nx410");
 }
 
-// Reads a settings file, or nothing when it cannot be read (a folder, a FIFO, unreadable).
-std::optional<QMap<QString, QString>> readSettingsFile(const QString& path, files::FileFacts* facts = nullptr)
+// Reads a settings file, or nothing when it cannot be read (a folder, a FIFO, unreadable) or is
+// larger than a settings file can be (`tooLarge` then set): never a part of it cut short.
+std::optional<QMap<QString, QString>> readSettingsFile(const QString& path, files::FileFacts* facts = nullptr,
+                                                       bool* tooLarge = nullptr)
 {
     try {
-        return parseSettingsText(files::readRegularFile(path, kMaxSettingsBytes, facts));
+        const QByteArray text = files::readRegularFile(path, kMaxSettingsBytes + 1, facts);
+        if (text.size() > kMaxSettingsBytes) {
+            if (tooLarge)
+                *tooLarge = true;
+            return std::nullopt;
+        }
+        return parseSettingsText(text);
     } catch (const FileError&) {
         return std::nullopt;
     }
+}
+
+QString tooLargeText(const QString& path, const QString& what)
+{
+    return QStringLiteral("%1 %2 jest większy niż %3 KiB, więc program go nie użył.")
+        .arg(what, path)
+        .arg(kMaxSettingsBytes / 1024);
 }
 
 bool isFactoryKey(const QString& key)
@@ -125,7 +140,10 @@ ProgramSettings ProgramSettings::fromFile(const QString& path)
 
 void ProgramSettings::overlay(const QString& path)
 {
-    const auto values = readSettingsFile(path);
+    bool tooLarge = false;
+    const auto values = readSettingsFile(path, nullptr, &tooLarge);
+    if (tooLarge)
+        warnings_ << tooLargeText(path, QStringLiteral("Plik ustawień"));
     if (!values)
         return;
     sources_ << path;
@@ -164,7 +182,13 @@ QString ProgramSettings::refusedFactoryFileText(const QString& path, unsigned mo
 bool ProgramSettings::overlayFactory(const QString& path)
 {
     files::FileFacts facts;
-    const auto values = readSettingsFile(path, &facts);
+    bool tooLarge = false;
+    const auto values = readSettingsFile(path, &facts, &tooLarge);
+    if (tooLarge) {
+        warnings_ << tooLargeText(path, QStringLiteral("Plik ustawień producenta")) +
+                         QStringLiteral(" Programowanie częstotliwości pozostaje zablokowane.");
+        return false;
+    }
     if (!values) {
         warnings_ << QStringLiteral("Nie można odczytać pliku ustawień producenta %1.").arg(path);
         return false;

@@ -10,6 +10,9 @@ constexpr qsizetype kMaxSecrets = 16;
 constexpr qsizetype kBlockSize = 10;
 // After this many bytes an echo is long over; what still comes is masked by content alone.
 constexpr qsizetype kMaxEcho = 256;
+// Line noise may put up to this many bytes between two bytes of a secret: the secret's bytes
+// in order with such gaps are still the secret.
+constexpr qsizetype kMaxGap = 3;
 
 void mark(std::vector<bool>& mask, qsizetype from, qsizetype to)
 {
@@ -30,6 +33,43 @@ void markSecretRuns(const QByteArray& bytes, const QList<QByteArray>& secrets, s
     }
 }
 
+void markInterleavedSecrets(const QByteArray& bytes, const QList<QByteArray>& secrets, std::vector<bool>& mask)
+{
+    mask.resize(static_cast<std::size_t>(bytes.size()), false);
+    for (const QByteArray& secret : secrets) {
+        if (secret.size() < 2)
+            continue;
+        for (qsizetype start = 0; start < bytes.size(); ++start) {
+            if (bytes[start] != secret[0])
+                continue;
+            // The secret's bytes in order, each within kMaxGap of the one before. A match cut
+            // off by the end of what has come so far is marked too: its rest may follow.
+            std::vector<qsizetype> at{start};
+            bool cutOff = false;
+            for (qsizetype k = 1; k < secret.size(); ++k) {
+                qsizetype found = -1;
+                const qsizetype from = at.back() + 1;
+                for (qsizetype i = from; i <= from + kMaxGap; ++i) {
+                    if (i >= bytes.size()) {
+                        cutOff = true;
+                        break;
+                    }
+                    if (bytes[i] == secret[k]) {
+                        found = i;
+                        break;
+                    }
+                }
+                if (found < 0)
+                    break;
+                at.push_back(found);
+            }
+            if (qsizetype(at.size()) == secret.size() || cutOff)
+                for (qsizetype i : at)
+                    mark(mask, i, i + 1);
+        }
+    }
+}
+
 void SecretMask::addSecret(const QByteArray& wire)
 {
     if (wire.isEmpty() || secrets_.contains(wire))
@@ -44,6 +84,7 @@ void SecretMask::expectEcho(const Block& block, uint16_t secretBytes)
     block_ = block;
     blockSecret_ = secretBytes;
     echo_.clear();
+    pinPartWrong_ = false;
     // Each run of PIN bytes in the block is a secret of its own (a new PIN, the operator PIN).
     QByteArray run;
     for (int i = 0; i <= kBlockSize; ++i) {
@@ -60,6 +101,7 @@ void SecretMask::endEcho()
 {
     blockSecret_ = 0;
     echo_.clear();
+    pinPartWrong_ = false;
 }
 
 std::vector<bool> SecretMask::received(const QByteArray& chunk)
@@ -73,8 +115,12 @@ std::vector<bool> SecretMask::received(const QByteArray& chunk)
     std::vector<bool> windowMask;
     markSecretRuns(window, secrets_, windowMask);
     qsizetype longest = 0;
+    std::vector<bool> interleaved;
+    markInterleavedSecrets(window, secrets_, interleaved);
+    for (std::size_t i = 0; i < windowMask.size(); ++i)
+        windowMask[i] = windowMask[i] || interleaved[i];
     for (const QByteArray& secret : secrets_) {
-        longest = std::max(longest, secret.size());
+        longest = std::max(longest, secret.size() * (1 + kMaxGap));
         for (qsizetype k = std::min(secret.size() - 1, window.size()); k >= 1; --k) {
             if (window.endsWith(secret.left(k))) {
                 mark(windowMask, window.size() - k, window.size());
@@ -91,6 +137,12 @@ std::vector<bool> SecretMask::received(const QByteArray& chunk)
     // no start agrees (a known byte came back wrong), mask everything from the first PIN place.
     if (blockSecret_ == 0 || echo_.size() >= kMaxEcho)
         return mask;
+    // Once the PIN part of the echo came back wrong, nothing more of it is shown.
+    if (pinPartWrong_) {
+        mark(mask, 0, chunk.size());
+        echo_ += chunk;
+        return mask;
+    }
     const qsizetype first = echo_.size();
     echo_ += chunk;
     bool anyStart = false;
@@ -115,9 +167,19 @@ std::vector<bool> SecretMask::received(const QByteArray& chunk)
         if (!agrees || !seen)
             continue;
         anyStart = true;
+        bool pinWrong = false;
         for (int i = 0; i < kBlockSize; ++i)
-            if ((blockSecret_ >> i) & 1u)
+            if ((blockSecret_ >> i) & 1u) {
                 mark(mask, start + i - first, start + i - first + 1);
+                if (start + i < echo_.size() && static_cast<uint8_t>(echo_[start + i]) != block_[static_cast<std::size_t>(i)])
+                    pinWrong = true;
+            }
+        // A PIN part that came back different (a noise byte inside it shifts the rest of the
+        // PIN to places read as known bytes): everything from its first PIN place on is masked.
+        if (pinWrong) {
+            mark(mask, start + firstSecret - first, chunk.size());
+            pinPartWrong_ = true;
+        }
     }
     if (!anyStart)
         mark(mask, firstSecret - first, chunk.size());

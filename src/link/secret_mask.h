@@ -2,7 +2,8 @@
 // Which bytes of the line's traffic a trace must never show. A code or PIN is masked by what
 // it is, not by where it was expected: every run of bytes equal to the wire form of a code or
 // PIN sent during the run is masked, wherever it turns up (a transmitter that repeats the code
-// after its acknowledgement, line noise around it, a run split over two bursts). The PIN bytes
+// after its acknowledgement, line noise around or between its bytes, a run split over two
+// bursts). The PIN bytes
 // of a block's echo are counted from where the echo really starts, found by the block's other,
 // known bytes, so a noise byte before the echo cannot shift the mask off the PIN.
 
@@ -17,6 +18,9 @@ namespace nx410 {
 
 // Marks in `mask` (one flag per byte of `bytes`) every byte of every run equal to one of `secrets`.
 void markSecretRuns(const QByteArray& bytes, const QList<QByteArray>& secrets, std::vector<bool>& mask);
+// Marks the bytes of every secret that arrives with line noise between its bytes (a few noise
+// bytes between each two), and of one cut off by the end of `bytes` that way.
+void markInterleavedSecrets(const QByteArray& bytes, const QList<QByteArray>& secrets, std::vector<bool>& mask);
 
 class SecretMask {
 public:
@@ -43,6 +47,8 @@ private:
     Block block_{};
     uint16_t blockSecret_ = 0;
     QByteArray echo_;
+    // The echo's PIN part came back wrong: the rest of the echo is masked whole.
+    bool pinPartWrong_ = false;
 };
 
 } // namespace nx410

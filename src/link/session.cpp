@@ -4,6 +4,7 @@
 #include "link/codepage.h"
 #include "link/errors.h"
 #include "link/interaction.h"
+#include "link/interruption.h"
 #include "link/link.h"
 #include "link/messages.h"
 #include "link/program_settings.h"
@@ -26,6 +27,9 @@ public:
 private:
     Interaction& ui_;
 };
+
+// Thrown out of a wait that a signal ended; the flow turns it into its outcome.
+struct InterruptedWait {};
 
 QByteArray wireForm(const QByteArray& plain)
 {
@@ -54,6 +58,18 @@ QString ProgramResult::describeEchoFailure() const
         .arg(block + 1)
         .arg(byteIndex)
         .arg(hex(sent), hex(received));
+}
+
+QString ProgramResult::describeInterruption(std::size_t blockCount) const
+{
+    if (outcome != Outcome::Interrupted)
+        return {};
+    QString detail = verifiedBlocks == 0
+                         ? QStringLiteral("Żaden blok nie został sprawdzony.")
+                         : QStringLiteral("Sprawdzone bloki: %1 z %2.").arg(verifiedBlocks).arg(blockCount);
+    if (sentBlocks > verifiedBlocks)
+        detail += QStringLiteral(" Blok %1 został wysłany, ale nie sprawdzony.").arg(sentBlocks);
+    return detail;
 }
 
 Session::Session(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, QObject* parent)
@@ -89,6 +105,13 @@ void Session::wait(int n)
 {
     Delay(clock_, n);
     throwIfLost();
+    throwIfInterrupted();
+}
+
+void Session::throwIfInterrupted() const
+{
+    if (interruption::pending() != 0)
+        throw InterruptedWait{};
 }
 
 void Session::throwIfLost()
@@ -135,6 +158,8 @@ Session::Opening Session::Init(uint8_t purpose)
             if (purpose == kPurposeParameters) {
                 ui_.setStatus(StatusPanel::Progress, {});
                 const PinAnswer answer = ui_.askPin();
+                // Interrupted while the PIN was asked for: the code is not sent.
+                throwIfInterrupted();
                 if (answer.kind == PinAnswer::Kind::Cancel) {
                     operatorPin_ = kCancelSentinel.toLatin1();
                 } else if (answer.kind == PinAnswer::Kind::Ok && answer.text.left(4) != kCancelSentinel) {
@@ -253,6 +278,7 @@ void Session::refresh(uint8_t purpose)
 ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
     BusyGuard busy(ui_);
+    interruption::ExchangeScope exchange;
     try {
         return runProgram(purpose, blocks, betweenStatus);
     } catch (const SerialPortError&) {
@@ -271,6 +297,28 @@ ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>&
 {
     ProgramResult result;
     lastBlock_ = true;
+    try {
+        return runBlocks(purpose, blocks, betweenStatus, result);
+    } catch (const InterruptedWait&) {
+        return interrupted(result, blocks.size());
+    }
+}
+
+ProgramResult Session::interrupted(ProgramResult& result, std::size_t blockCount)
+{
+    // Nothing more is sent; the user learns how far the transmitter got.
+    result.outcome = ProgramResult::Outcome::Interrupted;
+    result.signal = interruption::pending();
+    interruption::noteStopped(result.signal);
+    ui_.setStatus(StatusPanel::Progress, {});
+    ui_.setStatus(StatusPanel::Version, {});
+    ui_.message(text::kInterrupted, result.describeInterruption(blockCount));
+    return result;
+}
+
+ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus,
+                                 ProgramResult& result)
+{
     const Opening opening = Init(purpose);
     if (opening == Opening::Refused) {
         result.outcome = ProgramResult::Outcome::CodeRefused;
@@ -288,11 +336,17 @@ ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>&
         ui_.setStatus(StatusPanel::Progress, blocks[i].progress);
         const Block block = blocks[i].build();
         sendBlock(block, blocks[i].secretBytes);
+        result.sentBlocks = static_cast<int>(i) + 1;
         result.block = static_cast<int>(i);
         const bool last = i + 1 == blocks.size();
         lastBlock_ = last;
         const bool matched = echoMatches(result);
         lastBlock_ = true;
+        if (matched)
+            result.verifiedBlocks = static_cast<int>(i) + 1;
+        // Stopped now: a block whose echo had come back whole counts as verified.
+        if (interruption::pending() != 0 && !(matched && last))
+            throw InterruptedWait{};
         if (!last && !betweenStatus.isEmpty())
             ui_.setStatus(StatusPanel::Progress, betweenStatus);
         if (!matched) {

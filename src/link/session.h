@@ -35,7 +35,7 @@ struct BlockStep {
 };
 
 struct ProgramResult {
-    enum class Outcome { Programmed, EchoFailed, CodeRefused, Abandoned };
+    enum class Outcome { Programmed, EchoFailed, CodeRefused, Abandoned, Interrupted };
     Outcome outcome = Outcome::Abandoned;
     // With EchoFailed: which block, which byte, what was sent and what came back (wire form);
     // `received` is -1 when that byte never arrived.
@@ -45,9 +45,15 @@ struct ProgramResult {
     int received = -1;
     // The block carries a PIN: its bytes are left out of the description.
     bool carriesPin = false;
+    // With Interrupted: the signal, how many blocks were sent and how many of them verified.
+    int signal = 0;
+    int sentBlocks = 0;
+    int verifiedBlocks = 0;
 
     bool ok() const { return outcome == Outcome::Programmed; }
     QString describeEchoFailure() const;
+    // With Interrupted: which blocks were verified and which went out unverified, in Polish.
+    QString describeInterruption(std::size_t blockCount) const;
 };
 
 class Session : public QObject {
@@ -70,7 +76,9 @@ public:
 
     // The program-and-verify flow: disables the window, runs Init, then each block in turn:
     // build, send, wait, compare the echo byte by byte. Between blocks the exchange is
-    // refreshed; the first failed check ends the action. `betweenStatus`, when given, is shown
+    // refreshed; the first failed check ends the action. A signal noted meanwhile
+    // (link/interruption.h) ends the wait under way and the action: nothing further is sent,
+    // the user is told which blocks were verified, and the outcome is Interrupted. `betweenStatus`, when given, is shown
     // after each check of a block that is followed by another. The window is enabled again on
     // every path; InvalidNumber and SerialPortError propagate to the caller's boundary, the
     // status bar's progress text cleared. Blocks are built as their turn comes (a frequency
@@ -101,10 +109,14 @@ public:
 private:
     void sendBytes(const QByteArray& bytes, bool secret = false);
     ProgramResult runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus);
+    ProgramResult runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus,
+                            ProgramResult& result);
+    ProgramResult interrupted(ProgramResult& result, std::size_t blockCount);
     void wait(int n);
     bool compareEcho(ProgramResult& result);
     void dropReceived();
     void throwIfLost();
+    void throwIfInterrupted() const;
 
     Link& link_;
     Clock& clock_;

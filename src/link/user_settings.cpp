@@ -4,10 +4,18 @@
 #include "link/files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStandardPaths>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace nx410 {
 
@@ -164,13 +172,51 @@ QByteArray withIniValue(const QByteArray& text, const QString& section, const QS
     return out;
 }
 
+namespace {
+
+// Held from reading the file to renaming the new one in, so that two programs setting
+// different keys at once (two `ports --map`) both keep their change. The lock is on the
+// settings' folder, as the settings file itself is replaced by every save (and a lock file
+// would be one more file in the user's folder).
+class SettingsLock {
+public:
+    explicit SettingsLock(const QString& path)
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        fd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            return; // no folder to lock: the save below says what is wrong
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ~SettingsLock()
+    {
+#ifdef Q_OS_UNIX
+        if (fd_ >= 0)
+            ::close(fd_);
+#endif
+    }
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
 void setUserSetting(const QString& path, const QString& section, const QString& key, const QString& value)
 {
-    QByteArray text;
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        text = files::readRegularFile(path);
-    else if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const auto present = [&] { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); };
+    if (!present() && !QDir().mkpath(QFileInfo(path).absolutePath()))
         throw FileError(QStringLiteral("%1: nie można utworzyć folderu").arg(QFileInfo(path).absolutePath()));
+    // Read under the lock: a change another program saved meanwhile is kept.
+    const SettingsLock lock(path);
+    const QByteArray text = present() ? files::readRegularFile(path) : QByteArray();
     // A reader sees the old file or the new one, never half of either.
     files::saveAtomically(path, withIniValue(text, section, key, value));
 }

@@ -159,6 +159,128 @@ TEST_F(CtlFiles, NewReplacesWholeOrNotAtAll)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Runs nx410ctl with a file-size limit of `bytes`, SIGXFSZ left as the shell leaves it: the
+// program itself must turn the limit into a failed write.
+nx410::testing::CtlRun runCtlLimited(const QStringList& args, rlim_t bytes)
+{
+    QProcess limited;
+    limited.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"));
+    limited.setArguments(args);
+    limited.setChildProcessModifier([bytes] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    limited.start();
+    limited.waitForFinished(30000);
+    return {limited.exitStatus() == QProcess::NormalExit ? limited.exitCode() : -1,
+            QString::fromUtf8(limited.readAllStandardOutput()), QString::fromUtf8(limited.readAllStandardError())};
+}
+
+QStringList allEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Under a file-size limit "new" fails with a message and leaves neither a torn file nor a
+// temporary one, also when nothing ignored SIGXFSZ for it.
+TEST_F(CtlFiles, NewUnderAFileSizeLimitFailsCleanly)
+{
+    const QString path = dir.filePath("site.okt");
+    const QByteArray old = QByteArray(96, 'x') + QByteArray(200, 't');
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const QStringList before = allEntries(dir.path());
+    const auto run = runCtlLimited({"new", "okt", path}, 100);
+    EXPECT_EQ(run.exitCode, 2) << "killed by SIGXFSZ?";
+    EXPECT_FALSE(run.err.isEmpty());
+    EXPECT_EQ(contentsOf(path), old);
+    EXPECT_EQ(allEntries(dir.path()), before);
+}
+
+// "new" through a link named like a settings file writes only a settings file: a link to any
+// other file is refused and that file stays as it was.
+TEST_F(CtlFiles, NewThroughALinkWritesOnlyASettingsFile)
+{
+    const QString victim = dir.filePath("passwd");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("root:x:0:0:root:/root:/bin/sh\n");
+    }
+    const QString link = dir.filePath("pw.okt");
+    ASSERT_TRUE(QFile::link(victim, link));
+    const auto run = runCtl({"new", "okt", link});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("dowiązanie"))) << run.err.toStdString();
+    EXPECT_EQ(contentsOf(victim), "root:x:0:0:root:/root:/bin/sh\n");
+
+    // A link to a settings file of the same system is followed, as before.
+    const QString via = dir.filePath("via.okt");
+    ASSERT_TRUE(QFile::link(good, via));
+    EXPECT_EQ(runCtl({"new", "okt", via}).exitCode, 0);
+    EXPECT_TRUE(QFileInfo(via).isSymLink());
+}
+
+// The sheet is saved as every other file: never over its own settings file, never into a
+// FIFO (refused at once), and a write cut short by a file-size limit or a full disk keeps
+// the old sheet byte for byte, with a non-zero exit and no temporary file.
+TEST_F(CtlFiles, SheetIsSavedWholeOrNotAtAll)
+{
+    const QByteArray settings = contentsOf(good);
+    const auto same = runCtl({"sheet", good, good});
+    EXPECT_NE(same.exitCode, 0);
+    EXPECT_EQ(contentsOf(good), settings);
+    const QString linked = dir.filePath("linked.pdf");
+    ASSERT_TRUE(QFile::link(good, linked));
+    EXPECT_NE(runCtl({"sheet", good, linked}).exitCode, 0);
+    EXPECT_EQ(contentsOf(good), settings);
+
+    const QString fifoPdf = dir.filePath("fifo.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoPdf).constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(runCtl({"sheet", good, fifoPdf}).exitCode, 2);
+    EXPECT_LT(timer.elapsed(), 20000);
+
+    const QString pdf = dir.filePath("old.pdf");
+    const QByteArray oldPdf = "%PDF-1.4 the old sheet\n";
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(oldPdf);
+    }
+    const QStringList before = allEntries(dir.path());
+    const auto limited = runCtlLimited({"sheet", good, pdf}, 4096);
+    EXPECT_NE(limited.exitCode, 0) << "a sheet cut short reported success";
+    EXPECT_NE(limited.exitCode, -1) << "killed by SIGXFSZ";
+    EXPECT_EQ(contentsOf(pdf), oldPdf);
+    EXPECT_EQ(allEntries(dir.path()), before);
+
+    // A real full disk: a 64 KiB tmpfs in a mount namespace of the child's own.
+    const QString script = QStringLiteral(
+        "set -e; mount -t tmpfs -o size=64k tmpfs \"$1\"; printf '%s' \"$4\" > \"$1/old.pdf\"; cp \"$2\" \"$1/s.okt\"; "
+        "dd if=/dev/zero of=\"$1/filler\" bs=4k 2>/dev/null || true; "
+        "set +e; \"$3\" sheet \"$1/s.okt\" \"$1/old.pdf\"; echo \"exit=$?\"; cat \"$1/old.pdf\"; echo; ls -A \"$1\"");
+    const QString disk = dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    QProcess full;
+    full.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                           QStringLiteral("sh"), disk, good,
+                                           qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"),
+                                           QString::fromLatin1(oldPdf.trimmed())});
+    ASSERT_TRUE(full.waitForFinished(60000));
+    const QString seen = QString::fromUtf8(full.readAllStandardOutput());
+    if (full.exitCode() != 0 || !seen.contains(QStringLiteral("exit=")))
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << full.readAllStandardError().toStdString();
+    EXPECT_FALSE(seen.contains(QStringLiteral("exit=0"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QString::fromLatin1(oldPdf.trimmed()))) << seen.toStdString();
+    EXPECT_FALSE(seen.contains(QStringLiteral(".nx410-"))) << seen.toStdString();
+}
+
 // Output the user asked for and that could not be written is a failure, not a success.
 TEST_F(CtlFiles, OutputThatCannotBeWrittenFails)
 {

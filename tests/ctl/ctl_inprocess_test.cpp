@@ -17,6 +17,8 @@
 #include "support/sim_process.h"
 #include "support/virtual_clock.h"
 #include "systems/panel.h"
+#include "systems/series.h"
+#include "systems/settings_record.h"
 #include "systems/system.h"
 
 #include <QFile>
@@ -25,6 +27,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 using namespace nx410;
 
@@ -411,6 +416,80 @@ TEST_F(CtlInProcess, NextAdvancesTheStoredTransmitterNumber)
                 EXPECT_EQ(after, before);
             }
         }
+    }
+}
+
+// program --next never gives two transmitters one number: a second run while the first holds
+// the file is refused before it sends anything (exit 2); a file that the user changed or that
+// was cut short while the transmitter was programmed is left as it is, the user is told, and
+// the exit status (3) says that the number was not advanced.
+TEST_F(CtlInProcess, NextNeverWritesOverAChangeNorRunsTwiceAtOnce)
+{
+    const SystemSpec& sys = *systemForExtension(QStringLiteral("okt"));
+    const QString file = newFile(QStringLiteral("okt"), QStringLiteral("seria"));
+    Panel panel(sys.fields, nullptr);
+    const int field = panel.indexOf(QLatin1String(sys.transmitterNumber.field));
+    auto recordWith = [&](const QString& number) {
+        panel.resetToStart();
+        panel.setText(field, number);
+        return encodeRecord(sys.record, panel);
+    };
+    auto put = [&](const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // What happens to the file two seconds into the run (the transmitter is being programmed).
+    std::function<void()> meanwhile;
+    std::optional<double> armedAt;
+    clock.onAdvance([&](double now) {
+        if (!armedAt)
+            armedAt = now;
+        if (meanwhile && now - *armedAt >= 2000) {
+            const auto once = std::move(meanwhile);
+            meanwhile = nullptr;
+            once();
+        }
+    });
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool held; // another run holds the file
+        int code;
+        QString said;
+        QByteArray after;
+    };
+    const QByteArray start = recordWith(QStringLiteral("005"));
+    const Case cases[] = {
+        {"nothing happens", {}, false, 0, {}, recordWith(QStringLiteral("006"))},
+        {"another run holds the file", {}, true, 2, QStringLiteral("używany"), start},
+        {"the user saves another number", [&] { put(recordWith(QStringLiteral("010"))); }, false, 3,
+         QStringLiteral("zmienił się"), recordWith(QStringLiteral("010"))},
+        {"the file is cut short", [&] { put(start.left(30)); }, false, 3, QStringLiteral("skrócony"), start.left(30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(start);
+        link.attach(sim::Config{});
+        link.clearSent();
+        armedAt.reset();
+        meanwhile = c.meanwhile;
+        std::unique_ptr<SeriesFile> holder;
+        if (c.held)
+            holder = std::make_unique<SeriesFile>(file);
+        const CtlResult r = run({QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1"),
+                                 QStringLiteral("--next")},
+                                QStringLiteral("1234\n"));
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        if (c.said.isEmpty())
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_EQ(fileBytes(file), c.after);
+        if (c.held)
+            EXPECT_TRUE(link.sends().empty()) << "a refused run sent something";
+        else
+            EXPECT_TRUE(r.out.contains(text::kProgrammed)) << r.out.toStdString();
     }
 }
 

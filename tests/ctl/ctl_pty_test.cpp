@@ -6,6 +6,8 @@
 #include "support/sim_process.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -165,6 +167,126 @@ TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
         EXPECT_EQ(after.c_iflag, run.before().c_iflag);
         EXPECT_EQ(after.c_oflag, run.before().c_oflag);
         EXPECT_FALSE(run.transcript().contains("4821")) << "the PIN was shown";
+    }
+}
+
+// Bytes received since the first ten-byte block left, read from nx410ctl's trace.
+int echoedAfterFirstBlock(const QString& trace)
+{
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    bool blockSent = false;
+    int received = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> tokens = line.split(' ');
+        if (tokens.size() < 2)
+            continue;
+        if (tokens[1] == ">" && tokens.size() == 12)
+            blockSent = true;
+        else if (tokens[1] == "<" && blockSent)
+            received += static_cast<int>(tokens.size()) - 2;
+    }
+    return received;
+}
+
+// A signal after the first of MILCOL D's three blocks was echoed, sent to nx410ctl at its
+// terminal, the exchange at real speed: the program stops before the next block, says which
+// blocks were verified and that the transmitter may hold part of the new settings, leaves the
+// terminal as it was, journals the action as cancelled with the one block sent, and ends with
+// 128 + the signal's number.
+TEST(CtlInterrupted, ASignalAfterTheFirstEchoIsToldAndRecorded)
+{
+    nx410::testing::ensureCoreApplication();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("site.vis");
+        ASSERT_EQ(nx410::testing::runCtl({"new", "vis", file}).exitCode, 0);
+        const QString trace = dir.filePath("trace.txt");
+        nx410::testing::SimProcess sim({"--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+        TerminalRun run({"program", file, "--port", sim.device(), "--trace", trace});
+        qunsetenv("XDG_DATA_HOME");
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor("Kod PIN: ", 15000)) << run.transcript().toStdString();
+        run.type("4821\r");
+        QElapsedTimer timer;
+        timer.start();
+        while (echoedAfterFirstBlock(trace) < 10 && timer.elapsed() < 20000)
+            ::usleep(20000);
+        ASSERT_GE(echoedAfterFirstBlock(trace), 10) << "the first block was not echoed";
+        ::kill(run.pid(), signal);
+        const int status = run.waitForEnd(15000);
+        ASSERT_NE(status, -1) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status)) << run.transcript().toStdString();
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_TRUE(run.transcript().contains("Programowanie przerwane")) << run.transcript().toStdString();
+        EXPECT_TRUE(run.transcript().contains("Nadajnik mógł przyjąć część nowych ustawień"))
+            << run.transcript().toStdString();
+        EXPECT_TRUE(run.transcript().contains("Sprawdzone bloki: 1 z 3.")) << run.transcript().toStdString();
+        EXPECT_FALSE(run.transcript().contains("4821")) << "the PIN was shown";
+        const termios after = run.now();
+        EXPECT_EQ(after.c_lflag, run.before().c_lflag);
+
+        QFile journal(dir.filePath("nx410/journal.csv"));
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = journal.readAll().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 2) << "a header and one line";
+        EXPECT_TRUE(lines[1].contains(",cancelled,")) << lines[1].toStdString();
+        EXPECT_FALSE(lines[1].contains(" / ")) << "more than the one block sent: " << lines[1].toStdString();
+    }
+}
+
+// Two "program same.okt --next" started at once, each with a transmitter of its own: never do
+// both program the number the file held. One is refused before it sends anything, or they run
+// one after the other and the file goes up by two.
+TEST(CtlSeries, TwoRunsAtOnceNeverProgramOneNumber)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("same.okt");
+    ASSERT_EQ(nx410::testing::runCtl({"new", "okt", file}).exitCode, 0);
+    auto number = [&] {
+        const auto shown = nx410::testing::runCtl({"show", file});
+        for (const QString& line : shown.out.split('\n'))
+            if (line.startsWith(QStringLiteral("Nr_nad_okt=")))
+                return line.section('=', 1).trimmed().toInt(nullptr, 8);
+        return -1;
+    };
+    const int before = number();
+    ASSERT_GE(before, 0);
+    nx410::testing::SimProcess first({"--speedup", "10", "--pin", "4821"});
+    nx410::testing::SimProcess second({"--speedup", "10", "--pin", "4821"});
+    ASSERT_TRUE(first.started() && second.started());
+    QProcess runs[2];
+    const QString devices[2] = {first.device(), second.device()};
+    for (int i = 0; i < 2; ++i) {
+        runs[i].setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"));
+        runs[i].setArguments({"program", file, "--port", devices[i], "--speedup", "10", "--next"});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+        runs[i].setProcessEnvironment(env);
+    }
+    for (QProcess& run : runs) {
+        run.start();
+        run.write("4821\n");
+        run.closeWriteChannel();
+    }
+    int codes[2];
+    QString errors;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(runs[i].waitForFinished(30000));
+        codes[i] = runs[i].exitCode();
+        errors += QString::fromUtf8(runs[i].readAllStandardError());
+    }
+    const int succeeded = (codes[0] == 0) + (codes[1] == 0);
+    ASSERT_GE(succeeded, 1) << errors.toStdString();
+    EXPECT_EQ(number(), before + succeeded) << errors.toStdString();
+    if (succeeded == 1) {
+        EXPECT_TRUE(codes[0] == 2 || codes[1] == 2) << codes[0] << ' ' << codes[1];
+        EXPECT_TRUE(errors.contains(QStringLiteral("używany"))) << errors.toStdString();
     }
 }
 

@@ -14,10 +14,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <sys/stat.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -36,6 +39,12 @@ public:
     }
 };
 [[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
 
 QByteArray octalRecord()
 {
@@ -202,6 +211,35 @@ TEST_F(SheetPdfTest, UnwritablePathIsReported)
     EXPECT_FALSE(writeSheet(dir.filePath(QStringLiteral("brak/folderu/p.pdf")),
                             sheetForRecord(lars_octal::kSystem, octalRecord()), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The sheet is saved as every other file: a FIFO in the target's place is refused at once (the
+// window's "Protokół PDF" never freezes), only a file named .pdf is written, and a save leaves
+// no temporary file beside it.
+TEST_F(SheetPdfTest, OnlyARegularOrNewPdfIsWrittenAndNothingIsLeftBeside)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString settings = dir.filePath(QStringLiteral("site.okt"));
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(octalRecord());
+    }
+    for (const QString& target : {fifo, settings}) {
+        SCOPED_TRACE(target.toStdString());
+        QString error;
+        EXPECT_FALSE(writeSheet(target, sheetForRecord(lars_octal::kSystem, octalRecord()), &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(contentsOf(settings), octalRecord());
+
+    const QString pdf = dir.filePath(QStringLiteral("protokol.pdf"));
+    ASSERT_TRUE(writeSheet(pdf, sheetForRecord(lars_octal::kSystem, octalRecord())));
+    EXPECT_TRUE(contentsOf(pdf).startsWith("%PDF-"));
+    EXPECT_TRUE(contentsOf(pdf).trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"fifo.pdf", "protokol.pdf", "site.okt"}));
 }
 
 } // namespace

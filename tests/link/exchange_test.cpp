@@ -357,6 +357,33 @@ TEST(ProgramSettingsTest, FactorySecretsAreTakenOnlyFromAPrivateFactoryFile)
     }
 }
 
+// A factory settings file larger than a settings file can be is refused whole, with a message
+// that names it and holds no secret; before, its first 64 KiB were read without a word (the
+// codes at its start taken, anything after the cut lost).
+TEST(ProgramSettingsTest, AFactoryFileLargerThanTheReaderTakesIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nx410-factory.conf"));
+    const QByteArray secrets = "[manufacturer-codes]\nD4=ZQXW\n[factory]\nswitch=+ZQXWV\ndefault-pin=ZQ19\n";
+    writeSettings(path, secrets + "; " + QByteArray(70 * 1024, 'x') + "\n", kPrivate);
+    ProgramSettings s;
+    EXPECT_FALSE(s.overlayFactory(path));
+    EXPECT_EQ(s.manufacturerCode("D4"), "");
+    EXPECT_EQ(s.factorySwitch(), "");
+    ASSERT_EQ(s.warnings().size(), 1);
+    const QString warning = s.warnings().first();
+    EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("64 KiB"))) << warning.toStdString();
+    for (const char* secret : {"ZQXW", "ZQ19", "+ZQXWV"})
+        EXPECT_FALSE(warning.contains(QLatin1String(secret))) << warning.toStdString();
+
+    // A file just within the limit is read.
+    writeSettings(path, secrets + "; " + QByteArray(1024, 'x') + "\n", kPrivate);
+    ProgramSettings within;
+    EXPECT_TRUE(within.overlayFactory(path));
+    EXPECT_EQ(within.manufacturerCode("D4"), "ZQXW");
+}
+
 // A FIFO, a folder or a missing file in a settings file's place is no settings file: nothing is
 // read, and nothing waits for a writer that never comes.
 TEST(ProgramSettingsTest, OnlyRegularFilesAreRead)

@@ -135,6 +135,69 @@ TEST_F(Files, ASaveIntoSomethingThatIsNoRegularFileWritesNothing)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("fifo.dec"))).exists());
 }
 
+// A link is followed only to a file of its own kind: a link named pw.dec that names a file of
+// another kind (a system file, a document) is refused and that file stays as it was.
+TEST_F(Files, ASaveThroughALinkWritesOnlyAFileOfTheLinksKind)
+{
+    put(QStringLiteral("passwd"), "root:x:0:0\n");
+    put(QStringLiteral("notes.txt"), "notes\n");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("passwd")), path(QStringLiteral("pw.dec"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("notes.txt")), path(QStringLiteral("n.dec"))));
+    for (const char* link : {"pw.dec", "n.dec"}) {
+        SCOPED_TRACE(link);
+        EXPECT_THROW(files::saveRecordAtomically(path(QLatin1String(link)), kRecord), FileError);
+    }
+    EXPECT_EQ(bytesOf(QStringLiteral("passwd")), "root:x:0:0\n");
+    EXPECT_EQ(bytesOf(QStringLiteral("notes.txt")), "notes\n");
+    EXPECT_EQ(entries(), (QStringList{"n.dec", "notes.txt", "passwd", "pw.dec"}));
+
+    // The output check says the same before anything is drawn: the kind of the file named.
+    put(QStringLiteral("site.okt"), kOld);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("site.okt")), path(QStringLiteral("sheet.pdf"))));
+    EXPECT_THROW(files::requireOutputOfKind(path(QStringLiteral("sheet.pdf")), QStringLiteral("pdf")), FileError);
+    EXPECT_THROW(files::requireOutputOfKind(path(QStringLiteral("site.okt")), QStringLiteral("pdf")), FileError);
+    EXPECT_NO_THROW(files::requireOutputOfKind(path(QStringLiteral("new.PDF")), QStringLiteral("pdf")));
+    EXPECT_TRUE(files::sameFile(path(QStringLiteral("sheet.pdf")), path(QStringLiteral("site.okt"))));
+    EXPECT_FALSE(files::sameFile(path(QStringLiteral("passwd")), path(QStringLiteral("site.okt"))));
+}
+
+// A save killed part way (SIGKILL) leaves its temporary file; the next save of the same file
+// removes it. A save still running keeps its own (it holds a lock on it), and temporary files
+// of other files are not touched.
+TEST_F(Files, TemporaryFilesOfAKilledSaveGoAtTheNextSave)
+{
+    put(QStringLiteral("site.dec"), kOld);
+    put(QStringLiteral(".other.dec.nx410-abc123"), "someone else's");
+    const QString target = path(QStringLiteral("site.dec"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A save that stops for good in its first write.
+        files::saveRecordAtomically(target, kRecord, [](int, const char*, size_t) -> ssize_t {
+            ::pause();
+            return -1;
+        });
+        ::_exit(0);
+    }
+    // Wait until its temporary file exists, then look at it while that save still runs.
+    QStringList during;
+    for (int i = 0; i < 500 && during.size() < 3; ++i) {
+        ::usleep(10000);
+        during = entries();
+    }
+    ASSERT_EQ(during.size(), 3) << during.join(' ').toStdString();
+    files::saveRecordAtomically(path(QStringLiteral("site.dec")), kRecord);
+    EXPECT_EQ(entries().size(), 3) << "the running save's temporary file was taken away";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    const QByteArray again(92, 'a');
+    files::saveRecordAtomically(target, again);
+    EXPECT_EQ(bytesOf(QStringLiteral("site.dec")), again + kOld.mid(92));
+    EXPECT_EQ(entries(), (QStringList{".other.dec.nx410-abc123", "site.dec"}));
+}
+
 // Writes that fail part way, as a full disk or a broken device makes them fail.
 TEST_F(Files, AFailingWriteLeavesTheOldFileByteForByte)
 {

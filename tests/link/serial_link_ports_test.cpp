@@ -16,7 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -155,3 +158,43 @@ TEST(SerialLinkDevices, NoCommunicationOnASlowAdapterSaysWhy)
 }
 
 } // namespace
+
+// A port another program holds open is named so, not reported as a permission problem with a
+// hint to join the device's group.
+TEST(SerialLinkDevices, APortHeldByAnotherProgramIsNamedSo)
+{
+    nx410::testing::ensureCoreApplication();
+    Pty pty;
+    ASSERT_FALSE(pty.slave().isEmpty());
+    VirtualClock clock;
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        SerialLink held(pty.slave(), clock);
+        try {
+            held.open();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    SerialLink link(pty.slave(), clock);
+    QString detail;
+    for (int i = 0; i < 200 && detail.isEmpty(); ++i) {
+        ::usleep(10000);
+        try {
+            link.open();
+            link.close();
+        } catch (const SerialPortError& e) {
+            detail = e.detail();
+        }
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_FALSE(detail.isEmpty()) << "the second open succeeded";
+    EXPECT_TRUE(detail.contains(portProblemReason(PortProblem::InUse))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("grup"))) << detail.toStdString();
+    EXPECT_EQ(openFailureLine({pty.slave(), PortProblem::InUse, {}}),
+              pty.slave() + QStringLiteral(": ") + portProblemReason(PortProblem::InUse));
+}

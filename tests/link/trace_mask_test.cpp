@@ -53,6 +53,16 @@ const QByteArray kPlainBlock = QByteArray::fromHex("70717273747576777879");
 const QByteArray kPinBlock = QByteArray::fromHex("000000005500") + wire(kNewPin);
 const QByteArray kFrequencyBlock = QByteArray::fromHex("000000000008") + wire(kOperatorPin);
 
+// A noise byte that is no byte of any secret, and a secret with it between each two bytes.
+const QByteArray kBetween(1, '\x7E');
+QByteArray interleaved(const QByteArray& secret, const QByteArray& noise)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < secret.size(); ++i)
+        out += (i > 0 ? noise : QByteArray()) + secret.mid(i, 1);
+    return out;
+}
+
 struct Arrival {
     double atMs;
     QByteArray bytes;
@@ -98,6 +108,19 @@ std::vector<MaskCase> cases()
         {"echo with a wrong known byte and a wrong PIN byte", kPurposeFactory, kPinBlock, 0x3C0,
          {{1800, kAck}, {3300, kNoise + QByteArray(1, '\x11') + kPinBlock.mid(1, 7) + '\x01' + kPinBlock.mid(9)}},
          {"< FF 11 00 00 00 55 ** ** ** ** **"}},
+        {"code with a noise byte between each two of its bytes", kPurposeFactory, kPlainBlock, 0,
+         {{1800, kAck}, {2300, interleaved(wire(kCode), kBetween)}},
+         {"< 60", "< ** 7E ** 7E ** 7E **"}},
+        {"operator PIN interleaved with noise, split over two bursts", kPurposeParameters, kPlainBlock, 0,
+         {{1800, kAck}, {2300, interleaved(wire(kOperatorPin), kBetween).left(4)},
+          {2700, interleaved(wire(kOperatorPin), kBetween).mid(4)}},
+         {"< 60", "< ** 7E ** 7E", "< ** 7E **"}},
+        {"noise byte inside the PIN part of a frequency echo", kPurposeParameters, kFrequencyBlock, 0x3C0,
+         {{1800, kAck}, {3300, kFrequencyBlock.left(8) + kBetween + kFrequencyBlock.mid(8)}},
+         {"< 00 00 00 00 00 08 ** ** ** ** **"}},
+        {"wrong PIN part, the rest of the echo in a later burst", kPurposeFactory, kPinBlock, 0x3C0,
+         {{1800, kAck}, {3300, kPinBlock.left(7) + kBetween}, {3700, kPinBlock.mid(7)}},
+         {"< 00 00 00 00 55 00 ** **", "< ** ** **"}},
         {"new PIN sent back unasked after its echo", kPurposeFactory, kPinBlock, 0x3C0,
          {{1800, kAck}, {3300, kPinBlock}, {4500, wire(kNewPin)}},
          {"< 00 00 00 00 55 00 ** ** ** **", "< ** ** ** **"}},

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -196,3 +199,40 @@ TEST(PortNames, OnlyCom1ToCom4)
 }
 
 } // namespace
+
+// Programs that set different keys at the same moment (two `ports --map` for different COM
+// ports) all keep their change: each reads and replaces the file under one lock.
+TEST(UserSettingsWriter, ConcurrentWritersOfDifferentKeysAllSurvive)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config/nx410.conf"));
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 30;
+    std::vector<pid_t> children;
+    for (int w = 1; w <= kWriters; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                for (int r = 0; r < kRounds; ++r)
+                    setUserSetting(path, QStringLiteral("ports"), QStringLiteral("COM%1").arg(w),
+                                   QStringLiteral("/dev/ttyUSB%1-%2").arg(w).arg(r));
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    for (int w = 1; w <= kWriters; ++w)
+        EXPECT_TRUE(text.contains(QStringLiteral("COM%1=/dev/ttyUSB%1-%2\n").arg(w).arg(kRounds - 1).toUtf8()))
+            << "COM" << w << " lost in:\n" << text.toStdString();
+}

@@ -163,6 +163,8 @@ private:
 int main(int argc, char* argv[])
 {
     using namespace nx410::sim;
+    // A file-size limit on its trace or log is a failed write, not the simulator's death.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
 
     const ParsedOptions parsed = parseOptions(app.arguments());

@@ -1,0 +1,39 @@
+#pragma once
+// Interrupting a programming action from outside (Ctrl+C, SIGTERM, SIGHUP to nx410ctl). A
+// signal that arrives while an exchange runs is only noted; the waits of the link's clock look
+// at the note between their slices and end early, and the flow then stops before anything
+// further is sent, tells the user which blocks were verified, and records the action. Outside
+// an exchange the signal ends the program as it always would.
+
+namespace nx410::interruption {
+
+// The signal noted during the current exchange, 0 when none.
+int pending();
+// Forgets a noted signal (a new exchange starts clean).
+void clear();
+
+// The signal that stopped the last action part way (the flow notes it), 0 when none did.
+int stoppedBy();
+void noteStopped(int signal);
+
+// Marks an exchange as running for as long as it lives.
+class ExchangeScope {
+public:
+    ExchangeScope();
+    ~ExchangeScope();
+    ExchangeScope(const ExchangeScope&) = delete;
+    ExchangeScope& operator=(const ExchangeScope&) = delete;
+};
+
+// Installs the handler for SIGINT, SIGTERM and SIGHUP (one the caller ignores, as under nohup,
+// stays ignored). Async-signal-safe: the handler only notes the signal, or, outside an
+// exchange, ends the program by it.
+void installHandlers();
+
+// The exit status of a program ended by `signal`: 128 + its number (130, 143, 129).
+int exitStatusFor(int signal);
+
+// A file-size limit makes a write fail (EFBIG) instead of killing the program: SIGXFSZ ignored.
+void ignoreFileSizeSignal();
+
+} // namespace nx410::interruption

@@ -15,7 +15,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("nx410ctl");
 
-enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Map };
+enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Map, Switch };
 
 struct OptionSpec {
     Opt id;
@@ -36,6 +36,7 @@ const OptionSpec kOptions[] = {
     {Opt::Next, "next", nullptr,
      "after a verified success, advance the transmitter number stored in FILE by one (FILE is saved)", false},
     {Opt::Map, "map", "COMn", "store the device DEVICE for COMn (COM1..COM4) in the user's settings file", false},
+    {Opt::Switch, "switch", "PRZEŁĄCZNIK", "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie", false},
 };
 
 QString optionLabel(const OptionSpec& o)
@@ -124,6 +125,20 @@ const std::vector<CommandSpec>& commands()
              {Opt::Port},
              QStringLiteral("switch the transmitter's working frequency"),
              QStringLiteral("Switches the transmitter on PORT to its stored frequency SLOT.\n") + pinNote + portNote},
+            {QStringLiteral("factory"),
+             {{QStringLiteral("A"), QStringLiteral("częstotliwość A w MHz, jak w oknie (158.9625); od 148 do 175 MHz")},
+              {QStringLiteral("B"), QStringLiteral("częstotliwość B")},
+              {QStringLiteral("C"), QStringLiteral("częstotliwość C")},
+              {QStringLiteral("D"), QStringLiteral("częstotliwość D")}},
+             {Opt::Port, Opt::Trace, Opt::Switch, Opt::Speedup},
+             {Opt::Port, Opt::Switch},
+             QStringLiteral("zaprogramuj fabrycznie cztery częstotliwości i nowy kod PIN"),
+             QStringLiteral("Programuje nadajnik na porcie PORT tak jak okno \"Programowanie częstotliwości\":\n"
+                            "częstotliwości A-D i nowy kod PIN operatora, z kodem producenta. Dozwolone tylko z\n"
+                            "przełącznikiem fabrycznym zgodnym z ustawieniami programu. Nowy kod PIN (cztery litery\n"
+                            "lub cyfry) jest czytany z pierwszego wiersza standardowego wejścia; na terminalu program\n"
+                            "o niego pyta i go nie pokazuje.") +
+                 portNote},
             {QStringLiteral("frequency-block"),
              {{QStringLiteral("TEXT"), QStringLiteral("the frequency in MHz as the factory panel takes it (158.9625); "
                                                       "148 to 175 MHz")}},
@@ -280,6 +295,9 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         case Opt::Map:
             invocation.mapPort = value;
             break;
+        case Opt::Switch:
+            invocation.factorySwitch = value;
+            break;
         case Opt::Speedup: {
             // The link's own rule: a finite factor in its range, never nan, inf or a crawl.
             const auto factor = parseSpeedup(value);
@@ -308,7 +326,8 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
 
 bool Invocation::usesLink() const
 {
-    return command == QLatin1String("program") || command == QLatin1String("select-frequency");
+    return command == QLatin1String("program") || command == QLatin1String("select-frequency") ||
+           command == QLatin1String("factory");
 }
 
 bool Invocation::draws() const

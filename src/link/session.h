@@ -3,6 +3,7 @@
 // lives for the whole run (send buffer, reply buffer, version text, operator PIN, manufacturer
 // code) and runs every programming action through one routine.
 
+#include "link/program_result.h"
 #include "link/receiver.h"
 #include "link/secret_mask.h"
 
@@ -34,22 +35,6 @@ struct BlockStep {
     uint16_t secretBytes = 0;
 };
 
-struct ProgramResult {
-    enum class Outcome { Programmed, EchoFailed, CodeRefused, Abandoned };
-    Outcome outcome = Outcome::Abandoned;
-    // With EchoFailed: which block, which byte, what was sent and what came back (wire form);
-    // `received` is -1 when that byte never arrived.
-    int block = -1;
-    int byteIndex = -1;
-    int sent = -1;
-    int received = -1;
-    // The block carries a PIN: its bytes are left out of the description.
-    bool carriesPin = false;
-
-    bool ok() const { return outcome == Outcome::Programmed; }
-    QString describeEchoFailure() const;
-};
-
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +61,10 @@ public:
     // status bar's progress text cleared. Blocks are built as their turn comes (a frequency
     // block needs the version reply); a panel's blocks are read beforehand (readProgramming).
     ProgramResult program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus = {});
+
+    // The result being built by the action now running (or the last one), for the journal
+    // when the action ends by an exception.
+    const ProgramResult& current() const { return current_; }
 
     // Every burst sent and received goes to the trace from now on (null: none).
     void setTrace(Trace* trace) { trace_ = trace; }
@@ -105,6 +94,17 @@ private:
     bool compareEcho(ProgramResult& result);
     void dropReceived();
     void throwIfLost();
+    // Ends the action with its final message: the outcome goes to the interaction first (the
+    // journal writes its line), then the message is shown.
+    ProgramResult finish(ProgramResult::Outcome outcome, const QString& message, const QString& detail = {});
+    // Init's steps: the version query, the code for each purpose, the two together.
+    void askVersion(uint8_t purpose);
+    Opening openExchange(uint8_t purpose);
+    void abandon(const QString& message, const QString& detail = {});
+    void sendOperatorPin();
+    void sendManufacturerCode();
+    // The version text made of the reply buffer's first four bytes.
+    QString versionFromReply() const;
 
     Link& link_;
     Clock& clock_;
@@ -117,6 +117,7 @@ private:
     QByteArray manufacturerCode_;
     QString lostReason_;
     Trace* trace_ = nullptr;
+    ProgramResult current_;
     // Bytes of the block now awaited that carry a PIN (bit per byte).
     uint16_t echoSecret_ = 0;
     // The block whose echo is awaited is the action's last (direct callers: always).

@@ -5,7 +5,7 @@
 
 #include "app/journal_window.h"
 #include "app_fixture.h"
-#include "app/factory_fields.h"
+#include "frequency/factory_fields.h"
 #include "journal/journal.h"
 #include "link/messages.h"
 #include "systems/lars1_decimal/lars1_decimal.h"

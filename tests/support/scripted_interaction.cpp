@@ -11,6 +11,8 @@ void ScriptedInteraction::message(const QString& text, const QString& detail)
 PinAnswer ScriptedInteraction::askPin()
 {
     ++pinDialogs;
+    if (whilePinDialogOpen)
+        whilePinDialogOpen();
     if (pins_.empty())
         return {PinAnswer::Kind::Ok, defaultPin_};
     PinAnswer a = pins_.front();

@@ -1,67 +1,72 @@
 #include "app/handlers.h"
 
-#include "app/factory_fields.h"
+#include "app/main_window.h"
+#include "frequency/factory_fields.h"
 #include "systems/system.h"
 
 namespace nx410 {
 
 namespace {
 
-struct WindowHandler {
-    const char* name;
-    Operation operation;
-    int argument = -1;
-};
-
-const WindowHandler kWindowHandlers[] = {
-    {"FormCreate", Operation::Create},
-    {"FormClose", Operation::Close},
-    // Menu "Częstotliwość", "Opcje", "Informacje".
-    {"Wybr1Click", Operation::ShowWorkingFrequency},
-    {"Programowanie1Click", Operation::ShowFactory},
-    {"Opcje2Click", Operation::ShowPorts},
-    {"Informacje1Click", Operation::ShowInformation},
+const NamedHandler kWindowHandlers[] = {
+    {QStringLiteral("FormCreate"), &TForm1::FormCreate},
+    {QStringLiteral("FormClose"), &TForm1::FormClose},
+    // Menu "Częstotliwość", "Opcje", "Informacje", "Dziennik".
+    {QStringLiteral("Wybr1Click"), &TForm1::showWorkingFrequencyPanel},
+    {QStringLiteral("Programowanie1Click"), &TForm1::showFactoryPanel},
+    {QStringLiteral("Opcje2Click"), &TForm1::showPortPanel},
+    {QStringLiteral("Informacje1Click"), &TForm1::showInformation},
     // Working frequency: "Ustaw", "Anuluj".
-    {"Button7Click", Operation::SetWorkingFrequency},
-    {"Button8Click", Operation::CloseWorkingFrequency},
+    {QStringLiteral("Button7Click"), &TForm1::setWorkingFrequency},
+    {QStringLiteral("Button8Click"), &TForm1::closeWorkingFrequencyPanel},
     // Frequencies and operator PIN: range checks on leaving, "Programuj", "Anuluj".
-    {"FaExit", Operation::LeaveFrequencyField, factory_fields::Fa},
-    {"FbExit", Operation::LeaveFrequencyField, factory_fields::Fb},
-    {"FcExit", Operation::LeaveFrequencyField, factory_fields::Fc},
-    {"FdExit", Operation::LeaveFrequencyField, factory_fields::Fd},
-    {"Button25Click", Operation::ProgramFactory},
-    {"Button26Click", Operation::CloseFactory},
+    {QStringLiteral("FaExit"), nullptr, &TForm1::leaveFrequencyField, factory_fields::Fa},
+    {QStringLiteral("FbExit"), nullptr, &TForm1::leaveFrequencyField, factory_fields::Fb},
+    {QStringLiteral("FcExit"), nullptr, &TForm1::leaveFrequencyField, factory_fields::Fc},
+    {QStringLiteral("FdExit"), nullptr, &TForm1::leaveFrequencyField, factory_fields::Fd},
+    {QStringLiteral("Button25Click"), &TForm1::programFrequenciesAndPin},
+    {QStringLiteral("Button26Click"), &TForm1::closeFactoryPanel},
     // Port choice: "Wybierz", "Anuluj".
-    {"Button13Click", Operation::ChoosePort},
-    {"Button14Click", Operation::ClosePorts},
+    {QStringLiteral("Button13Click"), &TForm1::choosePort},
+    {QStringLiteral("Button14Click"), &TForm1::closePortPanel},
 };
 
 std::vector<NamedHandler> buildTable()
 {
-    std::vector<NamedHandler> table;
-    for (const WindowHandler& h : kWindowHandlers)
-        table.push_back({QString::fromUtf8(h.name), h.operation, h.argument});
+    std::vector<NamedHandler> table(std::begin(kWindowHandlers), std::end(kWindowHandlers));
     const auto systems = allSystems();
     for (int i = 0; i < static_cast<int>(systems.size()); ++i) {
         const SystemSpec& sys = *systems[static_cast<std::size_t>(i)];
         // A control without a name in its table has no named handler either.
-        const auto add = [&table, i](const char* name, const char* suffix, Operation operation) {
+        const auto add = [&table, i](const char* name, const char* suffix, void (TForm1::*method)(int)) {
             if (name && *name)
-                table.push_back({QString::fromUtf8(name) + QString::fromUtf8(suffix), operation, i});
+                table.push_back({QString::fromUtf8(name) + QString::fromUtf8(suffix), nullptr, method, i});
         };
-        add(sys.menuHandler, "", Operation::SelectSystem);
-        add(sys.program.name, "Click", Operation::ProgramSystem);
-        add(sys.cancel.name, "Click", Operation::CancelSystem);
-        add(sys.load.name, "Click", Operation::LoadSettingsFile);
-        add(sys.save.name, "Click", Operation::SaveSettingsFile);
-        const QString id = QString::fromUtf8(sys.id);
-        table.push_back({QStringLiteral("Zapis_") + id, Operation::WriteSettings, i});
-        table.push_back({QStringLiteral("Odczyt_") + id, Operation::ReadSettings, i});
+        add(sys.menuHandler, "", &TForm1::selectSystem);
+        add(sys.program.name, "Click", &TForm1::programSystem);
+        add(sys.cancel.name, "Click", &TForm1::cancelSystem);
+        add(sys.load.name, "Click", &TForm1::loadSettingsFile);
+        add(sys.save.name, "Click", &TForm1::saveSettingsFile);
+        add("Zapis_", sys.id, &TForm1::writeSettings);
+        add("Odczyt_", sys.id, &TForm1::readSettings);
     }
     return table;
 }
 
 } // namespace
+
+QString NamedHandler::control() const
+{
+    return name.endsWith(QLatin1String("Click")) ? name.chopped(5) : QString();
+}
+
+void NamedHandler::operator()(TForm1& window) const
+{
+    if (runFor)
+        (window.*runFor)(argument);
+    else if (run)
+        (window.*run)();
+}
 
 const std::vector<NamedHandler>& namedHandlers()
 {

@@ -156,7 +156,7 @@ int main(int argc, char* argv[])
     ui.holdMessages();
     nx410::TForm1 window(link, clock, ui, settings, nx410::dataDirectory(), arguments);
     window.setSerialPorts(ports);
-    window.session().setTrace(trace.get());
+    window.actions().setTrace(trace.get());
     window.exceptionHook().setTrace(trace.get());
     ui.attach(&window);
     window.show();

@@ -1,29 +1,20 @@
 #include "app/main_window.h"
 
-#include "app/factory_fields.h"
 #include "app/field_widgets.h"
 #include "app/guide.h"
 #include "app/journal_window.h"
 #include "app/mask_edit.h"
 #include "app/port_chooser.h"
 #include "app/system_panel.h"
-#include "frequency/actions.h"
-#include "frequency/texts.h"
-#include "link/errors.h"
-#include "link/interaction.h"
-#include "link/link.h"
+#include "frequency/factory_fields.h"
 #include "link/port_mapping.h"
 #include "link/program_settings.h"
-#include "link/user_settings.h"
-#include "systems/series.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -45,10 +35,6 @@ struct RadioSpec {
     QRect place;
 };
 
-struct PanelButton {
-    ButtonSpec button;
-    void (TForm1::*operation)();
-};
 
 struct PanelSpec {
     const char* groupBox;
@@ -57,7 +43,7 @@ struct PanelSpec {
     std::span<const LabelSpec> labels;
     std::span<const RadioSpec> radios;
     int firstId;
-    std::span<const PanelButton> buttons;
+    std::span<const ButtonSpec> buttons;
 };
 
 namespace {
@@ -70,7 +56,6 @@ const QSize kWorkAreaSize(569, 449);
 const QString kInformation = QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora !!!\n\r\r") +
                              QString(15, QLatin1Char(' ')) +
                              QStringLiteral("Wersja 3.31 \n\r\r(Od numeru seryjnego 35XXXX)");
-const QString kCannotSave = QStringLiteral("Nie można zapisać pliku:\n");
 constexpr int kNoCloseMessageMs = 5000;
 
 // ---- the working-frequency panel ----
@@ -80,17 +65,17 @@ const RadioSpec kFrequencyRadios[] = {
     {"RadioButton3", "Częstotliwość C:", QRect(64, 96, 160, 17)},
     {"RadioButton4", "Częstotliwość D:", QRect(64, 126, 160, 17)},
 };
-const PanelButton kFrequencyButtons[] = {
-    {{"Button7", "Ustaw", nullptr, QRect(280, 172, 75, 25), true, true}, &TForm1::setWorkingFrequency},
-    {{"Button8", "Anuluj", nullptr, QRect(376, 172, 75, 25), true}, &TForm1::closeWorkingFrequencyPanel},
+const ButtonSpec kFrequencyButtons[] = {
+    {"Button7", "Ustaw", nullptr, QRect(280, 172, 75, 25), true, true},
+    {"Button8", "Anuluj", nullptr, QRect(376, 172, 75, 25), true},
 };
 const PanelSpec kWorkingFrequencyPanel{"GroupBox4", "Wybór częstotliwości pracy nadajnika NX410",
                                        QRect(48, 40, 473, 213), {}, kFrequencyRadios, 0, kFrequencyButtons};
 
 // ---- the frequency and operator-PIN panel (its fields are in factory_fields) ----
-const PanelButton kFactoryButtons[] = {
-    {{"Button25", "Programuj", nullptr, QRect(280, 346, 75, 25), true, true}, &TForm1::programFrequenciesAndPin},
-    {{"Button26", "Anuluj", nullptr, QRect(376, 346, 75, 25), true}, &TForm1::closeFactoryPanel},
+const ButtonSpec kFactoryButtons[] = {
+    {"Button25", "Programuj", nullptr, QRect(280, 346, 75, 25), true, true},
+    {"Button26", "Anuluj", nullptr, QRect(376, 346, 75, 25), true},
 };
 const PanelSpec kFactoryPanel{"GroupBox8", "Programowanie częstotliwości i hasła operatora (kod PIN)",
                               QRect(48, 40, 473, 393), factory_fields::labels(), {}, 0, kFactoryButtons};
@@ -102,27 +87,29 @@ const RadioSpec kPortRadios[] = {
     {"COM3", "COM3", QRect(248, 44, 80, 17)},
     {"COM4", "COM4", QRect(352, 44, 80, 17)},
 };
-const PanelButton kPortButtons[] = {
-    {{"Button13", "Wybierz", nullptr, QRect(280, 124, 75, 25)}, &TForm1::choosePort},
-    {{"Button14", "Anuluj", nullptr, QRect(376, 124, 75, 25)}, &TForm1::closePortPanel},
+const ButtonSpec kPortButtons[] = {
+    {"Button13", "Wybierz", nullptr, QRect(280, 124, 75, 25)},
+    {"Button14", "Anuluj", nullptr, QRect(376, 124, 75, 25)},
 };
 // The panel grows downward for the device chooser below the buttons.
 const PanelSpec kPortPanel{"GroupBox7", "Wybór numeru portu szeregowego", QRect(48, 40, 473, 305), {}, kPortRadios, 1,
                            kPortButtons};
 
-// ---- the menu, but for the systems' items ----
+// ---- the menu, but for the systems' items (their handlers are in the handler table) ----
 struct MenuItem {
     const char* name;
     const char* text;
-    void (TForm1::*operation)();
 };
 const MenuItem kFrequencyMenu[] = {
-    {"Wybr1", "Wybór częstotliwości", &TForm1::showWorkingFrequencyPanel},
-    {"Programowanie1", "Programowanie częstotliwości", &TForm1::showFactoryPanel},
+    {"Wybr1", "Wybór częstotliwości"},
+    {"Programowanie1", "Programowanie częstotliwości"},
 };
-const MenuItem kOptions{"Opcje2", "Opcje", &TForm1::showPortPanel};
-const MenuItem kInformationItem{"Informacje1", "Informacje", &TForm1::showInformation};
-const MenuItem kJournalItem{"Dziennik1", "Dziennik", &TForm1::showJournal};
+const MenuItem kOptions{"Opcje2", "Opcje"};
+const MenuItem kInformationItem{"Informacje1", "Informacje"};
+// Not one of the documented handlers: connected where it is made.
+const MenuItem kJournalItem{"Dziennik1", "Dziennik"};
+// Shown in the status bar for a while when an operation is refused.
+constexpr int kRefusalMessageMs = 5000;
 
 QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
@@ -147,31 +134,15 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& setti
                const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent),
       link_(link),
-      clock_(clock),
-      ui_(ui),
       settings_(settings),
-      dataDir_(dataDir),
       arguments_(arguments),
       hook_(ui),
-      recorder_(ui, &journal_),
-      session_(link, clock, recorder_, settings),
-      factoryModel_(factory_fields::fields(), &ui)
+      actions_(link, clock, ui, settings, dataDir)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kPlainCaption);
     setFont(windowFont());
-
-    for (const SystemSpec* sys : allSystems()) {
-        systemModels_.push_back(std::make_unique<Panel>(sys->fields, &ui));
-        dialogs_.push_back({QStringLiteral("default"), QString()});
-        panelFiles_.emplace_back();
-        systemPanels_.push_back(nullptr);
-    }
-    factoryModel_.setText(factory_fields::FPIN, settings_.defaultOperatorPin());
-    // Series numbering is the user's own choice, kept in the user's settings file.
-    seriesNumbering_ = QSettings(userSettingsPath(), QSettings::IniFormat)
-                           .value(kSeriesSection + QChar('/') + kSeriesKey, false)
-                           .toBool();
+    systemPanels_.resize(allSystems().size(), nullptr);
 
     buildMenu();
     buildWorkArea();
@@ -194,34 +165,37 @@ bool TForm1::handle(QStringView name)
     const NamedHandler* handler = findHandler(name);
     if (!handler)
         return false;
-    perform(handler->operation, handler->argument);
+    (*handler)(*this);
     return true;
 }
 
-void TForm1::perform(Operation operation, int argument)
+void TForm1::bindControls(QObject* root)
 {
-    switch (operation) {
-    case Operation::Create: FormCreate(); break;
-    case Operation::Close: FormClose(); break;
-    case Operation::SelectSystem: selectSystem(argument); break;
-    case Operation::ProgramSystem: programSystem(argument); break;
-    case Operation::CancelSystem: cancelSystem(argument); break;
-    case Operation::LoadSettingsFile: loadSettingsFile(argument); break;
-    case Operation::SaveSettingsFile: saveSettingsFile(argument); break;
-    case Operation::WriteSettings: writeSettings(argument); break;
-    case Operation::ReadSettings: readSettings(argument); break;
-    case Operation::ShowWorkingFrequency: showWorkingFrequencyPanel(); break;
-    case Operation::SetWorkingFrequency: setWorkingFrequency(); break;
-    case Operation::CloseWorkingFrequency: closeWorkingFrequencyPanel(); break;
-    case Operation::ShowFactory: showFactoryPanel(); break;
-    case Operation::LeaveFrequencyField: leaveFrequencyField(argument); break;
-    case Operation::ProgramFactory: programFrequenciesAndPin(); break;
-    case Operation::CloseFactory: closeFactoryPanel(); break;
-    case Operation::ShowPorts: showPortPanel(); break;
-    case Operation::ChoosePort: choosePort(); break;
-    case Operation::ClosePorts: closePortPanel(); break;
-    case Operation::ShowInformation: showInformation(); break;
+    for (const NamedHandler& h : namedHandlers()) {
+        const QString control = h.control();
+        if (control.isEmpty())
+            continue;
+        const auto run = [this, &h] { h(*this); };
+        if (auto* button = root->findChild<QPushButton*>(control))
+            connect(button, &QPushButton::clicked, this, run);
+        else if (auto* item = root->findChild<QAction*>(control))
+            connect(item, &QAction::triggered, this, run);
     }
+}
+
+bool TForm1::shown(const ActionOutcome& outcome)
+{
+    if (outcome.refused()) {
+        // Not the user's to do now: the status bar says why, over its panels, for a while.
+        statusBar()->showMessage(outcome.message, kRefusalMessageMs);
+        return false;
+    }
+    if (!outcome.file.isEmpty() && outcome.ok())
+        setWindowTitle(captionForFile(outcome.file));
+    // A programming action wrote its journal line: an open journal window shows it at once.
+    if (outcome.program && journalWindow_)
+        journalWindow_->follow();
+    return true;
 }
 
 // ---- start-up and close ----
@@ -231,26 +205,26 @@ void TForm1::FormCreate()
     // First of all, so that every later step fails into it.
     ExceptionHook::install(&hook_);
     guard([this] {
-        if (const auto record = readConfigFile(configPath()))
-            applyConfig(*record);
-        link_.setPortNumber(checkedPort_ >= 1 ? checkedPort_ : 1);
-        link_.open();
-        const QString& factorySwitch = settings_.factorySwitch();
-        if (arguments_.size() > 1 && !factorySwitch.isEmpty() && arguments_[1] == factorySwitch)
+        struct ShowPort {
+            TForm1& form;
+            ~ShowPort() { form.setCheckedPort(form.actions_.checkedPort()); }
+        } showPort{*this};
+        actions_.start(arguments_);
+        if (actions_.factoryAllowed())
             programowanie1_->setEnabled(true);
     });
 }
 
 void TForm1::FormClose()
 {
-    guard([this] { writeConfigFile(configPath(), currentConfig()); });
+    guard([this] { actions_.finish(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // While an action runs the window is not the user's to close, as a disabled window is not;
     // the status bar says why for a while, over its panels, which come back unchanged.
-    if (busy_) {
+    if (isBusy()) {
         event->ignore();
         statusBar()->showMessage(kNoCloseWhileBusy, kNoCloseMessageMs);
         return;
@@ -259,33 +233,9 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QString TForm1::configPath() const { return configFilePath(dataDir_); }
-
-void TForm1::applyConfig(const ConfigRecord& record)
-{
-    // The port buttons as stored; of several checked ones the last wins, of none none is checked.
-    setCheckedPort(checkedPort(record.ports));
-    static constexpr int kFrequencyFields[4] = {factory_fields::Fa, factory_fields::Fb, factory_fields::Fc,
-                                                factory_fields::Fd};
-    for (int i = 0; i < 4; ++i)
-        factoryModel_.setText(kFrequencyFields[i], record.frequencies[i]);
-    if (!record.operatorPin.isEmpty())
-        factoryModel_.setText(factory_fields::FPIN, record.operatorPin);
-}
-
-ConfigRecord TForm1::currentConfig() const
-{
-    ConfigRecord record;
-    for (int port = 1; port <= 4; ++port)
-        record.ports[static_cast<std::size_t>(port - 1)] = checkedPort_ == port;
-    for (int i = 0; i < 4; ++i)
-        record.frequencies[static_cast<std::size_t>(i)] = factoryModel_.plainText(factory_fields::Fa + i);
-    return record;
-}
-
 void TForm1::setCheckedPort(int port)
 {
-    checkedPort_ = port;
+    actions_.setCheckedPort(port);
     if (portButtons_)
         checkOnly(*portButtons_, port);
 }
@@ -297,10 +247,9 @@ void TForm1::buildMenu()
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
     setMenuBar(bar);
-    const auto addItem = [this](auto* where, const MenuItem& row) {
+    const auto addItem = [](auto* where, const MenuItem& row) {
         QAction* item = where->addAction(utf8(row.text));
         item->setObjectName(utf8(row.name));
-        connect(item, &QAction::triggered, this, row.operation);
         return item;
     };
 
@@ -310,7 +259,9 @@ void TForm1::buildMenu()
     for (int i = 0; i < static_cast<int>(specs.size()); ++i) {
         QAction* item = systems->addAction(menuItemText(*specs[static_cast<std::size_t>(i)]));
         item->setObjectName(menuItemName(*specs[static_cast<std::size_t>(i)], i));
-        connect(item, &QAction::triggered, this, [this, i] { selectSystem(i); });
+        // A system without a handler name in its table is chosen all the same.
+        if (!specs[static_cast<std::size_t>(i)]->menuHandler)
+            connect(item, &QAction::triggered, this, [this, i] { selectSystem(i); });
     }
 
     QMenu* frequency = bar->addMenu(QStringLiteral("Częstotliwość"));
@@ -322,7 +273,8 @@ void TForm1::buildMenu()
 
     addItem(bar, kOptions);
     addItem(bar, kInformationItem);
-    addItem(bar, kJournalItem);
+    connect(addItem(bar, kJournalItem), &QAction::triggered, this, &TForm1::showJournal);
+    bindControls(bar);
 }
 
 void TForm1::buildWorkArea()
@@ -360,8 +312,9 @@ QGroupBox* TForm1::buildPanel(const PanelSpec& def)
             group->addButton(radio, id++);
         }
     }
-    for (const PanelButton& row : def.buttons)
-        connect(buildButton(box, row.button), &QPushButton::clicked, this, row.operation);
+    for (const ButtonSpec& row : def.buttons)
+        buildButton(box, row);
+    bindControls(box);
     return box;
 }
 
@@ -378,10 +331,7 @@ SystemPanel* TForm1::systemPanel(int system)
     if (panel)
         return panel;
     panel = new SystemPanel(*allSystems()[static_cast<std::size_t>(system)], systemModel(system), hook_, panel1_);
-    connect(panel->programButton(), &QPushButton::clicked, this, [this, system] { programSystem(system); });
-    connect(panel->cancelButton(), &QPushButton::clicked, this, [this, system] { cancelSystem(system); });
-    connect(panel->loadButton(), &QPushButton::clicked, this, [this, system] { loadSettingsFile(system); });
-    connect(panel->saveButton(), &QPushButton::clicked, this, [this, system] { saveSettingsFile(system); });
+    bindControls(panel);
     finishPanel(panel);
     return panel;
 }
@@ -406,7 +356,7 @@ QGroupBox* TForm1::factoryPanel()
     if (groupBox8_)
         return groupBox8_;
     groupBox8_ = buildPanel(kFactoryPanel);
-    buildFieldWidgets(groupBox8_, factoryModel_, &hook_);
+    buildFieldWidgets(groupBox8_, factoryModel(), &hook_);
     finishPanel(groupBox8_);
     return groupBox8_;
 }
@@ -417,12 +367,12 @@ QGroupBox* TForm1::portPanel()
         return groupBox7_;
     groupBox7_ = buildPanel(kPortPanel);
     portButtons_ = groupBox7_->findChild<QButtonGroup*>();
-    checkOnly(*portButtons_, checkedPort_);
+    checkOnly(*portButtons_, actions_.checkedPort());
     connect(portButtons_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
-            checkedPort_ = id;
-        else if (checkedPort_ == id)
-            checkedPort_ = 0;
+            actions_.setCheckedPort(id);
+        else if (actions_.checkedPort() == id)
+            actions_.setCheckedPort(0);
         if (on)
             showPortDevice();
     });
@@ -447,9 +397,9 @@ QGroupBox* TForm1::portPanel()
     seriesBox_ = new QCheckBox(kSeriesCaption, groupBox7_);
     seriesBox_->setObjectName(QStringLiteral("SeriesNumbering"));
     seriesBox_->setGeometry(40, 92, 400, 17);
-    seriesBox_->setChecked(seriesNumbering_);
+    seriesBox_->setChecked(actions_.seriesNumbering());
     connect(seriesBox_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != seriesNumbering_)
+        if (on != actions_.seriesNumbering())
             guard([this, on] { setSeriesNumbering(on); });
     });
     finishPanel(groupBox7_);
@@ -467,7 +417,7 @@ void TForm1::showPortDevice()
 {
     if (!portChooser_)
         return;
-    const int port = checkedPort_ >= 1 ? checkedPort_ : 1;
+    const int port = actions_.checkedPort() >= 1 ? actions_.checkedPort() : 1;
     const PortMapping mapping = portMapping(settings_, port);
     portChooserLabel_->setText(QStringLiteral("Urządzenie portu COM%1:").arg(port));
     portChooser_->setDevice(mapping.device);
@@ -553,86 +503,34 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 
 // ---- systems ----
 
-int TForm1::systemIndex(const char* id)
-{
-    const auto specs = allSystems();
-    for (int i = 0; i < static_cast<int>(specs.size()); ++i)
-        if (qstrcmp(specs[static_cast<std::size_t>(i)]->id, id) == 0)
-            return i;
-    return -1;
-}
+int TForm1::systemIndex(const char* id) { return InstallerActions::systemIndex(QString::fromUtf8(id)); }
 
 void TForm1::selectSystem(int system)
 {
     guard([this, system] {
         setWindowTitle(kPlainCaption);
-        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
-        DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
-        dialogs.open = QDir(dataDir_).filePath(QStringLiteral("default.") + utf8(sys.id));
         // A default file that cannot be read ends the choice here: the panel is not shown.
-        if (QFileInfo::exists(dialogs.open))
-            loadRecord(system, dialogs.open);
-        showOnly(systemPanel(system));
+        if (shown(actions_.chooseSystem(system)))
+            showOnly(systemPanel(system));
     });
 }
 
 void TForm1::programSystem(int system)
 {
     guard([this, system] {
-        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
-        Panel& model = systemModel(system);
-        // Every block is read before the exchange: a field that cannot be read is named, and
-        // nothing is sent.
-        const auto steps = readProgramming(sys, model, session_.ui());
-        if (!steps)
-            return;
-        const ProgramResult result =
-            journaled(systemContext(sys, model, panelFile(system)), *steps, kPurposeParameters);
-        if (result.ok() && seriesNumbering_)
-            advanceSeries(system);
+        const ActionOutcome outcome = actions_.programSystem(system);
+        // At the top of the range the number stays, and the status bar says why.
+        if (shown(outcome) && outcome.series && outcome.series->outcome == NextNumber::Outcome::AtTop)
+            setStatusText(StatusPanel::Progress, seriesAtTopStatus(outcome.seriesBefore));
     });
-}
-
-ProgramResult TForm1::journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
-                                const QString& betweenStatus)
-{
-    const ProgramResult result =
-        recorder_.run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
-            return session_.program(purpose, s, betweenStatus);
-        });
-    // An open journal window shows the new line at once.
-    if (journalWindow_)
-        journalWindow_->follow();
-    return result;
-}
-
-void TForm1::advanceSeries(int system)
-{
-    const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
-    Panel& model = systemModel(system);
-    const QString before = model.shownText(transmitterNumberField(sys));
-    // The next transmitter of the series gets the next number; at the top of the range the
-    // number stays, and the status bar says why.
-    if (advanceTransmitterNumber(sys, model).outcome == NextNumber::Outcome::AtTop)
-        setStatusText(StatusPanel::Progress, seriesAtTopStatus(before));
 }
 
 void TForm1::setSeriesNumbering(bool on)
 {
-    seriesNumbering_ = on;
+    if (!shown(actions_.storeSeriesNumbering(on)))
+        on = actions_.seriesNumbering();
     if (seriesBox_ && seriesBox_->isChecked() != on)
         seriesBox_->setChecked(on);
-    try {
-        setUserSetting(userSettingsPath(), kSeriesSection, kSeriesKey, on ? QStringLiteral("1") : QStringLiteral("0"));
-    } catch (const FileError& e) {
-        // The choice holds for this run all the same.
-        ui_.message(kCannotSave + userSettingsPath(), e.text());
-    }
-}
-
-QString seriesAtTopStatus(const QString& number)
-{
-    return QStringLiteral("Numer nadajnika %1 to koniec zakresu - nie zwiększono.").arg(number);
 }
 
 void TForm1::cancelSystem(int system)
@@ -643,60 +541,22 @@ void TForm1::cancelSystem(int system)
 
 void TForm1::loadSettingsFile(int system)
 {
-    guard([this, system] {
-        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
-        DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
-        const auto chosen = ui_.chooseOpenFile({utf8(sys.filter), utf8(sys.id), dataDir_, dialogs.open});
-        if (!chosen)
-            return;
-        dialogs.open = *chosen;
-        loadRecord(system, *chosen);
-    });
+    guard([this, system] { shown(actions_.loadChosen(system)); });
 }
 
 void TForm1::saveSettingsFile(int system)
 {
-    guard([this, system] {
-        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
-        DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
-        const auto chosen = ui_.chooseSaveFile({utf8(sys.filter), utf8(sys.id), dataDir_, dialogs.save});
-        if (!chosen)
-            return;
-        dialogs.save = *chosen;
-        writeSettings(system);
-    });
+    guard([this, system] { shown(actions_.saveChosen(system)); });
 }
 
 void TForm1::writeSettings(int system)
 {
-    guard([this, system] {
-        const SystemSpec& sys = *allSystems()[static_cast<std::size_t>(system)];
-        const QString path = dialogs_.at(static_cast<std::size_t>(system)).save;
-        try {
-            writeRecordFile(path, encodeRecord(sys.record, systemModel(system)));
-        } catch (const FileError& e) {
-            // The caption goes on naming whatever it named: this file was not saved.
-            ui_.message(kCannotSave + path, e.text());
-            return;
-        }
-        panelFiles_.at(static_cast<std::size_t>(system)) = path;
-        setWindowTitle(captionForFile(path));
-    });
+    guard([this, system] { shown(actions_.saveNamed(system)); });
 }
 
 void TForm1::readSettings(int system)
 {
-    guard([this, system] { loadRecord(system, dialogs_.at(static_cast<std::size_t>(system)).open); });
-}
-
-void TForm1::loadRecord(int system, const QString& path)
-{
-    const RecordLayout& layout = allSystems()[static_cast<std::size_t>(system)]->record;
-    // The whole record is read before the first field is set: a file that fails changes nothing.
-    const QByteArray record = readRecordFile(path, layout.size);
-    applyRecord(layout, record, systemModel(system));
-    panelFiles_.at(static_cast<std::size_t>(system)) = path;
-    setWindowTitle(captionForFile(path));
+    guard([this, system] { shown(actions_.loadNamed(system)); });
 }
 
 // ---- the other menu items and panels ----
@@ -709,14 +569,11 @@ void TForm1::showWorkingFrequencyPanel()
 
 void TForm1::setWorkingFrequency()
 {
-    guard([this] {
-        const int checked = std::clamp(workingFrequency_, 0, 3);
-        journaled(frequencyContext(),
-                  {frequency::SetCzest(session_, frequency::kFrequencySlots[static_cast<std::size_t>(checked)])},
-                  kPurposeParameters);
-    });
+    bool ran = true;
+    guard([this, &ran] { ran = shown(actions_.selectWorkingFrequency(workingFrequency_)); });
     // Whatever came of it, the panel closes as if "Anuluj" had been pressed.
-    closeWorkingFrequencyPanel();
+    if (ran)
+        closeWorkingFrequencyPanel();
 }
 
 void TForm1::closeWorkingFrequencyPanel() { workingFrequencyPanel()->hide(); }
@@ -725,20 +582,15 @@ void TForm1::showFactoryPanel() { showOnly(factoryPanel()); }
 
 void TForm1::leaveFrequencyField(int field)
 {
-    guard([this, field] { factoryModel_.leave(field); });
+    guard([this, field] { actions_.leaveFrequencyField(field); });
 }
 
 void TForm1::programFrequenciesAndPin()
 {
-    guard([this] {
-        frequency::FactoryValues values;
-        values.newPin = factoryModel_.plainText(factory_fields::FPIN);
-        for (int i = 0; i < 4; ++i)
-            values.frequencies[static_cast<std::size_t>(i)] = factoryModel_.plainText(factory_fields::Fa + i);
-        journaled(factoryContext(), frequency::factorySequence(session_, values), kPurposeFactory,
-                  frequency::kVerifyingStatus);
-    });
-    closeFactoryPanel();
+    bool ran = true;
+    guard([this, &ran] { ran = shown(actions_.programFactory()); });
+    if (ran)
+        closeFactoryPanel();
 }
 
 void TForm1::closeFactoryPanel() { factoryPanel()->hide(); }
@@ -756,49 +608,31 @@ void TForm1::showPortPanel()
 void TForm1::choosePort()
 {
     guard([this] {
-        storeChosenDevice();
-        link_.close();
-        if (checkedPort_ >= 1)
-            link_.setPortNumber(checkedPort_);
-        link_.open();
+        const int port = actions_.checkedPort();
+        if (!shown(actions_.choosePort(portChooser_ ? portChooser_->device() : QString())))
+            return;
+        // What the port now means, as stored.
+        if (port >= 1 && groupBox7_)
+            if (auto* label = groupBox7_->findChild<QLabel*>(QStringLiteral("COM%1Device").arg(port))) {
+                label->setText(settings_.deviceForPort(port));
+                label->setToolTip(label->text());
+            }
         portPanel()->hide();
     });
-}
-
-void TForm1::storeChosenDevice()
-{
-    if (!portChooser_ || checkedPort_ < 1)
-        return;
-    const PortMapping mapping = portMapping(settings_, checkedPort_);
-    const QString device = portChooser_->device();
-    // Left as it was (or decided by the environment): nothing to store.
-    if (mapping.locked() || device.isEmpty() || device == mapping.device)
-        return;
-    try {
-        storePortDevice(settings_, checkedPort_, device);
-    } catch (const FileError& e) {
-        // The choice holds for this run all the same; the user learns it will not survive.
-        settings_.setPortDevice(checkedPort_, device);
-        ui_.message(kCannotSave + userSettingsPath(), e.text());
-    }
-    if (auto* label = groupBox7_->findChild<QLabel*>(QStringLiteral("COM%1Device").arg(checkedPort_))) {
-        label->setText(device);
-        label->setToolTip(device);
-    }
 }
 
 void TForm1::closePortPanel() { portPanel()->hide(); }
 
 void TForm1::showInformation()
 {
-    guard([this] { ui_.message(kInformation, informationDetails()); });
+    guard([this] { actions_.ui().message(kInformation, informationDetails()); });
 }
 
 void TForm1::showJournal()
 {
     guard([this] {
         if (!journalWindow_) {
-            journalWindow_ = new JournalWindow(journal_, ui_, this);
+            journalWindow_ = new JournalWindow(actions_.journal(), actions_.ui(), this);
             connect(journalWindow_, &JournalWindow::loadRequested, this, &TForm1::restoreRecord);
         } else {
             journalWindow_->reload();
@@ -811,18 +645,12 @@ void TForm1::showJournal()
 
 void TForm1::restoreRecord(const QString& system, const QByteArray& record)
 {
-    const int index = systemIndex(system.toUtf8().constData());
-    if (index < 0)
-        return;
-    guard([this, index, &record] {
-        const RecordLayout& layout = allSystems()[static_cast<std::size_t>(index)]->record;
-        if (record.size() < layout.size)
+    guard([this, &system, &record] {
+        const ActionOutcome outcome = actions_.restore(system, record);
+        if (!shown(outcome) || !outcome.ok())
             return;
         setWindowTitle(kPlainCaption);
-        applyRecord(layout, record, systemModel(index));
-        // The values came from the journal, not from a file of this panel.
-        panelFiles_.at(static_cast<std::size_t>(index)).clear();
-        showOnly(systemPanel(index));
+        showOnly(systemPanel(InstallerActions::systemIndex(system)));
     });
 }
 

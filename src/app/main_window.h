@@ -1,19 +1,18 @@
 #pragma once
 // The main window: menu, work area with its eight panels (five systems, working frequency,
-// frequency and operator-PIN programming, port choice), status bar. It owns the models of the
-// panels and the session for the whole run; every operation runs inside the exception hook.
-// Menu items and buttons are connected straight to the operations below; the names the
-// installers' documentation gives the handlers are in one table (app/handlers.h), and
-// handle() runs a handler by its name. A panel's widgets are made when it is first shown.
+// frequency and operator-PIN programming, port choice), status bar. It binds to the installer's
+// actions (actions/actions.h), which own the models of the panels, the session and the journal
+// for the whole run; every operation runs inside the exception hook. The names the installers'
+// documentation gives the handlers are in one table (app/handlers.h), which also connects the
+// menu items and buttons; handle() runs a handler by its name. A panel's widgets are made when
+// it is first shown.
 
-#include "config/config_file.h"
+#include "actions/actions.h"
 #include "app/exception_hook.h"
 #include "app/handlers.h"
 #include "journal/journal.h"
-#include "journal/recorder.h"
 #include "link/interaction.h"
 #include "link/serial_ports.h"
-#include "link/session.h"
 #include "systems/panel.h"
 
 #include <QMainWindow>
@@ -38,6 +37,7 @@ class JournalWindow;
 class Link;
 class PortChooser;
 class ProgramSettings;
+class Session;
 class SystemPanel;
 struct PanelSpec;
 
@@ -57,8 +57,8 @@ public:
 
     // Runs the handler of that name (see app/handlers.h); false when there is none.
     bool handle(QStringView name);
-    // Runs an operation; `argument` is the system's index or the factory field it needs.
-    void perform(Operation operation, int argument = -1);
+    // The installer's actions the window binds to.
+    InstallerActions& actions() { return actions_; }
 
     // Creation and close handlers.
     void FormCreate();
@@ -96,21 +96,21 @@ public:
     void restoreRecord(const QString& system, const QByteArray& record);
     JournalWindow* journalWindow() const { return journalWindow_; }
     // The journal the actions are written to (the user's data folder unless set).
-    const Journal& journal() const { return journal_; }
-    void setJournalPath(const QString& path) { journal_ = Journal(path); }
+    const Journal& journal() const { return actions_.journal(); }
+    void setJournalPath(const QString& path) { actions_.setJournalPath(path); }
     // Series numbering ("Opcje"): after a verified success on a system panel the transmitter
     // number advances by one. Kept in the user's settings file.
-    bool seriesNumbering() const { return seriesNumbering_; }
+    bool seriesNumbering() const { return actions_.seriesNumbering(); }
     void setSeriesNumbering(bool on);
     // The settings file last loaded or saved in a system's panel (empty when none).
-    const QString& panelFile(int system) const { return panelFiles_.at(static_cast<std::size_t>(system)); }
+    const QString& panelFile(int system) const { return actions_.panelFile(system); }
 
     // For the interaction and the tests.
     static int systemIndex(const char* id);
-    Session& session() { return session_; }
+    Session& session() { return actions_.session(); }
     ExceptionHook& exceptionHook() { return hook_; }
-    Panel& systemModel(int system) { return *systemModels_[system]; }
-    Panel& factoryModel() { return factoryModel_; }
+    Panel& systemModel(int system) { return actions_.systemModel(system); }
+    Panel& factoryModel() { return actions_.factoryModel(); }
     // The panels, made now if they have not been shown yet.
     SystemPanel* systemPanel(int system);
     QGroupBox* workingFrequencyPanel();
@@ -122,17 +122,17 @@ public:
     // The panels whose widgets exist.
     std::vector<QWidget*> builtPanels() const;
 
-    const QString& dataDirectory() const { return dataDir_; }
-    QString configPath() const;
+    const QString& dataDirectory() const { return actions_.dataDirectory(); }
+    QString configPath() const { return actions_.configPath(); }
     // The names the save and open dialogs of a system hold.
-    const QString& saveDialogFile(int system) const { return dialogs_[system].save; }
-    const QString& openDialogFile(int system) const { return dialogs_[system].open; }
+    const QString& saveDialogFile(int system) const { return actions_.saveDialogFile(system); }
+    const QString& openDialogFile(int system) const { return actions_.openDialogFile(system); }
     // The status bar's panels.
     QString statusText(StatusPanel panel) const;
     void setStatusText(StatusPanel panel, const QString& text);
     // Everything but dialogs refuses input while an action runs.
     void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return busy_ || actions_.busy(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -141,12 +141,6 @@ protected:
 private:
     // The chooser shows the checked port's device, read-only when the environment decides it.
     void showPortDevice();
-    // "Wybierz": a device chosen for the checked port goes to the user's settings file.
-    void storeChosenDevice();
-    struct DialogNames {
-        QString save;
-        QString open;
-    };
 
     void buildWorkArea();
     void buildMenu();
@@ -154,49 +148,33 @@ private:
     // Makes a panel from its table (group box, labels, radio buttons, buttons), hidden.
     QGroupBox* buildPanel(const PanelSpec& def);
     void finishPanel(QWidget* panel);
+    // Connects every menu item and button under `root` to its handler in the table.
+    void bindControls(QObject* root);
     // Hides every panel but `panel`, then shows it.
     void showOnly(QWidget* panel);
     void guard(const std::function<void()>& handler) { hook_.guard(handler); }
-    void applyConfig(const ConfigRecord& record);
-    ConfigRecord currentConfig() const;
     void setCheckedPort(int port);
-    // Loads a settings file into the system's panel; raises FileError before changing anything.
-    void loadRecord(int system, const QString& path);
-    // Runs one programming action through the journal (see JournalRecorder::run).
-    ProgramResult journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
-                            const QString& betweenStatus = {});
-    void advanceSeries(int system);
+    // What an operation's outcome shows: the caption for a file it named, the reason of a
+    // refusal in the status bar. False when the operation did not run.
+    bool shown(const ActionOutcome& outcome);
 
     Link& link_;
-    Clock& clock_;
-    Interaction& ui_;
     ProgramSettings& settings_;
-    QString dataDir_;
     QStringList arguments_;
     ExceptionHook hook_;
-    // The session talks to the user through the recorder, which writes each action's journal
-    // line just before the action's final message.
-    Journal journal_;
-    JournalRecorder recorder_;
-    Session session_;
-    std::vector<std::unique_ptr<Panel>> systemModels_;
-    Panel factoryModel_;
-    std::vector<DialogNames> dialogs_;
-    std::vector<QString> panelFiles_;
-    bool seriesNumbering_ = false;
+    InstallerActions actions_;
+    std::vector<SystemPanel*> systemPanels_;
     bool busy_ = false;
-    // The port radio button checked (1-4, 0 none) and the working frequency chosen (0-3):
-    // kept here, as they outlive the panels' widgets until those are made.
-    int checkedPort_ = 1;
     SystemSerialPorts systemPorts_;
     const SerialPortSource* ports_ = &systemPorts_;
     PortChooser* portChooser_ = nullptr;
     QLabel* portChooserLabel_ = nullptr;
+    // The working frequency chosen (0-3): kept here, as it outlives the panel's widgets until
+    // those are made.
     int workingFrequency_ = 0;
 
     QFrame* panel1_ = nullptr;
     std::array<QLabel*, kStatusPanelCount> statusPanels_{};
-    std::vector<SystemPanel*> systemPanels_;
     QGroupBox* groupBox4_ = nullptr;
     QGroupBox* groupBox7_ = nullptr;
     QGroupBox* groupBox8_ = nullptr;
@@ -206,11 +184,6 @@ private:
     JournalWindow* journalWindow_ = nullptr;
 };
 
-// The status bar's word when series numbering cannot advance the number any further.
-QString seriesAtTopStatus(const QString& number);
-// Where series numbering is kept in the user's settings file.
-inline const QString kSeriesSection = QStringLiteral("options");
-inline const QString kSeriesKey = QStringLiteral("series_numbering");
 inline const QString kSeriesCaption = QStringLiteral("Po udanym programowaniu zwiększ numer nadajnika");
 
 } // namespace nx410

@@ -1,12 +1,14 @@
 #include "ctl/commands.h"
 
+#include "actions/actions.h"
+#include "frequency/factory_fields.h"
+
 #include "ctl/files.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
 #include "frequency/range_check.h"
 #include "journal/journal.h"
-#include "journal/recorder.h"
 #include "journal/sheet.h"
 #include "link/clock.h"
 #include "link/errors.h"
@@ -17,7 +19,6 @@
 #include "link/program_settings.h"
 #include "link/serial_link.h"
 #include "link/serial_ports.h"
-#include "link/session.h"
 #include "link/trace.h"
 #include "systems/panel.h"
 #include "systems/series.h"
@@ -31,6 +32,9 @@
 namespace nx410::ctl {
 
 namespace {
+
+// What the factory command says when no new PIN came.
+const QString kNewPinMissing = QStringLiteral("Nie podano nowego kodu PIN (cztery litery lub cyfry).");
 
 QString hexLine(const Block& block)
 {
@@ -54,7 +58,8 @@ class Commands {
 public:
     explicit Commands(Context& context)
         : out_(context.out), err_(context.err), ui_(context.ui), settings_(context.settings), clock_(context.clock),
-          link_(context.link), journal_(context.journal), ports_(context.ports), userSettings_(context.userSettings)
+          link_(context.link), journal_(context.journal), ports_(context.ports), userSettings_(context.userSettings),
+          actionSettings_(context.settings)
     {
     }
 
@@ -72,6 +77,8 @@ public:
             return program(args.at(0), o);
         if (command == QLatin1String("select-frequency"))
             return selectFrequency(args.at(0), o);
+        if (command == QLatin1String("factory"))
+            return factory(o);
         if (command == QLatin1String("frequency-block"))
             return frequencyBlock(args.at(0), o);
         if (command == QLatin1String("ports"))
@@ -171,11 +178,12 @@ private:
         return kOk;
     }
 
-    // Runs one programming action on the link and records it in the journal. When the port
-    // cannot be opened, the window's message goes to standard output as the flow shows it, and
-    // one line on standard error says which device, why, and what to do about it.
-    using StepsFor = std::function<std::vector<BlockStep>(Session&)>;
-    ProgramResult runAction(const Invocation& o, const JournalContext& journalContext, const StepsFor& stepsFor)
+    // Runs one programming action on the link, through the installer's actions as the window
+    // runs it, and records it in the journal. When the port cannot be opened, the window's
+    // message goes to standard output as the flow shows it, and one line on standard error says
+    // which device, why, and what to do about it.
+    using Action = std::function<ActionOutcome(InstallerActions&)>;
+    ActionOutcome runAction(const Invocation& o, const Action& action)
     {
         if (!link_)
             throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
@@ -191,22 +199,28 @@ private:
             // The device, the system's reason and the group hint, on one line.
             openFailure = e.detail().split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
         }
-        JournalRecorder recorder(ui_, journal_);
-        Session session(*link_, clock_, recorder, settings_);
-        session.setTrace(trace.get());
         struct CloseAtEnd {
             Link& link;
             ~CloseAtEnd() { link.close(); }
         } closeAtEnd{*link_};
-        const ProgramResult result =
-            recorder.run(journalContext, stepsFor(session), [&](const std::vector<BlockStep>& steps) {
-                return session.program(kPurposeParameters, steps);
-            });
+        InstallerActions& installer = actions();
+        installer.setJournal(journal_);
+        installer.setTrace(trace.get());
+        const ActionOutcome outcome = action(installer);
+        installer.setTrace(nullptr);
         if (!openFailure.isEmpty()) {
             err_ << openFailure << '\n';
             err_.flush();
         }
-        return result;
+        return outcome;
+    }
+
+    // The installer's actions on this command's link (made once, when a command needs them).
+    InstallerActions& actions()
+    {
+        if (!actions_)
+            actions_ = std::make_unique<InstallerActions>(*link_, clock_, ui_, actionSettings_, QString());
+        return *actions_;
     }
 
     int program(const QString& path, const Invocation& o)
@@ -214,27 +228,31 @@ private:
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
+        if (!link_)
+            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+        const int system = InstallerActions::systemIndex(QLatin1String(sys->id));
         // A series file is locked from reading its number to saving the next one.
         std::unique_ptr<SeriesFile> series;
         if (o.next) {
             requireWritable(path);
             series = std::make_unique<SeriesFile>(path);
         }
-        const auto panel = load(*sys, path, false);
-        // Every block is read before the port is opened: a field that cannot be read is named
-        // and nothing is sent.
-        const auto steps = readProgramming(*sys, *panel, ui_);
-        if (!steps)
-            return kFailed;
-        const ProgramResult result = runAction(o, systemContext(*sys, *panel, path), [&](Session&) { return *steps; });
-        if (result.ok() && series) {
-            const SeriesFile::Advance next = series->advance(*sys, *panel);
+        // Loaded as the window's reader loads: the change rules run, their messages with the
+        // action's.
+        const QByteArray record = readRecord(*sys, path);
+        ui_.setRuleMessages(false);
+        actions().loadRecord(system, record, path);
+        // The file's number moves under its lock, below, not the panel's alone.
+        actions().setSeriesNumbering(false);
+        const ActionOutcome outcome = runAction(o, [system](InstallerActions& a) { return a.programSystem(system); });
+        if (outcome.ok() && series) {
+            const SeriesFile::Advance next = series->advance(*sys, actions().systemModel(system));
             if (!next.reason.isEmpty())
                 err_ << next.reason << '\n';
             if (next.failed())
                 return kNotAdvanced;
         }
-        return result.ok() ? kOk : kFailed;
+        return outcome.ok() ? kOk : kFailed;
     }
 
     int selectFrequency(const QString& slotText, const Invocation& o)
@@ -244,10 +262,47 @@ private:
             err_ << "the frequency is one of A, B, C, D\n";
             return kUsage;
         }
-        const ProgramResult result = runAction(o, frequencyContext(), [&](Session& session) {
-            return std::vector<BlockStep>{frequency::SetCzest(session, *slot)};
-        });
-        return result.ok() ? kOk : kFailed;
+        if (!link_)
+            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+        const int index = static_cast<int>(frequency::slotIndex(*slot));
+        const ActionOutcome outcome =
+            runAction(o, [index](InstallerActions& a) { return a.selectWorkingFrequency(index); });
+        return outcome.ok() ? kOk : kFailed;
+    }
+
+    // The factory programming of a production line: frequencies A-D and a new operator PIN,
+    // with the manufacturer code. Allowed only as the window allows its factory panel: the
+    // factory switch given must be the program's own.
+    int factory(const Invocation& o)
+    {
+        if (!link_)
+            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+        actions().acceptFactorySwitch(o.factorySwitch);
+        if (!actions().factoryAllowed()) {
+            err_ << kFactoryNotAllowed << '\n';
+            return kUsage;
+        }
+        // The factory panel would never send a frequency outside its range: neither do we.
+        for (const QString& text : o.operands) {
+            try {
+                if (const auto violation = frequency::checkFrequencyRange(text)) {
+                    err_ << text << ": " << violation->message << '\n';
+                    return kUsage;
+                }
+            } catch (const InvalidNumber& e) {
+                err_ << text << ": " << e.text() << '\n';
+                return kUsage;
+            }
+        }
+        // The new PIN is read as the operator PIN is: a line of standard input, never shown.
+        const auto newPin = ui_.readNewPin();
+        if (!newPin) {
+            err_ << kNewPinMissing << '\n';
+            return kUsage;
+        }
+        actions().setFactoryValues(o.operands, *newPin);
+        const ActionOutcome outcome = runAction(o, [](InstallerActions& a) { return a.programFactory(); });
+        return outcome.ok() ? kOk : kFailed;
     }
 
     // The mapping first (what each COM name opens now), then the devices present.
@@ -342,6 +397,9 @@ private:
     const Journal* journal_;
     const SerialPortSource* ports_;
     QString userSettings_;
+    // The actions' own copy: nx410ctl's programming stores nothing in the program's settings.
+    ProgramSettings actionSettings_;
+    std::unique_ptr<InstallerActions> actions_;
 };
 
 } // namespace

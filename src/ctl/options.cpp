@@ -17,7 +17,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("nx410ctl");
 
-enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Map };
+enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Map, Switch };
 
 struct OptionSpec {
     Opt id;
@@ -38,6 +38,7 @@ const OptionSpec kOptions[] = {
     {Opt::Next, "next", nullptr,
      "po potwierdzonym zaprogramowaniu zwiększa o jeden numer nadajnika w PLIKU (PLIK jest zapisywany)", false},
     {Opt::Map, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika", false},
+    {Opt::Switch, "switch", "PRZEŁĄCZNIK", "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie", false},
 };
 
 QString optionLabel(const OptionSpec& o)
@@ -128,6 +129,20 @@ const std::vector<CommandSpec>& commands()
              {Opt::Port},
              QStringLiteral("przełącza częstotliwość pracy nadajnika"),
              QStringLiteral("Przełącza nadajnik na porcie PORT na zapamiętaną częstotliwość SLOT.\n") + pinNote + portNote},
+            {QStringLiteral("factory"),
+             {{QStringLiteral("A"), QStringLiteral("częstotliwość A w MHz, jak w oknie (158.9625); od 148 do 175 MHz")},
+              {QStringLiteral("B"), QStringLiteral("częstotliwość B")},
+              {QStringLiteral("C"), QStringLiteral("częstotliwość C")},
+              {QStringLiteral("D"), QStringLiteral("częstotliwość D")}},
+             {Opt::Port, Opt::Trace, Opt::Switch, Opt::Speedup},
+             {Opt::Port, Opt::Switch},
+             QStringLiteral("zaprogramuj fabrycznie cztery częstotliwości i nowy kod PIN"),
+             QStringLiteral("Programuje nadajnik na porcie PORT tak jak okno \"Programowanie częstotliwości\":\n"
+                            "częstotliwości A-D i nowy kod PIN operatora, z kodem producenta. Dozwolone tylko z\n"
+                            "przełącznikiem fabrycznym zgodnym z ustawieniami programu. Nowy kod PIN (cztery litery\n"
+                            "lub cyfry) jest czytany z pierwszego wiersza standardowego wejścia; na terminalu program\n"
+                            "o niego pyta i go nie pokazuje.") +
+                 portNote},
             {QStringLiteral("frequency-block"),
              {{QStringLiteral("TEKST"), QStringLiteral("częstotliwość w MHz tak jak w panelu producenta (158.9625); "
                                                        "od 148 do 175 MHz")}},
@@ -289,6 +304,9 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         case Opt::Map:
             invocation.mapPort = value;
             break;
+        case Opt::Switch:
+            invocation.factorySwitch = value;
+            break;
         case Opt::Speedup: {
             // The link's own rule: a finite factor in its range, never nan, inf or a crawl.
             const auto factor = parseSpeedup(value);
@@ -325,7 +343,8 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
 
 bool Invocation::usesLink() const
 {
-    return command == QLatin1String("program") || command == QLatin1String("select-frequency");
+    return command == QLatin1String("program") || command == QLatin1String("select-frequency") ||
+           command == QLatin1String("factory");
 }
 
 bool Invocation::draws() const

@@ -26,6 +26,7 @@ struct Invocation {
     double speedup = 1.0; // the link's clock runs this many times faster (tests only)
     bool next = false;   // program --next: advance the file's transmitter number after success
     QString mapPort;     // ports --map COMn
+    QString factorySwitch; // factory --switch: the factory switch, as the window takes it
 
     // The command talks to a transmitter over --port.
     bool usesLink() const;

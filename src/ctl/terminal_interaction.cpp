@@ -111,27 +111,47 @@ private:
 
 } // namespace
 
+std::optional<QString> TerminalInteraction::readHiddenLine(const char* prompt)
+{
+    QString line;
+    HiddenInput hidden;
+    if (hidden.active()) {
+        err_ << prompt;
+        err_.flush();
+    }
+    const bool read = in_.readLineInto(&line);
+    if (hidden.active()) {
+        err_ << '\n';
+        err_.flush();
+    }
+    if (!read)
+        return std::nullopt;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+std::optional<QString> TerminalInteraction::readNewPin()
+{
+    const auto line = readHiddenLine("Nowy kod PIN: ");
+    if (!line || line->size() != 4)
+        return std::nullopt;
+    for (const QChar c : *line)
+        if (!(c.isDigit() || (c.isLetter() && c.unicode() < 128)))
+            return std::nullopt;
+    return line;
+}
+
 PinAnswer TerminalInteraction::askPin()
 {
     if (!pinRead_) {
         pinRead_ = true;
-        QString line;
-        HiddenInput hidden;
-        if (hidden.active()) {
-            err_ << "Kod PIN: ";
-            err_.flush();
-        }
-        const bool read = in_.readLineInto(&line);
-        if (hidden.active()) {
-            err_ << '\n';
-            err_.flush();
-        }
+        const auto read = readHiddenLine("Kod PIN: ");
+        QString line = read.value_or(QString());
         if (!read) {
             pin_ = {PinAnswer::Kind::Cancel, {}};
         } else {
             // As in the dialog: four characters, unfilled positions read as blanks.
-            if (line.endsWith('\r'))
-                line.chop(1);
             pin_ = {PinAnswer::Kind::Ok, line.left(4).leftJustified(4, QChar(' '))};
         }
     }

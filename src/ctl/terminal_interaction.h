@@ -18,6 +18,10 @@ public:
     void messageWithReason(const QString& text, const QString& reason, const QString& detail) override;
     // The first line of standard input, read once; later exchanges of the same run reuse it.
     PinAnswer askPin() override;
+    // The new operator PIN of the factory command, read as the operator PIN is (a line of
+    // standard input, hidden at a terminal); nothing when none came or it is not four letters
+    // or digits.
+    std::optional<QString> readNewPin();
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
     void setStatus(StatusPanel, const QString&) override {}
@@ -28,6 +32,9 @@ public:
     int messageCount() const { return messages_; }
 
 private:
+    // One line of standard input, not echoed at a terminal (the prompt then on standard error).
+    std::optional<QString> readHiddenLine(const char* prompt);
+
     QTextStream& out_;
     QTextStream& err_;
     QTextStream& in_;

@@ -12,16 +12,6 @@ namespace nx410 {
 
 namespace {
 
-int fieldNamed(const SystemSpec& system, const char* name)
-{
-    if (!name)
-        return -1;
-    for (std::size_t i = 0; i < system.fields.size(); ++i)
-        if (qstrcmp(system.fields[i].name, name) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 QString shownOrEmpty(const Panel& panel, int field)
 {
     return field >= 0 ? panel.shownText(field) : QString();
@@ -29,8 +19,6 @@ QString shownOrEmpty(const Panel& panel, int field)
 
 } // namespace
 
-int systemNumberField(const SystemSpec& system) { return fieldNamed(system, system.systemNumberField); }
-int transmitterNumberField(const SystemSpec& system) { return fieldNamed(system, system.transmitterNumber.field); }
 
 JournalContext systemContext(const SystemSpec& system, const Panel& panel, const QString& file)
 {
@@ -59,25 +47,13 @@ ProgramResult JournalRecorder::run(const JournalContext& context, std::vector<Bl
     active_ = true;
     written_ = false;
     writeFailed_ = false;
-    pinNotGiven_ = false;
-    stepCount_ = steps.size();
-    blocks_.clear();
+    noteNextMessage_ = false;
     entry_ = JournalEntry{};
     entry_.action = context.action;
     entry_.file = context.file.isEmpty() ? QString() : QFileInfo(context.file).fileName();
     entry_.system = context.system;
     entry_.transmitter = context.transmitter;
     entry_.record = context.record;
-
-    // Each block is noted as it is built, which is just before it is sent; a builder that
-    // fails sends nothing and notes nothing. Code and PIN bytes are masked here, at once.
-    for (BlockStep& step : steps) {
-        step.build = [this, build = std::move(step.build), secret = step.secretBytes] {
-            const Block block = build();
-            blocks_ << formatBlock(block, secret);
-            return block;
-        };
-    }
 
     struct Deactivate {
         bool& flag;
@@ -87,63 +63,76 @@ ProgramResult JournalRecorder::run(const JournalContext& context, std::vector<Bl
     try {
         const ProgramResult result = program(steps);
         if (!written_)
-            write(resultOf(result), {});
+            write(result);
         return result;
     } catch (const SerialPortError& e) {
-        const bool ok = written_ ? !writeFailed_ : write(JournalResult::Failed, e.text());
-        if (!ok)
+        if (!written_) {
+            ProgramResult lost;
+            lost.cutShort = true;
+            lost.message = e.text();
+            write(lost);
+        }
+        if (writeFailed_)
             throw SerialPortError(e.text(), withJournalNote(e.detail()), e.explanation());
         throw;
     } catch (...) {
-        if (!written_)
-            write(JournalResult::Failed, {});
+        if (!written_) {
+            ProgramResult cut;
+            cut.cutShort = true;
+            write(cut);
+        }
         throw;
     }
 }
 
-JournalResult JournalRecorder::resultOf(const ProgramResult& result) const
+JournalResult JournalRecorder::resultOf(const ProgramResult& result)
 {
-    if (pinNotGiven_ || result.outcome == ProgramResult::Outcome::Interrupted)
+    // A PIN not given is the user's choice, whatever the transmitter made of it; an action cut
+    // short by an error failed.
+    if (result.outcome == ProgramResult::Outcome::Interrupted)
+        return JournalResult::Cancelled; // stopped by a signal part way
+    if (result.cutShort)
+        return JournalResult::Failed;
+    if (result.pinNotGiven)
         return JournalResult::Cancelled;
     return result.ok() ? JournalResult::Ok : JournalResult::Failed;
 }
 
-bool JournalRecorder::write(JournalResult result, const QString& message)
+bool JournalRecorder::write(const ProgramResult& result)
 {
     written_ = true;
     entry_.time = QDateTime::currentDateTime();
     entry_.time = entry_.time.toOffsetFromUtc(entry_.time.offsetFromUtc());
-    entry_.result = result;
-    entry_.message = message;
-    entry_.blocks = blocks_.join(kBlockSeparator);
+    entry_.result = resultOf(result);
+    entry_.message = result.message;
+    entry_.version = result.version;
+    // Code and PIN bytes are masked here, before the line goes anywhere.
+    QStringList blocks;
+    for (const SentBlock& block : result.blocks)
+        blocks << formatBlock(block.bytes, block.secretBytes);
+    entry_.blocks = blocks.join(kBlockSeparator);
     writeFailed_ = journal_ && !journal_->append(entry_);
     return !writeFailed_;
 }
 
-void JournalRecorder::message(const QString& text, const QString& detail)
+void JournalRecorder::actionEnding(const ProgramResult& outcome)
 {
-    if (!active_ || written_) {
-        inner_.message(text, detail);
+    if (!active_ || written_)
         return;
-    }
-    // The first message of an action is its last: every path of the flow that shows one ends
-    // the action right after it.
-    JournalResult result = JournalResult::Failed;
-    if (pinNotGiven_ || text == text::kInterrupted) // interrupted: cancelled part way
-        result = JournalResult::Cancelled;
-    else if (text == text::kProgrammed && static_cast<std::size_t>(blocks_.size()) == stepCount_)
-        result = JournalResult::Ok;
-    const bool ok = write(result, text);
-    inner_.message(text, ok ? detail : withJournalNote(detail));
+    // The line is written before the final message shows; that message then says when it
+    // could not be.
+    noteNextMessage_ = !write(outcome);
+    inner_.actionEnding(outcome);
 }
 
-PinAnswer JournalRecorder::askPin()
+void JournalRecorder::message(const QString& text, const QString& detail)
 {
-    PinAnswer answer = inner_.askPin();
-    if (active_ && (answer.kind != PinAnswer::Kind::Ok || answer.text.left(4) == kCancelSentinel))
-        pinNotGiven_ = true;
-    return answer;
+    const bool note = noteNextMessage_;
+    noteNextMessage_ = false;
+    inner_.message(text, note ? withJournalNote(detail) : detail);
 }
+
+PinAnswer JournalRecorder::askPin() { return inner_.askPin(); }
 
 std::optional<QString> JournalRecorder::chooseOpenFile(const FileDialogRequest& request)
 {
@@ -155,13 +144,7 @@ std::optional<QString> JournalRecorder::chooseSaveFile(const FileDialogRequest& 
     return inner_.chooseSaveFile(request);
 }
 
-void JournalRecorder::setStatus(StatusPanel panel, const QString& text)
-{
-    // The version panel shows the transmitter's version reply while the exchange runs.
-    if (active_ && panel == StatusPanel::Version && !text.isEmpty())
-        entry_.version = text;
-    inner_.setStatus(panel, text);
-}
+void JournalRecorder::setStatus(StatusPanel panel, const QString& text) { inner_.setStatus(panel, text); }
 
 void JournalRecorder::setBusy(bool busy) { inner_.setBusy(busy); }
 

@@ -2,11 +2,11 @@
 // Journals the programming actions of one front end. The recorder stands between the session
 // and the front end's own interaction: the session is built with the recorder as its
 // interaction, and everything passes through unchanged. While an action runs (run()), the
-// recorder notes the version reply shown in the status bar, whether the PIN was given, and
-// the blocks as they are built; when the action's final message is about to be shown, it
-// writes the journal line first, then shows the message (its details saying so when the line
-// could not be written). An action that ends without a message (a field that holds no number,
-// a lost device) is journaled as it ends.
+// session tells the recorder the action's outcome (result, message, version reply, blocks sent
+// and verified) just before the final message is shown; the recorder writes that outcome as
+// the journal line, then lets the message through (its details saying so when the line could
+// not be written). An action that ends without a message (a field that holds no number, a
+// lost device) is journaled as it ends.
 //
 // Front-end use, once:   JournalRecorder recorder(ui, journal);  Session session(link, clock, recorder, settings);
 // per action:            recorder.run(systemContext(def, panel, file), def.programming(panel),
@@ -15,6 +15,7 @@
 #include "journal/journal.h"
 #include "link/interaction.h"
 #include "link/session.h"
+#include "systems/system.h"
 
 #include <functional>
 #include <vector>
@@ -40,10 +41,6 @@ JournalContext systemContext(const SystemSpec& system, const Panel& panel, const
 JournalContext frequencyContext();
 JournalContext factoryContext();
 
-// The system number's and the transmitter number's fields of a system (indexes into its field
-// table; -1 when it has none).
-int systemNumberField(const SystemSpec& system);
-int transmitterNumberField(const SystemSpec& system);
 
 class JournalRecorder : public Interaction {
 public:
@@ -73,20 +70,22 @@ public:
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
     void setStatus(StatusPanel panel, const QString& text) override;
     void setBusy(bool busy) override;
+    void actionEnding(const ProgramResult& outcome) override;
+
+    // The journal's result for an action's outcome.
+    static JournalResult resultOf(const ProgramResult& result);
 
 private:
-    // Fills in and writes the entry; true when written (or when there is no journal).
-    bool write(JournalResult result, const QString& message);
-    JournalResult resultOf(const ProgramResult& result) const;
+    // Fills in the entry from the outcome and writes it; true when written (or when there is
+    // no journal).
+    bool write(const ProgramResult& result);
 
     Interaction& inner_;
     const Journal* journal_;
     bool active_ = false;
     bool written_ = false;
     bool writeFailed_ = false;
-    bool pinNotGiven_ = false;
-    std::size_t stepCount_ = 0;
-    QStringList blocks_;
+    bool noteNextMessage_ = false;
     JournalEntry entry_;
 };
 

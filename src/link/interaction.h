@@ -9,6 +9,8 @@
 
 namespace nx410 {
 
+struct ProgramResult;
+
 // What the PIN dialog ended with.
 struct PinAnswer {
     enum class Kind { Ok, Cancel, Closed };
@@ -56,6 +58,9 @@ public:
     virtual void setStatus(StatusPanel panel, const QString& text) = 0;
     // The main window is disabled for the whole of a programming action.
     virtual void setBusy(bool busy) = 0;
+    // A programming action's outcome, told just before its final message is shown (or as the
+    // action ends without one). The journal records it here; others need not listen.
+    virtual void actionEnding(const ProgramResult& /*outcome*/) {}
 };
 
 } // namespace nx410

@@ -64,11 +64,11 @@ QString ProgramResult::describeInterruption(std::size_t blockCount) const
 {
     if (outcome != Outcome::Interrupted)
         return {};
-    QString detail = verifiedBlocks == 0
-                         ? QStringLiteral("Żaden blok nie został sprawdzony.")
-                         : QStringLiteral("Sprawdzone bloki: %1 z %2.").arg(verifiedBlocks).arg(blockCount);
-    if (sentBlocks > verifiedBlocks)
-        detail += QStringLiteral(" Blok %1 został wysłany, ale nie sprawdzony.").arg(sentBlocks);
+    const int sent = static_cast<int>(blocks.size());
+    QString detail = verified == 0 ? QStringLiteral("Żaden blok nie został sprawdzony.")
+                                   : QStringLiteral("Sprawdzone bloki: %1 z %2.").arg(verified).arg(blockCount);
+    if (sent > verified)
+        detail += QStringLiteral(" Blok %1 został wysłany, ale nie sprawdzony.").arg(sent);
     return detail;
 }
 
@@ -123,16 +123,26 @@ void Session::throwIfLost()
     }
 }
 
-Session::Opening Session::Init(uint8_t purpose)
+QString Session::versionFromReply() const
 {
-    Opening result = Opening::Abandoned;
-    lostReason_.clear();
-    if (!link_.ensureOpen()) {
-        ui_.message(text::kNoPort);
-        ui_.setStatus(StatusPanel::Version, {});
-        return Opening::Abandoned;
-    }
+    // The reply buffer's first four bytes, zeros skipped; fewer than two characters is no reply.
+    QString version;
+    for (int i = 0; i < 4; ++i)
+        if (receiver_.reply(i) != 0)
+            version.append(QChar(fromCp1250(QByteArray(1, static_cast<char>(receiver_.reply(i))))[0]));
+    return version.size() < 2 ? QStringLiteral("**") : version;
+}
 
+void Session::abandon(const QString& message, const QString& detail)
+{
+    current_.outcome = ProgramResult::Outcome::Abandoned;
+    current_.message = message;
+    ui_.actionEnding(current_);
+    ui_.message(message, detail);
+}
+
+void Session::askVersion(uint8_t purpose)
+{
     receiver_.clearReply();
     echoSecret_ = 0;
     versionText_ = QStringLiteral("XX");
@@ -140,61 +150,89 @@ Session::Opening Session::Init(uint8_t purpose)
     ui_.setStatus(StatusPanel::Progress, text::kCheckingVersion);
     receiver_.setPending();
     wait(timing::kVersionWait);
+}
 
-    if (receiver_.pending()) {
-        ui_.message(text::kNoCommunication, link_.lineProblem());
-    } else {
-        QString version;
-        for (int i = 0; i < 4; ++i)
-            if (receiver_.reply(i) != 0)
-                version.append(QChar(fromCp1250(QByteArray(1, static_cast<char>(receiver_.reply(i))))[0]));
-        if (version.size() < 2)
-            version = QStringLiteral("**");
-        versionText_ = version;
-        ui_.setStatus(StatusPanel::Version, versionText_);
-
-        const QChar first = versionText_[0];
-        if (first == 'D' || first == 'G') {
-            if (purpose == kPurposeParameters) {
-                ui_.setStatus(StatusPanel::Progress, {});
-                const PinAnswer answer = ui_.askPin();
-                // Interrupted while the PIN was asked for: the code is not sent.
-                throwIfInterrupted();
-                if (answer.kind == PinAnswer::Kind::Cancel) {
-                    operatorPin_ = kCancelSentinel.toLatin1();
-                } else if (answer.kind == PinAnswer::Kind::Ok && answer.text.left(4) != kCancelSentinel) {
-                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
-                    operatorPin_ = wireForm(toCp1250(answer.text.left(4)));
-                    for (int i = 0; i < operatorPin_.size() && i < 4; ++i)
-                        sendBuffer_[i] = static_cast<uint8_t>(operatorPin_[i]);
-                    sendBytes(operatorPin_, true);
-                } else if (answer.kind == PinAnswer::Kind::Ok) {
-                    operatorPin_ = kCancelSentinel.toLatin1();
-                }
-                // Closed with the close box: no code is sent and the stored PIN stays as it was.
-            } else if (purpose == kPurposeFactory) {
-                ui_.setStatus(StatusPanel::Progress, {});
-                const QString builtIn = settings_.manufacturerCode(versionText_);
-                if (!builtIn.isEmpty())
-                    manufacturerCode_ = toCp1250(builtIn.left(4));
-                if (!manufacturerCode_.isEmpty() && manufacturerCode_ != kCancelSentinel.toLatin1()) {
-                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
-                    const QByteArray wire = wireForm(manufacturerCode_);
-                    for (int i = 0; i < wire.size() && i < 4; ++i)
-                        sendBuffer_[i] = static_cast<uint8_t>(wire[i]);
-                    sendBytes(wire, true);
-                } else if (manufacturerCode_.isEmpty()) {
-                    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
-                }
-            }
-            wait(timing::kVersionWait);
-            result = receiver_.reply(0) == kAcknowledgement ? Opening::Acknowledged : Opening::Refused;
-        } else if (first == '*') {
-            ui_.message(text::kBadReply);
-        } else {
-            ui_.message(text::kWrongSeries);
-        }
+void Session::sendOperatorPin()
+{
+    ui_.setStatus(StatusPanel::Progress, {});
+    const PinAnswer answer = ui_.askPin();
+    // Interrupted while the PIN was asked for: the code is not sent.
+    throwIfInterrupted();
+    // Closed with the close box: no code is sent and the stored PIN stays as it was.
+    if (answer.kind == PinAnswer::Kind::Closed) {
+        current_.pinNotGiven = true;
+        return;
     }
+    if (answer.kind == PinAnswer::Kind::Cancel || answer.text.left(4) == kCancelSentinel) {
+        operatorPin_ = kCancelSentinel.toLatin1();
+        current_.pinNotGiven = true;
+        return;
+    }
+    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
+    operatorPin_ = wireForm(toCp1250(answer.text.left(4)));
+    for (int i = 0; i < operatorPin_.size() && i < 4; ++i)
+        sendBuffer_[i] = static_cast<uint8_t>(operatorPin_[i]);
+    sendBytes(operatorPin_, true);
+}
+
+void Session::sendManufacturerCode()
+{
+    ui_.setStatus(StatusPanel::Progress, {});
+    const QString builtIn = settings_.manufacturerCode(versionText_);
+    if (!builtIn.isEmpty())
+        manufacturerCode_ = toCp1250(builtIn.left(4));
+    if (manufacturerCode_.isEmpty()) {
+        // No code for this version: nothing goes out, and no acknowledgement is to be expected.
+        ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
+        return;
+    }
+    if (manufacturerCode_ == kCancelSentinel.toLatin1())
+        return;
+    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
+    const QByteArray wire = wireForm(manufacturerCode_);
+    for (int i = 0; i < wire.size() && i < 4; ++i)
+        sendBuffer_[i] = static_cast<uint8_t>(wire[i]);
+    sendBytes(wire, true);
+}
+
+Session::Opening Session::openExchange(uint8_t purpose)
+{
+    askVersion(purpose);
+    if (receiver_.pending()) {
+        abandon(text::kNoCommunication, link_.lineProblem());
+        return Opening::Abandoned;
+    }
+    versionText_ = versionFromReply();
+    current_.version = versionText_;
+    ui_.setStatus(StatusPanel::Version, versionText_);
+
+    const QChar first = versionText_[0];
+    if (first == '*') {
+        abandon(text::kBadReply);
+        return Opening::Abandoned;
+    }
+    if (first != 'D' && first != 'G') {
+        abandon(text::kWrongSeries);
+        return Opening::Abandoned;
+    }
+    if (purpose == kPurposeParameters)
+        sendOperatorPin();
+    else if (purpose == kPurposeFactory)
+        sendManufacturerCode();
+    wait(timing::kVersionWait);
+    return receiver_.reply(0) == kAcknowledgement ? Opening::Acknowledged : Opening::Refused;
+}
+
+Session::Opening Session::Init(uint8_t purpose)
+{
+    current_ = ProgramResult{};
+    lostReason_.clear();
+    if (!link_.ensureOpen()) {
+        abandon(text::kNoPort);
+        ui_.setStatus(StatusPanel::Version, {});
+        return Opening::Abandoned;
+    }
+    const Opening result = openExchange(purpose);
     ui_.setStatus(StatusPanel::Progress, {});
     ui_.setStatus(StatusPanel::Version, {});
     return result;
@@ -275,19 +313,36 @@ void Session::refresh(uint8_t purpose)
     dropReceived();
 }
 
+ProgramResult Session::finish(ProgramResult::Outcome outcome, const QString& message, const QString& detail)
+{
+    current_.outcome = outcome;
+    current_.message = message;
+    ui_.actionEnding(current_);
+    ui_.message(message, detail);
+    return current_;
+}
+
 ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
     BusyGuard busy(ui_);
     interruption::ExchangeScope exchange;
+    current_ = ProgramResult{};
     try {
         return runProgram(purpose, blocks, betweenStatus);
-    } catch (const SerialPortError&) {
+    } catch (const SerialPortError& e) {
         // The device went away: nothing is in progress any more.
+        current_.outcome = ProgramResult::Outcome::Abandoned;
+        current_.cutShort = true;
+        current_.message = e.text();
+        ui_.actionEnding(current_);
         ui_.setStatus(StatusPanel::Progress, {});
         ui_.setStatus(StatusPanel::Version, {});
         throw;
     } catch (const InvalidNumber&) {
         // A block that could not be built ends the action: its progress text goes.
+        current_.outcome = ProgramResult::Outcome::Abandoned;
+        current_.cutShort = true;
+        ui_.actionEnding(current_);
         ui_.setStatus(StatusPanel::Progress, {});
         throw;
     }
@@ -295,55 +350,50 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
 
 ProgramResult Session::runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
-    ProgramResult result;
-    lastBlock_ = true;
     try {
-        return runBlocks(purpose, blocks, betweenStatus, result);
+        return runBlocks(purpose, blocks, betweenStatus);
     } catch (const InterruptedWait&) {
-        return interrupted(result, blocks.size());
+        return interrupted(blocks.size());
     }
 }
 
-ProgramResult Session::interrupted(ProgramResult& result, std::size_t blockCount)
+ProgramResult Session::interrupted(std::size_t blockCount)
 {
     // Nothing more is sent; the user learns how far the transmitter got.
-    result.outcome = ProgramResult::Outcome::Interrupted;
-    result.signal = interruption::pending();
-    interruption::noteStopped(result.signal);
+    current_.outcome = ProgramResult::Outcome::Interrupted;
+    current_.signal = interruption::pending();
+    current_.message = text::kInterrupted;
+    interruption::noteStopped(current_.signal);
     ui_.setStatus(StatusPanel::Progress, {});
     ui_.setStatus(StatusPanel::Version, {});
-    ui_.message(text::kInterrupted, result.describeInterruption(blockCount));
-    return result;
+    ui_.actionEnding(current_);
+    ui_.message(text::kInterrupted, current_.describeInterruption(blockCount));
+    return current_;
 }
 
-ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus,
-                                 ProgramResult& result)
+ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
+    lastBlock_ = true;
     const Opening opening = Init(purpose);
-    if (opening == Opening::Refused) {
-        result.outcome = ProgramResult::Outcome::CodeRefused;
-        ui_.message(text::kWrongCode);
-        return result;
-    }
-    if (opening != Opening::Acknowledged) {
-        result.outcome = ProgramResult::Outcome::Abandoned;
-        return result;
-    }
+    if (opening == Opening::Refused)
+        return finish(ProgramResult::Outcome::CodeRefused, text::kWrongCode);
+    if (opening != Opening::Acknowledged)
+        return current_; // abandoned: the user has been told why
 
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i > 0)
             refresh(purpose);
         ui_.setStatus(StatusPanel::Progress, blocks[i].progress);
         const Block block = blocks[i].build();
+        current_.blocks.push_back({block, blocks[i].secretBytes});
         sendBlock(block, blocks[i].secretBytes);
-        result.sentBlocks = static_cast<int>(i) + 1;
-        result.block = static_cast<int>(i);
+        current_.block = static_cast<int>(i);
         const bool last = i + 1 == blocks.size();
         lastBlock_ = last;
-        const bool matched = echoMatches(result);
+        const bool matched = echoMatches(current_);
         lastBlock_ = true;
         if (matched)
-            result.verifiedBlocks = static_cast<int>(i) + 1;
+            ++current_.verified;
         // Stopped now: a block whose echo had come back whole counts as verified.
         if (interruption::pending() != 0 && !(matched && last))
             throw InterruptedWait{};
@@ -352,16 +402,13 @@ ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& 
         if (!matched) {
             // A block that was not programmed ends the action: nothing further is sent.
             ui_.setStatus(StatusPanel::Progress, {});
-            result.outcome = ProgramResult::Outcome::EchoFailed;
-            ui_.message(text::kProgrammingError, result.describeEchoFailure());
-            return result;
+            current_.outcome = ProgramResult::Outcome::EchoFailed;
+            return finish(ProgramResult::Outcome::EchoFailed, text::kProgrammingError, current_.describeEchoFailure());
         }
     }
     ui_.setStatus(StatusPanel::Progress, {});
-    result.outcome = ProgramResult::Outcome::Programmed;
-    result.block = -1;
-    ui_.message(text::kProgrammed);
-    return result;
+    current_.block = -1;
+    return finish(ProgramResult::Outcome::Programmed, text::kProgrammed);
 }
 
 } // namespace nx410

@@ -3,6 +3,7 @@
 // lives for the whole run (send buffer, reply buffer, version text, operator PIN, manufacturer
 // code) and runs every programming action through one routine.
 
+#include "link/program_result.h"
 #include "link/receiver.h"
 #include "link/secret_mask.h"
 
@@ -34,28 +35,6 @@ struct BlockStep {
     uint16_t secretBytes = 0;
 };
 
-struct ProgramResult {
-    enum class Outcome { Programmed, EchoFailed, CodeRefused, Abandoned, Interrupted };
-    Outcome outcome = Outcome::Abandoned;
-    // With EchoFailed: which block, which byte, what was sent and what came back (wire form);
-    // `received` is -1 when that byte never arrived.
-    int block = -1;
-    int byteIndex = -1;
-    int sent = -1;
-    int received = -1;
-    // The block carries a PIN: its bytes are left out of the description.
-    bool carriesPin = false;
-    // With Interrupted: the signal, how many blocks were sent and how many of them verified.
-    int signal = 0;
-    int sentBlocks = 0;
-    int verifiedBlocks = 0;
-
-    bool ok() const { return outcome == Outcome::Programmed; }
-    QString describeEchoFailure() const;
-    // With Interrupted: which blocks were verified and which went out unverified, in Polish.
-    QString describeInterruption(std::size_t blockCount) const;
-};
-
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -76,14 +55,16 @@ public:
 
     // The program-and-verify flow: disables the window, runs Init, then each block in turn:
     // build, send, wait, compare the echo byte by byte. Between blocks the exchange is
-    // refreshed; the first failed check ends the action. A signal noted meanwhile
-    // (link/interruption.h) ends the wait under way and the action: nothing further is sent,
-    // the user is told which blocks were verified, and the outcome is Interrupted. `betweenStatus`, when given, is shown
+    // refreshed; the first failed check ends the action. `betweenStatus`, when given, is shown
     // after each check of a block that is followed by another. The window is enabled again on
     // every path; InvalidNumber and SerialPortError propagate to the caller's boundary, the
     // status bar's progress text cleared. Blocks are built as their turn comes (a frequency
     // block needs the version reply); a panel's blocks are read beforehand (readProgramming).
     ProgramResult program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus = {});
+
+    // The result being built by the action now running (or the last one), for the journal
+    // when the action ends by an exception.
+    const ProgramResult& current() const { return current_; }
 
     // Every burst sent and received goes to the trace from now on (null: none).
     void setTrace(Trace* trace) { trace_ = trace; }
@@ -109,14 +90,25 @@ public:
 private:
     void sendBytes(const QByteArray& bytes, bool secret = false);
     ProgramResult runProgram(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus);
-    ProgramResult runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus,
-                            ProgramResult& result);
-    ProgramResult interrupted(ProgramResult& result, std::size_t blockCount);
     void wait(int n);
     bool compareEcho(ProgramResult& result);
     void dropReceived();
     void throwIfLost();
     void throwIfInterrupted() const;
+    // The flow's blocks; a signal during them ends the action through interrupted().
+    ProgramResult runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus);
+    ProgramResult interrupted(std::size_t blockCount);
+    // Ends the action with its final message: the outcome goes to the interaction first (the
+    // journal writes its line), then the message is shown.
+    ProgramResult finish(ProgramResult::Outcome outcome, const QString& message, const QString& detail = {});
+    // Init's steps: the version query, the code for each purpose, the two together.
+    void askVersion(uint8_t purpose);
+    Opening openExchange(uint8_t purpose);
+    void abandon(const QString& message, const QString& detail = {});
+    void sendOperatorPin();
+    void sendManufacturerCode();
+    // The version text made of the reply buffer's first four bytes.
+    QString versionFromReply() const;
 
     Link& link_;
     Clock& clock_;
@@ -129,6 +121,7 @@ private:
     QByteArray manufacturerCode_;
     QString lostReason_;
     Trace* trace_ = nullptr;
+    ProgramResult current_;
     // Bytes of the block now awaited that carry a PIN (bit per byte).
     uint16_t echoSecret_ = 0;
     // The block whose echo is awaited is the action's last (direct callers: always).

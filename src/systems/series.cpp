@@ -40,7 +40,7 @@ NextNumber nextNumber(const QString& shown, const TransmitterNumberSpec& notatio
 
 NextNumber advanceTransmitterNumber(const SystemSpec& system, Panel& panel)
 {
-    const int field = panel.indexOf(QString::fromUtf8(system.transmitterNumber.field));
+    const int field = transmitterNumberField(system);
     const NextNumber next =
         nextNumber(panel.shownText(field), system.transmitterNumber, panel.masked(field).length());
     if (next.outcome == NextNumber::Outcome::Advanced)
@@ -89,7 +89,7 @@ SeriesFile::~SeriesFile()
 
 SeriesFile::Advance SeriesFile::advance(const SystemSpec& system, Panel& panel)
 {
-    const int field = panel.indexOf(QString::fromUtf8(system.transmitterNumber.field));
+    const int field = transmitterNumberField(system);
     const QString shown = panel.shownText(field);
     const NextNumber next = advanceTransmitterNumber(system, panel);
     if (next.outcome == NextNumber::Outcome::AtTop)

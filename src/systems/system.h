@@ -82,6 +82,11 @@ QString unreadableFieldMessage(const QString& label);
 // and nothing is returned: nothing is to be sent.
 std::optional<std::vector<BlockStep>> readProgramming(const SystemSpec& system, const Panel& panel, Interaction& ui);
 
+// The system number's and the transmitter number's fields of a system (indexes into its field
+// table; -1 when it has none): the one place they are looked up.
+int systemNumberField(const SystemSpec& system);
+int transmitterNumberField(const SystemSpec& system);
+
 // Every system in menu order, as the registry (systems.def) lists them.
 std::span<const SystemSpec* const> allSystems();
 // Their ids in the same order ("okt", "dec", ...), for usage lines and messages.

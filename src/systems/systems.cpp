@@ -65,4 +65,21 @@ const SystemSpec* systemForExtension(const QString& extension)
     return nullptr;
 }
 
+namespace {
+
+int fieldNamed(const SystemSpec& system, const char* name)
+{
+    if (!name)
+        return -1;
+    for (std::size_t i = 0; i < system.fields.size(); ++i)
+        if (qstrcmp(system.fields[i].name, name) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+int systemNumberField(const SystemSpec& system) { return fieldNamed(system, system.systemNumberField); }
+int transmitterNumberField(const SystemSpec& system) { return fieldNamed(system, system.transmitterNumber.field); }
+
 } // namespace nx410

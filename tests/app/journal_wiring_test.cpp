@@ -5,7 +5,7 @@
 
 #include "app/journal_window.h"
 #include "app_fixture.h"
-#include "app/factory_fields.h"
+#include "frequency/factory_fields.h"
 #include "journal/journal.h"
 #include "link/messages.h"
 #include "systems/lars1_decimal/lars1_decimal.h"
@@ -227,6 +227,51 @@ TEST_F(JournalWiringTest, AnOpenJournalWindowShowsEachActionAsItEnds)
     form->programSystem(okt());
     ASSERT_EQ(w->rowCount(), 2);
     EXPECT_EQ(w->cellText(0, 4), QStringLiteral("124")); // newest first
+}
+
+// While an action runs, no window changes anything: from inside the PIN dialog, the journal
+// window's "Wczytaj ustawienia" leaves the panel as it was (the transmitter gets, the journal
+// records and the series advances the values the action started with), and loading, saving and
+// choosing the port are refused with a reason.
+TEST_F(JournalWiringTest, NothingChangesWhileAnActionRuns)
+{
+    link.attach(sim::Config{});
+    open();
+    Panel& model = form->systemModel(okt());
+    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
+    form->programSystem(okt());
+    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("456"));
+    const QByteArray before = encodeRecord(lars_octal::kSystem.record, model);
+    const int linesBefore = static_cast<int>(entries().size());
+
+    form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
+    JournalWindow* w = form->journalWindow();
+    ASSERT_NE(w, nullptr);
+    w->selectRow(0);
+    const QString saved = path(QStringLiteral("w_trakcie.okt"));
+    ActionOutcome load, save, port;
+    ui.whilePinDialogOpen = [&] {
+        w->findChild<QPushButton*>(QStringLiteral("JournalLoad"))->click();
+        InstallerActions& actions = form->actions();
+        load = actions.load(okt(), path(QStringLiteral("default.okt")));
+        save = actions.saveNamed(okt());
+        port = actions.choosePort(QStringLiteral("/dev/ttyS9"));
+        ui.whilePinDialogOpen = nullptr;
+    };
+    form->programSystem(okt());
+
+    for (const ActionOutcome* o : {&load, &save, &port}) {
+        EXPECT_TRUE(o->refused());
+        EXPECT_EQ(o->message, kBusyRefusal);
+    }
+    EXPECT_FALSE(QFile::exists(saved));
+    // The action ran on the values it started with, and the journal says so.
+    const QList<JournalEntry> lines = entries();
+    ASSERT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines.last().record, before);
+    EXPECT_EQ(lines.last().transmitter, QStringLiteral("456"));
+    EXPECT_EQ(encodeRecord(lars_octal::kSystem.record, model), before);
+    EXPECT_FALSE(form->isBusy());
 }
 
 } // namespace

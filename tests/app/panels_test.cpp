@@ -1,7 +1,7 @@
 // The window's panels: switching, "Anuluj", the captions, settings files through the scripted
 // dialogs, the port panel, the working-frequency and factory panels' own handlers.
 
-#include "app/factory_fields.h"
+#include "frequency/factory_fields.h"
 #include "app/field_widgets.h"
 #include "app/pin_dialog.h"
 #include "app/qt_interaction.h"
@@ -85,38 +85,38 @@ TEST_F(AppTest, NamedHandlersAreInOneTable)
 {
     const struct {
         const char* name;
-        Operation operation;
+        NamedHandler operation; // the window's method it runs
         const char* system; // or null
         int field;          // with no system
     } cases[] = {
-        {"LarsOkltalny1Click", Operation::SelectSystem, "okt", -1},
-        {"Button1Click", Operation::ProgramSystem, "okt", -1},
-        {"Button3Click", Operation::CancelSystem, "okt", -1},
-        {"Button15Click", Operation::LoadSettingsFile, "okt", -1},
-        {"Button16Click", Operation::SaveSettingsFile, "okt", -1},
-        {"Zapis_okt", Operation::WriteSettings, "okt", -1},
-        {"Odczyt_okt", Operation::ReadSettings, "okt", -1},
-        {"LARSDecymalny1Click", Operation::SelectSystem, "dec", -1},
-        {"Button4Click", Operation::CancelSystem, "dec", -1},
-        {"Button5Click", Operation::ProgramSystem, "vis", -1},
-        {"Button23Click", Operation::LoadSettingsFile, "vis", -1},
-        {"Zapis_vis", Operation::WriteSettings, "vis", -1},
-        {"CenturionNR4K31Click", Operation::SelectSystem, "nok", -1},
-        {"Button20Click", Operation::SaveSettingsFile, "nok", -1},
-        {"Button11Click", Operation::ProgramSystem, "mul", -1},
-        {"Odczyt_mul", Operation::ReadSettings, "mul", -1},
-        {"Wybr1Click", Operation::ShowWorkingFrequency, nullptr, -1},
-        {"Button7Click", Operation::SetWorkingFrequency, nullptr, -1},
-        {"Button25Click", Operation::ProgramFactory, nullptr, -1},
-        {"FcExit", Operation::LeaveFrequencyField, nullptr, factory_fields::Fc},
-        {"Button13Click", Operation::ChoosePort, nullptr, -1},
-        {"FormClose", Operation::Close, nullptr, -1},
+        {"LarsOkltalny1Click", {{}, nullptr, &TForm1::selectSystem}, "okt", -1},
+        {"Button1Click", {{}, nullptr, &TForm1::programSystem}, "okt", -1},
+        {"Button3Click", {{}, nullptr, &TForm1::cancelSystem}, "okt", -1},
+        {"Button15Click", {{}, nullptr, &TForm1::loadSettingsFile}, "okt", -1},
+        {"Button16Click", {{}, nullptr, &TForm1::saveSettingsFile}, "okt", -1},
+        {"Zapis_okt", {{}, nullptr, &TForm1::writeSettings}, "okt", -1},
+        {"Odczyt_okt", {{}, nullptr, &TForm1::readSettings}, "okt", -1},
+        {"LARSDecymalny1Click", {{}, nullptr, &TForm1::selectSystem}, "dec", -1},
+        {"Button4Click", {{}, nullptr, &TForm1::cancelSystem}, "dec", -1},
+        {"Button5Click", {{}, nullptr, &TForm1::programSystem}, "vis", -1},
+        {"Button23Click", {{}, nullptr, &TForm1::loadSettingsFile}, "vis", -1},
+        {"Zapis_vis", {{}, nullptr, &TForm1::writeSettings}, "vis", -1},
+        {"CenturionNR4K31Click", {{}, nullptr, &TForm1::selectSystem}, "nok", -1},
+        {"Button20Click", {{}, nullptr, &TForm1::saveSettingsFile}, "nok", -1},
+        {"Button11Click", {{}, nullptr, &TForm1::programSystem}, "mul", -1},
+        {"Odczyt_mul", {{}, nullptr, &TForm1::readSettings}, "mul", -1},
+        {"Wybr1Click", {{}, &TForm1::showWorkingFrequencyPanel}, nullptr, -1},
+        {"Button7Click", {{}, &TForm1::setWorkingFrequency}, nullptr, -1},
+        {"Button25Click", {{}, &TForm1::programFrequenciesAndPin}, nullptr, -1},
+        {"FcExit", {{}, nullptr, &TForm1::leaveFrequencyField}, nullptr, factory_fields::Fc},
+        {"Button13Click", {{}, &TForm1::choosePort}, nullptr, -1},
+        {"FormClose", {{}, &TForm1::FormClose}, nullptr, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const NamedHandler* h = findHandler(QString::fromLatin1(c.name));
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(h->operation, c.operation);
+        EXPECT_TRUE(h->run == c.operation.run && h->runFor == c.operation.runFor);
         EXPECT_EQ(h->argument, c.system ? TForm1::systemIndex(c.system) : c.field);
     }
     EXPECT_EQ(findHandler(u"Button99Click"), nullptr);

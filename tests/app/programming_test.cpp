@@ -2,7 +2,7 @@
 // "Programuj" of LARS octal, "Ustaw" of the working frequency, "Programuj" of the factory
 // panel, and the exception hook's part in them.
 
-#include "app/factory_fields.h"
+#include "frequency/factory_fields.h"
 #include "app_fixture.h"
 #include "frequency/blocks.h"
 #include "link/wire.h"

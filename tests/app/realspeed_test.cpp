@@ -3,7 +3,7 @@
 // length. nx410-sim logs the frames it took in, so each test also sees every block arrive
 // whole and in order, and the simulator's answers prove that it accepted them.
 
-#include "app/factory_fields.h"
+#include "frequency/factory_fields.h"
 #include "app/main_window.h"
 #include "app_fixture.h"
 #include "frequency/blocks.h"

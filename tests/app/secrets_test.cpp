@@ -5,7 +5,7 @@
 // the line) and both as hex. The working-frequency action and the factory action run through
 // the window, as they succeed and as their echo fails in ways that put secret bytes in play.
 
-#include "app/factory_fields.h"
+#include "frequency/factory_fields.h"
 #include "app_fixture.h"
 #include "ctl/ctl_run.h"
 #include "frequency/blocks.h"

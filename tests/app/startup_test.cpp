@@ -3,7 +3,7 @@
 
 #include "config/config_file.h"
 #include "app/deferred_icon.h"
-#include "app/factory_fields.h"
+#include "frequency/factory_fields.h"
 #include "app_fixture.h"
 #include "link/codepage.h"
 #include "link/errors.h"

@@ -228,6 +228,56 @@ TEST_F(CtlInProcess, SelectFrequencySendsTheSlotsBlock)
     EXPECT_TRUE(link.sentBytes().isEmpty());
 }
 
+// factory programs the new PIN and frequencies A-D with the manufacturer code, as the window's
+// factory panel does; only with the program's own factory switch, and a new PIN that is four
+// letters or digits. Refused, it sends nothing.
+TEST_F(CtlInProcess, FactoryProgramsThePinAndFrequenciesWithTheSwitch)
+{
+    settings.setFactorySwitch(QStringLiteral("+TESTX"));
+    settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
+    const QStringList frequencies{QStringLiteral("148.0000"), QStringLiteral("158.9625"), QStringLiteral("160.1250"),
+                                  QStringLiteral("175.0000")};
+    const auto factory = [&](const QString& given, const QString& input) {
+        return run(QStringList{QStringLiteral("factory"), QStringLiteral("--port"), QStringLiteral("COM1"),
+                               QStringLiteral("--switch"), given} +
+                       frequencies,
+                   input);
+    };
+
+    sim::Config config;
+    config.manufacturerCodes["D4"] = "QWER";
+    link.attach(config);
+    const CtlResult r = factory(QStringLiteral("+TESTX"), QStringLiteral("K5M8\n"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, text::kProgrammed + "\n");
+    ASSERT_EQ(link.transmitter()->blocks().size(), 5u);
+    EXPECT_EQ(link.transmitter()->blocks()[0], frequency::pinBlock(QStringLiteral("K5M8")));
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(link.transmitter()->blocks()[i + 1],
+                  frequency::frequencyBlock(frequency::kFrequencySlots[i], frequencies[static_cast<int>(i)],
+                                            QStringLiteral("D4")));
+    EXPECT_FALSE(r.out.contains(QLatin1String("K5M8")));
+    EXPECT_FALSE(r.err.contains(QLatin1String("K5M8")));
+
+    const struct {
+        const char* given;
+        const char* input;
+    } refused[] = {
+        {"+testx", "K5M8\n"}, // the switch in another case
+        {"+TESTY", "K5M8\n"},
+        {"+TESTX", "K5\n"}, // a PIN of two characters
+        {"+TESTX", ""},     // no PIN at all
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.given);
+        link.attach(config);
+        link.clearSent();
+        const CtlResult no = factory(QString::fromLatin1(c.given), QString::fromLatin1(c.input));
+        EXPECT_EQ(no.code, 2);
+        EXPECT_TRUE(link.sentBytes().isEmpty());
+    }
+}
+
 // frequency-block takes what the factory panel takes: only the MHz part is checked, 148 to 175.
 // Outside it the window's message is printed and no block.
 TEST_F(CtlInProcess, FrequencyBlockKeepsToTheFactoryPanelsRange)

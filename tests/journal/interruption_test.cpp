@@ -91,8 +91,8 @@ TEST(Interruption, TheFlowStopsTellsAndRecords)
         ASSERT_TRUE(raisedAt.has_value());
         EXPECT_EQ(result.outcome, ProgramResult::Outcome::Interrupted);
         EXPECT_EQ(result.signal, c.signal);
-        EXPECT_EQ(result.sentBlocks, c.sent);
-        EXPECT_EQ(result.verifiedBlocks, c.verified);
+        EXPECT_EQ(static_cast<int>(result.blocks.size()), c.sent);
+        EXPECT_EQ(result.verified, c.verified);
         EXPECT_EQ(interruption::stoppedBy(), c.signal);
         // The wait ended within a slice, and nothing went on the line after the signal.
         EXPECT_LE(clock.now() - *raisedAt, 20.0 + 1e-9);

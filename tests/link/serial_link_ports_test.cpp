@@ -161,7 +161,7 @@ TEST(SerialLinkDevices, NoCommunicationOnASlowAdapterSaysWhy)
 
 // A port another program holds open is named so, not reported as a permission problem with a
 // hint to join the device's group.
-TEST(SerialLinkDevices, APortHeldByAnotherProgramIsNamedSo)
+TEST(SerialLinkDevices, AHeldPortIsNotCalledAPermissionProblem)
 {
     nx410::testing::ensureCoreApplication();
     Pty pty;

@@ -19,6 +19,8 @@ void ScriptedInteraction::messageWithReason(const QString& text, const QString& 
 PinAnswer ScriptedInteraction::askPin()
 {
     ++pinDialogs;
+    if (whilePinDialogOpen)
+        whilePinDialogOpen();
     if (pins_.empty())
         return {PinAnswer::Kind::Ok, defaultPin_};
     PinAnswer a = pins_.front();

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     QStringList details;
     QStringList reasons; // one per message: what stood under its text (empty for most)
     int pinDialogs = 0;
+    // Runs while the PIN dialog is open, before it is answered (what a user could do in other
+    // windows meanwhile).
+    std::function<void()> whilePinDialogOpen;
     std::vector<FileDialogRequest> openRequests;
     std::vector<FileDialogRequest> saveRequests;
     QString status[kStatusPanelCount]; // by the panel's place: 0 progress, 2 version

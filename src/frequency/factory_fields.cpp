@@ -1,4 +1,4 @@
-#include "app/factory_fields.h"
+#include "frequency/factory_fields.h"
 
 #include "frequency/range_check.h"
 

@@ -1,0 +1,412 @@
+#include "actions/actions.h"
+
+#include "config/config_file.h"
+#include "frequency/actions.h"
+#include "frequency/factory_fields.h"
+#include "frequency/texts.h"
+#include "journal/recorder.h"
+#include "journal/sheet.h"
+#include "link/errors.h"
+#include "link/link.h"
+#include "link/port_mapping.h"
+#include "link/program_settings.h"
+#include "link/session.h"
+#include "link/user_settings.h"
+#include "systems/panel.h"
+#include "systems/settings_record.h"
+#include "systems/system.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace nx410 {
+
+namespace {
+
+const SystemSpec& systemAt(int system) { return *allSystems()[static_cast<std::size_t>(system)]; }
+
+ActionOutcome refused(const QString& reason) { return {ActionOutcome::Result::Refused, reason, {}, {}, {}, {}}; }
+ActionOutcome cancelled() { return {ActionOutcome::Result::Cancelled, {}, {}, {}, {}, {}}; }
+
+ActionOutcome fromProgram(const ProgramResult& result)
+{
+    ActionOutcome outcome;
+    outcome.result = result.ok()            ? ActionOutcome::Result::Done
+                     : result.pinNotGiven   ? ActionOutcome::Result::Cancelled
+                                            : ActionOutcome::Result::Failed;
+    outcome.message = result.message;
+    outcome.program = result;
+    return outcome;
+}
+
+} // namespace
+
+// The whole of an action, exceptions included: the layer is busy until it returns.
+class InstallerActions::Running {
+public:
+    explicit Running(bool& busy) : busy_(busy) { busy_ = true; }
+    ~Running() { busy_ = false; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    bool& busy_;
+};
+
+QString seriesAtTopStatus(const QString& number)
+{
+    return QStringLiteral("Numer nadajnika %1 to koniec zakresu - nie zwiększono.").arg(number);
+}
+
+InstallerActions::InstallerActions(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings,
+                                   QString dataDir)
+    : link_(link),
+      clock_(clock),
+      ui_(ui),
+      settings_(settings),
+      dataDir_(std::move(dataDir)),
+      recorder_(std::make_unique<JournalRecorder>(ui, &journal_)),
+      // The session talks to the user through the recorder, which writes each action's
+      // journal line just before the action's final message.
+      session_(std::make_unique<Session>(link, clock, *recorder_, settings)),
+      factoryModel_(std::make_unique<Panel>(factory_fields::fields(), &ui))
+{
+    for (const SystemSpec* sys : allSystems()) {
+        systemModels_.push_back(std::make_unique<Panel>(sys->fields, &ui));
+        dialogs_.push_back({QStringLiteral("default"), QString()});
+        panelFiles_.emplace_back();
+    }
+    factoryModel_->setText(factory_fields::FPIN, settings_.defaultOperatorPin());
+    // Series numbering is the user's own choice, kept in the user's settings file.
+    seriesNumbering_ = QSettings(userSettingsPath(), QSettings::IniFormat)
+                           .value(kSeriesSection + QChar('/') + kSeriesKey, false)
+                           .toBool();
+}
+
+InstallerActions::~InstallerActions() = default;
+
+std::optional<ActionOutcome> InstallerActions::refusal() const
+{
+    if (busy_)
+        return refused(kBusyRefusal);
+    return std::nullopt;
+}
+
+int InstallerActions::systemIndex(const QString& id)
+{
+    const auto specs = allSystems();
+    for (int i = 0; i < static_cast<int>(specs.size()); ++i)
+        if (QLatin1String(specs[static_cast<std::size_t>(i)]->id) == id)
+            return i;
+    return -1;
+}
+
+QString InstallerActions::configPath() const { return configFilePath(dataDir_); }
+
+// ---- start and end ----
+
+bool InstallerActions::factorySwitchMatches(const ProgramSettings& settings, const QString& given)
+{
+    // Exactly (same case), and only when the program has a switch at all.
+    const QString& factorySwitch = settings.factorySwitch();
+    return !factorySwitch.isEmpty() && given == factorySwitch;
+}
+
+void InstallerActions::acceptFactorySwitch(const QString& given)
+{
+    factoryAllowed_ = factorySwitchMatches(settings_, given);
+}
+
+void InstallerActions::readConfig()
+{
+    const auto record = readConfigFile(configPath());
+    if (!record)
+        return;
+    // Of several checked port buttons the last wins, of none none is checked.
+    checkedPort_ = nx410::checkedPort(record->ports);
+    for (int i = 0; i < 4; ++i)
+        factoryModel_->setText(factory_fields::Fa + i, record->frequencies[static_cast<std::size_t>(i)]);
+    if (!record->operatorPin.isEmpty())
+        factoryModel_->setText(factory_fields::FPIN, record->operatorPin);
+}
+
+void InstallerActions::openPort()
+{
+    link_.setPortNumber(checkedPort_ >= 1 ? checkedPort_ : 1);
+    link_.open();
+}
+
+void InstallerActions::start(const QStringList& arguments)
+{
+    // Each step raises on failure, which leaves the later ones undone: a port that cannot be
+    // opened at start leaves the factory switch without effect.
+    readConfig();
+    openPort();
+    // The switch is the first argument.
+    if (arguments.size() > 1)
+        acceptFactorySwitch(arguments[1]);
+}
+
+void InstallerActions::finish()
+{
+    ConfigRecord record;
+    for (int port = 1; port <= 4; ++port)
+        record.ports[static_cast<std::size_t>(port - 1)] = checkedPort_ == port;
+    for (int i = 0; i < 4; ++i)
+        record.frequencies[static_cast<std::size_t>(i)] = factoryModel_->plainText(factory_fields::Fa + i);
+    writeConfigFile(configPath(), record);
+}
+
+// ---- a system's panel ----
+
+void InstallerActions::applyRecord(int system, const QByteArray& record)
+{
+    nx410::applyRecord(systemAt(system).record, record, systemModel(system));
+}
+
+ActionOutcome InstallerActions::chooseSystem(int system)
+{
+    if (auto no = refusal())
+        return *no;
+    DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
+    dialogs.open = QDir(dataDir_).filePath(QStringLiteral("default.") + QLatin1String(systemAt(system).id));
+    // Without a default file the panel keeps what it holds.
+    if (!QFileInfo::exists(dialogs.open))
+        return {};
+    return load(system, dialogs.open);
+}
+
+ActionOutcome InstallerActions::load(int system, const QString& path)
+{
+    if (auto no = refusal())
+        return *no;
+    // The whole record is read before the first field is set: a file that fails changes nothing.
+    return loadRecord(system, readRecordFile(path, systemAt(system).record.size), path);
+}
+
+ActionOutcome InstallerActions::loadRecord(int system, const QByteArray& record, const QString& file)
+{
+    if (auto no = refusal())
+        return *no;
+    applyRecord(system, record);
+    panelFiles_.at(static_cast<std::size_t>(system)) = file;
+    ActionOutcome outcome;
+    outcome.file = file;
+    return outcome;
+}
+
+ActionOutcome InstallerActions::loadChosen(int system)
+{
+    if (auto no = refusal())
+        return *no;
+    const SystemSpec& sys = systemAt(system);
+    DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
+    const auto chosen =
+        ui_.chooseOpenFile({QString::fromUtf8(sys.filter), QLatin1String(sys.id), dataDir_, dialogs.open});
+    if (!chosen)
+        return cancelled();
+    dialogs.open = *chosen;
+    return load(system, *chosen);
+}
+
+ActionOutcome InstallerActions::loadNamed(int system)
+{
+    return load(system, dialogs_.at(static_cast<std::size_t>(system)).open);
+}
+
+ActionOutcome InstallerActions::saveChosen(int system)
+{
+    if (auto no = refusal())
+        return *no;
+    const SystemSpec& sys = systemAt(system);
+    DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
+    const auto chosen =
+        ui_.chooseSaveFile({QString::fromUtf8(sys.filter), QLatin1String(sys.id), dataDir_, dialogs.save});
+    if (!chosen)
+        return cancelled();
+    dialogs.save = *chosen;
+    return saveTo(system, *chosen);
+}
+
+ActionOutcome InstallerActions::saveNamed(int system)
+{
+    if (auto no = refusal())
+        return *no;
+    return saveTo(system, dialogs_.at(static_cast<std::size_t>(system)).save);
+}
+
+ActionOutcome InstallerActions::saveTo(int system, const QString& path)
+{
+    try {
+        writeRecordFile(path, encodeRecord(systemAt(system).record, systemModel(system)));
+    } catch (const FileError& e) {
+        // The panel goes on naming whatever it named: this file was not saved.
+        ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}};
+        ui_.message(failed.message, e.text());
+        return failed;
+    }
+    panelFiles_.at(static_cast<std::size_t>(system)) = path;
+    ActionOutcome outcome;
+    outcome.file = path;
+    return outcome;
+}
+
+ActionOutcome InstallerActions::journaled(const JournalContext& context, std::vector<BlockStep> steps,
+                                          uint8_t purpose, const QString& betweenStatus)
+{
+    const ProgramResult result =
+        recorder_->run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
+            return session_->program(purpose, s, betweenStatus);
+        });
+    return fromProgram(result);
+}
+
+ActionOutcome InstallerActions::programSystem(int system)
+{
+    if (auto no = refusal())
+        return *no;
+    const Running running(busy_);
+    const SystemSpec& sys = systemAt(system);
+    Panel& model = systemModel(system);
+    // Every block is read before the exchange: a field that cannot be read is named, and
+    // nothing is sent.
+    const auto steps = readProgramming(sys, model, *recorder_);
+    if (!steps)
+        return {ActionOutcome::Result::Failed, {}, {}, {}, {}, {}};
+    ActionOutcome outcome = journaled(systemContext(sys, model, panelFile(system)), *steps, kPurposeParameters);
+    if (outcome.ok() && seriesNumbering_) {
+        // The next transmitter of the series gets the next number; at the top of the range the
+        // number stays.
+        outcome.seriesBefore = model.shownText(transmitterNumberField(sys));
+        outcome.series = advanceTransmitterNumber(sys, model);
+    }
+    return outcome;
+}
+
+ActionOutcome InstallerActions::restore(const QString& systemId, const QByteArray& record)
+{
+    if (auto no = refusal())
+        return *no;
+    const int system = systemIndex(systemId);
+    if (system < 0 || record.size() < systemAt(system).record.size)
+        return {ActionOutcome::Result::Failed, {}, {}, {}, {}, {}};
+    applyRecord(system, record);
+    // The values came from the journal, not from a file of this panel.
+    panelFiles_.at(static_cast<std::size_t>(system)).clear();
+    return {};
+}
+
+// ---- frequencies ----
+
+ActionOutcome InstallerActions::selectWorkingFrequency(int slot)
+{
+    if (auto no = refusal())
+        return *no;
+    const Running running(busy_);
+    const auto chosen = frequency::kFrequencySlots[static_cast<std::size_t>(std::clamp(slot, 0, 3))];
+    return journaled(frequencyContext(), {frequency::SetCzest(*session_, chosen)}, kPurposeParameters);
+}
+
+ActionOutcome InstallerActions::programFactory()
+{
+    if (auto no = refusal())
+        return *no;
+    if (!factoryAllowed_)
+        return refused(kFactoryNotAllowed);
+    const Running running(busy_);
+    frequency::FactoryValues values;
+    values.newPin = factoryModel_->plainText(factory_fields::FPIN);
+    for (int i = 0; i < 4; ++i)
+        values.frequencies[static_cast<std::size_t>(i)] = factoryModel_->plainText(factory_fields::Fa + i);
+    return journaled(factoryContext(), frequency::factorySequence(*session_, values), kPurposeFactory,
+                     frequency::kVerifyingStatus);
+}
+
+void InstallerActions::leaveFrequencyField(int field)
+{
+    if (!busy_)
+        factoryModel_->leave(field);
+}
+
+ActionOutcome InstallerActions::setFactoryValues(const QStringList& frequencies, const QString& newPin)
+{
+    if (auto no = refusal())
+        return *no;
+    for (int i = 0; i < 4 && i < frequencies.size(); ++i)
+        factoryModel_->setText(factory_fields::Fa + i, frequencies[i]);
+    factoryModel_->setText(factory_fields::FPIN, newPin);
+    return {};
+}
+
+// ---- the port ----
+
+ActionOutcome InstallerActions::choosePort(const QString& chosenDevice)
+{
+    if (auto no = refusal())
+        return *no;
+    ActionOutcome outcome;
+    if (checkedPort_ >= 1) {
+        const PortMapping mapping = portMapping(settings_, checkedPort_);
+        // Left as it was (or decided by the environment): nothing to store.
+        if (!mapping.locked() && !chosenDevice.isEmpty() && chosenDevice != mapping.device) {
+            try {
+                storePortDevice(settings_, checkedPort_, chosenDevice);
+            } catch (const FileError& e) {
+                // The choice holds for this run all the same; the user learns it will not survive.
+                settings_.setPortDevice(checkedPort_, chosenDevice);
+                outcome.message = kSaveFailed + userSettingsPath();
+                ui_.message(outcome.message, e.text());
+            }
+        }
+    }
+    link_.close();
+    if (checkedPort_ >= 1)
+        link_.setPortNumber(checkedPort_);
+    link_.open();
+    return outcome;
+}
+
+// ---- series numbering ----
+
+ActionOutcome InstallerActions::storeSeriesNumbering(bool on)
+{
+    if (auto no = refusal())
+        return *no;
+    seriesNumbering_ = on;
+    try {
+        setUserSetting(userSettingsPath(), kSeriesSection, kSeriesKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const FileError& e) {
+        // The choice holds for this run all the same.
+        ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + userSettingsPath(), {}, {}, {}, {}};
+        ui_.message(failed.message, e.text());
+        return failed;
+    }
+    return {};
+}
+
+// ---- the journal and the sheet ----
+
+void InstallerActions::setJournalPath(const QString& path)
+{
+    journal_ = Journal(path);
+    recorder_->setJournal(&journal_);
+}
+
+void InstallerActions::setTrace(Trace* trace) { session_->setTrace(trace); }
+
+void InstallerActions::setJournal(const Journal* journal) { recorder_->setJournal(journal); }
+
+ActionOutcome InstallerActions::makeSheet(const SheetData& data, const QString& pdf)
+{
+    if (auto no = refusal())
+        return *no;
+    QString error;
+    if (!writeSheet(pdf, data, &error))
+        return {ActionOutcome::Result::Failed, error, pdf, {}, {}, {}};
+    ActionOutcome outcome;
+    outcome.file = pdf;
+    return outcome;
+}
+
+} // namespace nx410

@@ -1,0 +1,212 @@
+#pragma once
+// The installer's actions, composed once for every front end: choose a system, load and save
+// its settings file, program it, select the working frequency, program the factory frequencies
+// and PIN, choose a port, restore a journal entry into a panel, make a commissioning sheet.
+// The layer owns what lives for the whole run: the exchange with the transmitter, the journal
+// and its recorder, each panel's model and the file it was last loaded from or saved to, series
+// numbering, config.dat and the user's settings. It knows no widgets: the window binds its
+// menu and buttons to these operations, nx410ctl its commands; both talk to the user through
+// the Interaction they hand in.
+//
+// One rule holds across the layer: while an action runs (the exchange is under way, a PIN
+// dialog is open), every other operation is refused with a reason and changes nothing,
+// whichever window asks.
+
+#include "journal/journal.h"
+#include "link/interaction.h"
+#include "link/program_result.h"
+#include "systems/series.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nx410 {
+
+class Clock;
+class JournalRecorder;
+class Link;
+class Panel;
+class ProgramSettings;
+class Session;
+class Trace;
+struct BlockStep;
+struct JournalContext;
+struct SheetData;
+struct SystemSpec;
+
+// How an operation ended.
+struct ActionOutcome {
+    enum class Result {
+        Done,      // it did what was asked (for a programming action: verified)
+        Failed,    // it ran and failed; the user has been told why
+        Cancelled, // the user cancelled a dialog: nothing changed
+        Refused,   // it did not run: `message` says why (another action is under way, ...)
+    };
+    Result result = Result::Done;
+    // The message shown (a refusal's reason is not shown: the front end chooses how).
+    QString message;
+    // The settings file a load or save named (the window's caption names it).
+    QString file;
+    // A programming action: its result, message, version reply, blocks sent and verified.
+    std::optional<ProgramResult> program;
+    // A system's programming with series numbering on: how the transmitter number moved, and
+    // the number it had before.
+    std::optional<NextNumber> series;
+    QString seriesBefore;
+
+    bool ok() const { return result == Result::Done; }
+    bool refused() const { return result == Result::Refused; }
+};
+
+// The reason every operation gives while an action runs.
+inline const QString kBusyRefusal =
+    QStringLiteral("Trwa programowanie nadajnika - poczekaj na jego zakończenie.");
+// The reason the factory programming gives without the factory switch.
+inline const QString kFactoryNotAllowed =
+    QStringLiteral("Programowanie częstotliwości wymaga przełącznika fabrycznego zgodnego z ustawieniami programu.");
+// What a save that failed says, before the file's name.
+inline const QString kSaveFailed = QStringLiteral("Nie można zapisać pliku:\n");
+// The status bar's word when series numbering cannot advance the number any further.
+QString seriesAtTopStatus(const QString& number);
+// Where series numbering is kept in the user's settings file.
+inline const QString kSeriesSection = QStringLiteral("options");
+inline const QString kSeriesKey = QStringLiteral("series_numbering");
+
+class InstallerActions {
+public:
+    // `dataDir` holds config.dat and the default settings files. The link, clock, interaction
+    // and program settings are the front end's and outlive the layer.
+    InstallerActions(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings, QString dataDir);
+    ~InstallerActions();
+    InstallerActions(const InstallerActions&) = delete;
+    InstallerActions& operator=(const InstallerActions&) = delete;
+
+    // ---- the rule ----
+    // An action is under way: every operation but reading is refused.
+    bool busy() const { return busy_; }
+
+    // ---- start and end of a run ----
+    // The program's start: config.dat (ports, frequencies, operator PIN), the port opened, the
+    // factory switch compared with the program's settings. Failures propagate (SerialPortError,
+    // FileError) and leave the later steps undone, the factory switch among them.
+    void start(const QStringList& arguments);
+    // The end of a run: config.dat written.
+    void finish();
+    // The factory switch given (command line) matches the program's settings.
+    bool factoryAllowed() const { return factoryAllowed_; }
+    // The switch given elsewhere (nx410ctl's --switch), judged as at start.
+    void acceptFactorySwitch(const QString& given);
+    static bool factorySwitchMatches(const ProgramSettings& settings, const QString& given);
+
+    // ---- a system's panel ----
+    // Loads the system's default settings file when it exists (FileError when it cannot be read).
+    ActionOutcome chooseSystem(int system);
+    // Loads a settings file into the panel; the whole record is read before any field changes.
+    ActionOutcome load(int system, const QString& path);
+    // A settings record already read from `file` into the panel, as loading the file would.
+    ActionOutcome loadRecord(int system, const QByteArray& record, const QString& file);
+    // Asks for a file to load ("Załaduj"), then loads it.
+    ActionOutcome loadChosen(int system);
+    // Reads the file the open dialog names (the reader by its own name).
+    ActionOutcome loadNamed(int system);
+    // Asks for a file to save to ("Zapisz"), then saves.
+    ActionOutcome saveChosen(int system);
+    // Writes the panel's record to the file the save dialog names (the writer by its name).
+    ActionOutcome saveNamed(int system);
+    // "Programuj": every block read first (a field that is no number is named and nothing is
+    // sent), the journaled exchange, then series numbering.
+    ActionOutcome programSystem(int system);
+    // The journal's "Wczytaj ustawienia": an entry's record into its system's panel, as a load.
+    ActionOutcome restore(const QString& systemId, const QByteArray& record);
+
+    // ---- frequencies ----
+    ActionOutcome selectWorkingFrequency(int slot);
+    // The factory panel's four frequencies and new PIN, with the manufacturer code; refused
+    // unless the factory switch was given.
+    ActionOutcome programFactory();
+    // The exit rule of a frequency field.
+    void leaveFrequencyField(int field);
+    // The factory panel's values set from elsewhere (nx410ctl's factory command): frequencies
+    // A-D and the new operator PIN; refused while an action runs.
+    ActionOutcome setFactoryValues(const QStringList& frequencies, const QString& newPin);
+
+    // ---- the port ----
+    // The checked port (1-4; 0 none) as the port panel shows it.
+    int checkedPort() const { return checkedPort_; }
+    void setCheckedPort(int port) { checkedPort_ = port; }
+    // "Wybierz": the device chosen for the checked port stored in the user's settings (unless
+    // unchanged or decided by the environment), then the port reopened.
+    ActionOutcome choosePort(const QString& chosenDevice);
+
+    // ---- series numbering ----
+    bool seriesNumbering() const { return seriesNumbering_; }
+    // For this run only (nx410ctl's --next).
+    void setSeriesNumbering(bool on) { seriesNumbering_ = on; }
+    // The user's choice, kept in the user's settings file.
+    ActionOutcome storeSeriesNumbering(bool on);
+
+    // ---- the journal and the sheet ----
+    const Journal& journal() const { return journal_; }
+    void setJournalPath(const QString& path);
+    // nx410ctl hands in its own journal (null: actions are not journaled).
+    void setJournal(const Journal* journal);
+    // Every burst sent and received goes to the trace from now on (null: none).
+    void setTrace(Trace* trace);
+    // The sheet of a system panel's settings file.
+    ActionOutcome makeSheet(const SheetData& data, const QString& pdf);
+
+    // ---- what the front ends bind to and the tests look at ----
+    Panel& systemModel(int system) { return *systemModels_.at(static_cast<std::size_t>(system)); }
+    Panel& factoryModel() { return *factoryModel_; }
+    const Panel& factoryModel() const { return *factoryModel_; }
+    const QString& panelFile(int system) const { return panelFiles_.at(static_cast<std::size_t>(system)); }
+    const QString& saveDialogFile(int system) const { return dialogs_.at(static_cast<std::size_t>(system)).save; }
+    const QString& openDialogFile(int system) const { return dialogs_.at(static_cast<std::size_t>(system)).open; }
+    const QString& dataDirectory() const { return dataDir_; }
+    QString configPath() const;
+    Session& session() { return *session_; }
+    Interaction& ui() { return ui_; }
+    ProgramSettings& settings() { return settings_; }
+    Link& link() { return link_; }
+    // The system with this id ("okt"), as an index into allSystems(); -1 when none.
+    static int systemIndex(const QString& id);
+
+private:
+    struct DialogNames {
+        QString save;
+        QString open;
+    };
+    // While it lives, the layer is busy.
+    class Running;
+
+    std::optional<ActionOutcome> refusal() const;
+    void applyRecord(int system, const QByteArray& record);
+    void readConfig();
+    void openPort();
+    ActionOutcome saveTo(int system, const QString& path);
+    ActionOutcome journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
+                            const QString& betweenStatus = {});
+
+    Link& link_;
+    Clock& clock_;
+    Interaction& ui_;
+    ProgramSettings& settings_;
+    QString dataDir_;
+    Journal journal_;
+    std::unique_ptr<JournalRecorder> recorder_;
+    std::unique_ptr<Session> session_;
+    std::vector<std::unique_ptr<Panel>> systemModels_;
+    std::unique_ptr<Panel> factoryModel_;
+    std::vector<DialogNames> dialogs_;
+    std::vector<QString> panelFiles_;
+    int checkedPort_ = 1;
+    bool seriesNumbering_ = false;
+    bool factoryAllowed_ = false;
+    bool busy_ = false;
+};
+
+} // namespace nx410

@@ -1,0 +1,54 @@
+#pragma once
+// How one programming action ended, as the exchange knows it: the result, the message the
+// user was shown, the version reply, the blocks sent and how many of them were verified. The
+// journal records it as it is; the front ends decide nothing from message texts.
+
+#include "link/receiver.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace nx410 {
+
+// A block as sent, with the bytes that carry a PIN or code (bit i: byte i).
+struct SentBlock {
+    Block bytes{};
+    uint16_t secretBytes = 0;
+};
+
+struct ProgramResult {
+    enum class Outcome { Programmed, EchoFailed, CodeRefused, Abandoned, Interrupted };
+    Outcome outcome = Outcome::Abandoned;
+    // With EchoFailed: which block, which byte, what was sent and what came back (wire form);
+    // `received` is -1 when that byte never arrived.
+    int block = -1;
+    int byteIndex = -1;
+    int sent = -1;
+    int received = -1;
+    // The block carries a PIN: its bytes are left out of the description.
+    bool carriesPin = false;
+
+    // The message that ended the action (empty when it ended without one, e.g. on a field that
+    // holds no number); for a lost device, the error's text.
+    QString message;
+    // The transmitter's version reply; empty when none came.
+    QString version;
+    // The action was cut short by an error (a lost device, a field that holds no number).
+    bool cutShort = false;
+    // With Interrupted: the signal that stopped it (SIGINT, SIGTERM, SIGHUP).
+    int signal = 0;
+    // The PIN dialog was cancelled or closed: the user chose not to program.
+    bool pinNotGiven = false;
+    // Every block built and sent, in order, and how many of them came back verified.
+    std::vector<SentBlock> blocks;
+    int verified = 0;
+
+    bool ok() const { return outcome == Outcome::Programmed; }
+    QString describeEchoFailure() const;
+    // With Interrupted: which blocks were verified and which went out unverified, in Polish.
+    QString describeInterruption(std::size_t blockCount) const;
+};
+
+} // namespace nx410

@@ -3,7 +3,11 @@
 #include "app/main_window.h"
 #include "app/pin_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -43,17 +47,38 @@ QString QtInteraction::displayText(const QString& text)
     return shown;
 }
 
+int QtInteraction::titleWidth(const QString& title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    // The window's icon and a close, a minimise and a maximise button, each about a text line
+    // and a half square, and a margin at both ends: what a title bar needs besides its text.
+    const QFontMetrics metrics(font);
+    const int line = metrics.height();
+    return metrics.horizontalAdvance(title) + 4 * (line * 3 / 2 + 4) + 2 * 8;
+}
+
+std::unique_ptr<QMessageBox> QtInteraction::messageBox(QWidget* parent, const QString& text, const QString& detail)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(kApplicationTitle);
+    box->setText(displayText(text));
+    box->setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty())
+        box->setDetailedText(detail);
+    box->setStandardButtons(QMessageBox::Ok);
+    // A short message would make the box narrower than its title; a row of that width across
+    // the box's grid keeps "MARVEK - NX410" readable in the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(titleWidth(kApplicationTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
+
 void QtInteraction::message(const QString& text, const QString& detail)
 {
     loadQtTexts();
-    QMessageBox box(window_);
-    box.setWindowTitle(kApplicationTitle);
-    box.setText(displayText(text));
-    box.setTextFormat(Qt::PlainText);
-    if (!detail.isEmpty())
-        box.setDetailedText(detail);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    messageBox(window_, text, detail)->exec();
 }
 
 PinAnswer QtInteraction::askPin()

@@ -1,6 +1,8 @@
 #include "app/exception_hook.h"
 
 #include "app/deferred_icon.h"
+#include "app/window_font.h"
+#include "app/window_style.h"
 #include "link/errors.h"
 #include "link/interaction.h"
 #include "link/trace.h"
@@ -82,9 +84,12 @@ ExceptionHook* ExceptionHook::installed() { return g_installed; }
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     registerIcons();
+    // One font for every window of the program, before the first widget is made.
+    installWindowFont();
     setDesktopFileName(QStringLiteral("pl.marvek.nx410"));
-    // The style Qt chose (or -style named), reading no image before one is drawn.
-    setStyle(new DeferredIconStyle(QStyleFactory::create(style()->name())));
+    // The style Qt chose (or -style named), reading no image before one is drawn, with the
+    // window's group box frames and caption gaps.
+    setStyle(new DeferredIconStyle(new WindowStyle(QStyleFactory::create(style()->name()))));
     // The installed icon of the theme when there is one; the program's own copy otherwise.
     // Both are looked up when a desktop first asks for the icon.
     setWindowIcon(deferredIcon([] {

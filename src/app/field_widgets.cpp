@@ -5,6 +5,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +70,7 @@ RadioGroup::RadioGroup(Panel& panel, int field, QWidget* parent)
     }
     refresh();
     connect(group_, &QButtonGroup::idClicked, this, [this](int id) { panel_.setItem(field_, id); });
+    connect(group_, &QButtonGroup::idToggled, this, [this] { keepTabStopOnChoice(); });
     panel_.onChanged([this](int changed) {
         if (changed == field_)
             refresh();
@@ -78,7 +81,22 @@ QRadioButton* RadioGroup::itemButton(int index) const { return static_cast<QRadi
 
 int RadioGroup::checkedItem() const { return group_->checkedId(); }
 
-void RadioGroup::refresh() { checkOnly(*group_, panel_.item(field_)); }
+void RadioGroup::refresh()
+{
+    checkOnly(*group_, panel_.item(field_));
+    keepTabStopOnChoice();
+}
+
+void RadioGroup::keepTabStopOnChoice()
+{
+    // Qt moves the group's Tab stop to whichever button last had the focus, and at first every
+    // button is one: Tab would land on the left button and Space would flip the choice unseen.
+    // Only the checked button (the left one while none is) is a Tab stop; a click or the arrow
+    // keys still reach the other, and moving the choice moves the stop with it.
+    const int stop = group_->checkedId() >= 0 ? group_->checkedId() : 0;
+    for (QAbstractButton* b : group_->buttons())
+        b->setFocusPolicy(group_->id(b) == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
 
 std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, ExceptionHook* hook)
 {
@@ -144,7 +162,7 @@ int roomFor(const QLabel* label, const QWidget* container)
             continue;
         const QRect o = other->geometry();
         if (o.left() > r.left() && o.top() < r.bottom() && o.bottom() > r.top())
-            right = std::min(right, o.left() - 2);
+            right = std::min(right, o.left() - 1); // at least one pixel between them
     }
     return right - r.left();
 }
@@ -153,7 +171,15 @@ int captionWidth(const QWidget* widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(widget))
         return label->sizeHint().width();
-    return widget->sizeHint().width();
+    // A check box needs its text, the box and the gap between them; the style's own size hint
+    // adds a focus frame's margins around all three, which the place need not hold.
+    const auto* box = static_cast<const QCheckBox*>(widget);
+    const QStyle* style = box->style();
+    const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+    if (box->text().isEmpty())
+        return indicator;
+    return QFontMetrics(box->font()).horizontalAdvance(box->text()) + indicator +
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
 }
 
 } // namespace
@@ -171,18 +197,6 @@ QStringList overflowingCaptions(const QWidget* container)
         }
     }
     return overflowing;
-}
-
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    // Arial's widths are some 8 % wider than those the panels were laid out for: every
-    // character's advance is narrowed alike, so that each caption fits its place at one size.
-    font.setLetterSpacing(QFont::PercentageSpacing, 91);
-    return font;
 }
 
 void makeBold(QWidget* widget)

@@ -6,7 +6,6 @@
 
 #include "systems/field_table.h"
 
-#include <QFont>
 #include <QGroupBox>
 #include <QStringList>
 #include <optional>
@@ -34,6 +33,8 @@ public:
     void refresh();
 
 private:
+    void keepTabStopOnChoice();
+
     Panel& panel_;
     int field_;
     QButtonGroup* group_;
@@ -51,11 +52,8 @@ QPushButton* buildButton(QWidget* parent, const ButtonSpec& row);
 // The captions among the container's labels and check boxes that do not fit their place: a
 // label that runs into the widget to its right (or past the container), a check box caption
 // (each as "name width>room")
-// wider than its box. With the window's font there are none; nothing is ever shrunk to fit.
+// whose text, box and the gap between them are wider than its place. With the window's font there are none; nothing is ever shrunk to fit.
 QStringList overflowingCaptions(const QWidget* container);
-// The window's face: Liberation Sans (or Arimo, or Arial: the same widths) at 11 pixels, its
-// advances narrowed to 91 %, which brings its widths close to those the panels were laid out for.
-QFont windowFont();
 // The widget's font made bold (captions and buttons marked bold in the tables).
 void makeBold(QWidget* widget);
 

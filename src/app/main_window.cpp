@@ -49,6 +49,8 @@ struct PanelSpec {
 namespace {
 
 constexpr int kWorkAreaMargin = 5;
+// Between the work area and the status bar: a narrow band, as the window has always had.
+constexpr int kStatusBarGap = 3;
 constexpr int kStatusBarHeight = 21;
 constexpr int kStatusPanelWidths[kStatusPanelCount] = {400, 100, 50};
 const QSize kWorkAreaSize(569, 449);
@@ -141,7 +143,6 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& setti
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kPlainCaption);
-    setFont(windowFont());
     systemPanels_.resize(allSystems().size(), nullptr);
 
     buildMenu();
@@ -282,7 +283,7 @@ void TForm1::buildWorkArea()
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("ClientArea"));
     auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(kWorkAreaMargin, kWorkAreaMargin, kWorkAreaMargin, kWorkAreaMargin);
+    layout->setContentsMargins(kWorkAreaMargin, kWorkAreaMargin, kWorkAreaMargin, kStatusBarGap);
     panel1_ = new QFrame(central);
     panel1_->setObjectName(QStringLiteral("Panel1"));
     panel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -377,13 +378,10 @@ QGroupBox* TForm1::portPanel()
             showPortDevice();
     });
     // Which device each port means here, so the installer can tell the adapters apart.
-    QFont small;
-    small.setPixelSize(9);
     for (int port = 1; port <= 4; ++port) {
         const QRect radio = kPortRadios[port - 1].place;
         auto* device = new QLabel(settings_.deviceForPort(port), groupBox7_);
         device->setObjectName(QStringLiteral("COM%1Device").arg(port));
-        device->setFont(small);
         device->setGeometry(radio.x() + 18, 64, 84, 14);
         device->setToolTip(device->text());
     }

@@ -3,7 +3,11 @@
 #include "app/main_window.h"
 #include "app/pin_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -44,6 +48,37 @@ QString QtInteraction::displayText(const QString& text)
     return shown;
 }
 
+int QtInteraction::titleWidth(const QString& title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    // The window's icon and a close, a minimise and a maximise button, each about a text line
+    // and a half square, and a margin at both ends: what a title bar needs besides its text.
+    const QFontMetrics metrics(font);
+    const int line = metrics.height();
+    return metrics.horizontalAdvance(title) + 4 * (line * 3 / 2 + 4) + 2 * 8;
+}
+
+std::unique_ptr<QMessageBox> QtInteraction::messageBox(QWidget* parent, const QString& text, const QString& detail,
+                                                       const QString& reason)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(kApplicationTitle);
+    box->setText(displayText(text));
+    box->setTextFormat(Qt::PlainText);
+    if (!reason.isEmpty())
+        box->setInformativeText(reason);
+    if (!detail.isEmpty())
+        box->setDetailedText(detail);
+    box->setStandardButtons(QMessageBox::Ok);
+    // A short message would make the box narrower than its title; a row of that width across
+    // the box's grid keeps "MARVEK - NX410" readable in the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(titleWidth(kApplicationTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
+
 void QtInteraction::message(const QString& text, const QString& detail) { showMessage(text, {}, detail); }
 
 void QtInteraction::messageWithReason(const QString& text, const QString& reason, const QString& detail)
@@ -66,16 +101,7 @@ void QtInteraction::showMessage(const QString& text, const QString& reason, cons
         return;
     }
     loadQtTexts();
-    QMessageBox box(window_);
-    box.setWindowTitle(kApplicationTitle);
-    box.setText(displayText(text));
-    box.setTextFormat(Qt::PlainText);
-    if (!reason.isEmpty())
-        box.setInformativeText(reason);
-    if (!detail.isEmpty())
-        box.setDetailedText(detail);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    messageBox(window_, text, detail, reason)->exec();
 }
 
 PinAnswer QtInteraction::askPin()

@@ -5,6 +5,7 @@
 #include "link/interaction.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTranslator>
 #include <QWidget>
@@ -44,6 +45,13 @@ public:
     // A message's text as a message box shows it: its line breaks are "\n", "\r\n" or
     // "\r\r\n", and a lone carriage return would show as a stray mark.
     static QString displayText(const QString& text);
+    // The program's message box with this text and (when not empty) these details, not yet
+    // shown: titled with the application's title and wide enough to show that title in full.
+    static std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& text, const QString& detail = {},
+                                                   const QString& reason = {});
+    // The least width of a window whose title bar shows `title` in full: the title in the
+    // window's font, made bold as title bars draw it, plus the icon and three buttons.
+    static int titleWidth(const QString& title);
 
 private:
     // The program speaks Polish; so should Qt's own buttons and file dialogs. Their texts are

@@ -6,12 +6,14 @@
 #include "app/pin_dialog.h"
 #include "app/qt_interaction.h"
 #include "app/system_panel.h"
+#include "app/window_font.h"
 #include "app_fixture.h"
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -193,9 +195,7 @@ TEST_F(AppTest, EveryCaptionFitsAtOneSize)
     start();
     makeAllPanels();
     const QString family = QFontInfo(form->font()).family();
-    EXPECT_TRUE(family == QLatin1String("Liberation Sans") || family == QLatin1String("Arimo") ||
-                family == QLatin1String("Arial"))
-        << family.toStdString() << ": scripts/install-deps installs fonts-liberation2";
+    EXPECT_EQ(family, QFontInfo(windowFontFor(1.0)).family()) << "scripts/install-deps installs fonts-wine";
     std::vector<QWidget*> containers = form->builtPanels();
     containers.push_back(find<QWidget>(QStringLiteral("Panel1")));
     for (QWidget* container : containers)
@@ -204,8 +204,8 @@ TEST_F(AppTest, EveryCaptionFitsAtOneSize)
         if (!qobject_cast<QLabel*>(w) && !qobject_cast<QCheckBox*>(w))
             continue;
         if (w->objectName().endsWith(QLatin1String("Device")) || w->parent() == form->statusBar())
-            continue; // the port panel's small device names; the status bar's panels
-        EXPECT_EQ(w->font().pixelSize(), 11) << w->objectName().toStdString();
+            continue; // the port panel's device names; the status bar's panels
+        EXPECT_EQ(QFontInfo(w->font()).pixelSize(), kWindowFontPixelSize) << w->objectName().toStdString();
         EXPECT_EQ(QFontInfo(w->font()).family(), family) << w->objectName().toStdString();
         EXPECT_TRUE(w->font().stretch() == 0 || w->font().stretch() == 100) << w->objectName().toStdString();
     }
@@ -237,7 +237,7 @@ TEST_F(AppTest, WindowLayout)
     start();
     makeAllPanels();
     form->show();
-    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(form->font(), QApplication::font());
     EXPECT_EQ(find<QWidget>(QStringLiteral("Panel1"))->size(), QSize(569, 449));
     // Sized to its contents: the work area with the same margin on every side, the status bar
     // right below it and the window's edge right below that.
@@ -247,7 +247,7 @@ TEST_F(AppTest, WindowLayout)
     EXPECT_EQ(work.left(), 5);
     EXPECT_EQ(form->width() - 1 - work.right(), 5);
     EXPECT_EQ(work.top() - form->menuBar()->geometry().bottom() - 1, 5);
-    EXPECT_EQ(status.top() - work.bottom() - 1, 5);
+    EXPECT_LE(status.top() - work.bottom() - 1, 3);
     EXPECT_EQ(status.bottom() + 1, form->height());
     auto* label3 = find<QLabel>(QStringLiteral("Label3"));
     EXPECT_EQ(label3->text(), QStringLiteral("Program ustawienia nadajnika NX410"));

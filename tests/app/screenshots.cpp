@@ -46,13 +46,8 @@ void save(QWidget& widget, const char* name)
 // with `expand` the details are shown as after a click on the details button.
 void saveMessage(QWidget* parent, const QString& text, const QString& detail, bool expand, const char* name)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(nx410::kApplicationTitle);
-    box.setText(nx410::QtInteraction::displayText(text));
-    box.setTextFormat(Qt::PlainText);
-    if (!detail.isEmpty())
-        box.setDetailedText(detail);
-    box.setStandardButtons(QMessageBox::Ok);
+    const auto message = nx410::QtInteraction::messageBox(parent, text, detail);
+    QMessageBox& box = *message;
     box.show();
     QApplication::processEvents();
     if (expand) {

@@ -7,7 +7,9 @@
 #include "app_fixture.h"
 #include "systems/system.h"
 
+#include <QApplication>
 #include <QRadioButton>
+#include <QTest>
 
 namespace nx410::testing {
 namespace {
@@ -65,6 +67,66 @@ TEST_F(AppTest, Lars1DecimalTabsRowByRowThroughTheInputs)
     EXPECT_EQ(at("Wej2_dec"), at("Wej1AB_dec") + 1);
     EXPECT_EQ(at("Button4"), at("Wej8AB_dec") + 1);
     EXPECT_EQ(chain.last(), QStringLiteral("LARSN"));
+}
+
+// The Tab stop before `group` in the focus chain: the last control outside the group that Tab
+// would visit.
+QWidget* tabStopBefore(RadioGroup* group)
+{
+    QWidget* w = group->itemButton(0)->previousInFocusChain();
+    while (w && (group->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible()))
+        w = w->previousInFocusChain();
+    return w;
+}
+
+// Every radio group of every system panel, with each of its two items chosen in turn and
+// real key presses: Tab lands on the chosen button (never on the other, which Space would
+// flip), Space changes nothing, an arrow key moves the choice, and Tab, Shift+Tab and Tab again
+// comes back to the newly chosen button.
+TEST_F(AppTest, TabIntoARadioGroupLandsOnItsChosenButton)
+{
+    start();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto systems = allSystems();
+    int groups = 0;
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        SCOPED_TRACE(systems[i]->id);
+        run(*form, systems[i]->menuHandler);
+        SystemPanel* panel = form->systemPanel(static_cast<int>(i));
+        ASSERT_TRUE(panel->isVisible());
+        Panel& model = panel->model();
+        for (RadioGroup* group : panel->findChildren<RadioGroup*>()) {
+            if (!group->isEnabled())
+                continue;
+            ++groups;
+            const int field = model.indexOf(group->objectName());
+            ASSERT_GE(field, 0);
+            for (const int chosen : {0, 1}) {
+                SCOPED_TRACE(group->objectName().toStdString() + " item " + std::to_string(chosen));
+                model.setItem(field, chosen);
+                QWidget* before = tabStopBefore(group);
+                ASSERT_NE(before, nullptr);
+                before->setFocus(Qt::OtherFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), before);
+                QTest::keyClick(before, Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), group->itemButton(chosen));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                EXPECT_EQ(model.item(field), chosen) << "Space changed the choice";
+                EXPECT_EQ(group->checkedItem(), chosen);
+                QTest::keyClick(QApplication::focusWidget(), chosen == 0 ? Qt::Key_Right : Qt::Key_Left);
+                EXPECT_EQ(model.item(field), 1 - chosen) << "the arrow key did not move the choice";
+                EXPECT_EQ(QApplication::focusWidget(), group->itemButton(1 - chosen));
+                // Out backwards and in again: the stop has moved with the choice.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+                EXPECT_EQ(QApplication::focusWidget(), before);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), group->itemButton(1 - chosen));
+            }
+        }
+    }
+    EXPECT_GT(groups, 0);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "link/interruption.h"
 #include "link/link.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/timing.h"
 #include "link/trace.h"
 #include "link/wire.h"
@@ -64,11 +64,11 @@ QString ProgramResult::describeInterruption(std::size_t blockCount) const
 {
     if (outcome != Outcome::Interrupted)
         return {};
-    const int sent = static_cast<int>(blocks.size());
+    const int sentCount = static_cast<int>(blocks.size());
     QString detail = verified == 0 ? QStringLiteral("Żaden blok nie został sprawdzony.")
                                    : QStringLiteral("Sprawdzone bloki: %1 z %2.").arg(verified).arg(blockCount);
-    if (sent > verified)
-        detail += QStringLiteral(" Blok %1 został wysłany, ale nie sprawdzony.").arg(sent);
+    if (sentCount > verified)
+        detail += QStringLiteral(" Blok %1 został wysłany, ale nie sprawdzony.").arg(sentCount);
     return detail;
 }
 

@@ -12,7 +12,7 @@
 #include "frequency/actions.h"
 #include "link/clock.h"
 #include "link/interaction.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/serial_link.h"
 #include "link/session.h"
 #include "systems/panel.h"

@@ -12,7 +12,7 @@
 
 #include "app/main_window.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"

@@ -1,13 +1,13 @@
 // nx410-setup: the installer's set-up tool for the NX410 radio alarm transmitter.
 
-#include "config/config_file.h"
+#include "settings/config_file.h"
 #include "app/exception_hook.h"
 #include "app/main_window.h"
 #include "app/port_chooser.h"
 #include "app/qt_interaction.h"
 #include "link/clock.h"
 #include "link/command_line_texts.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/errors.h"
 #include "link/interruption.h"
 #include "link/serial_link.h"

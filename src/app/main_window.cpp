@@ -7,8 +7,8 @@
 #include "app/port_chooser.h"
 #include "app/system_panel.h"
 #include "frequency/factory_fields.h"
-#include "link/port_mapping.h"
-#include "link/program_settings.h"
+#include "ports/port_mapping.h"
+#include "settings/program_settings.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 

@@ -12,7 +12,7 @@
 #include "app/handlers.h"
 #include "journal/journal.h"
 #include "link/interaction.h"
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 #include "systems/panel.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "app/port_chooser.h"
 
-#include "link/adapters.h"
+#include "ports/adapters.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

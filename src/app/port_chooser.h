@@ -4,7 +4,7 @@
 // (a pseudo-terminal, an unusual device). A refresh button reads the list again. When the
 // environment decides the device, the chooser only shows it, with a note saying why.
 
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 
 #include <QWidget>
 

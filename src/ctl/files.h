@@ -2,7 +2,7 @@
 // File names as the user typed them. On Linux a file name is bytes: one that is not valid
 // UTF-8 still names its file. nx410ctl keeps such bytes in its arguments (each as U+DC80 +
 // byte, a code point no valid text has) and opens the file by its exact bytes; the reading
-// itself is the core's (link/files.h), as for every other file.
+// itself is the core's (settings/files.h), as for every other file.
 
 #include <QByteArray>
 #include <QString>

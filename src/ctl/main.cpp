@@ -7,9 +7,9 @@
 #include "journal/journal.h"
 #include "link/clock.h"
 #include "link/interruption.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/serial_link.h"
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "link/clock.h"
 #include "link/command_line_texts.h"
-#include "link/port_mapping.h"
+#include "ports/port_mapping.h"
 #include "systems/system.h"
 
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 
 #include "journal/journal_store.h"
 #include "link/errors.h"
-#include "link/files.h"
+#include "settings/files.h"
 #include "systems/system.h"
 
 #include <QDir>

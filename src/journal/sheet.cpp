@@ -1,7 +1,7 @@
 #include "journal/sheet.h"
 
 #include "link/errors.h"
-#include "link/files.h"
+#include "settings/files.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"

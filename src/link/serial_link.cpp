@@ -1,10 +1,10 @@
 #include "link/serial_link.h"
 
-#include "link/adapters.h"
+#include "ports/adapters.h"
 #include "link/clock.h"
 #include "link/errors.h"
-#include "link/program_settings.h"
-#include "link/serial_ports.h"
+#include "settings/program_settings.h"
+#include "ports/serial_ports.h"
 #include "link/timing.h"
 
 namespace nx410 {

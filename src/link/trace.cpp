@@ -1,7 +1,7 @@
 #include "link/trace.h"
 
 #include "link/errors.h"
-#include "link/files.h"
+#include "settings/files.h"
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 
 #include "link/codepage.h"
 #include "link/errors.h"
-#include "link/files.h"
+#include "settings/files.h"
 #include "systems/panel.h"
 
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // interaction, with its data folder in a fresh temporary directory.
 
 #include "app/main_window.h"
-#include "config/config_file.h"
-#include "link/program_settings.h"
+#include "settings/config_file.h"
+#include "settings/program_settings.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"

@@ -8,7 +8,7 @@
 #include "link/clock.h"
 #include "link/errors.h"
 #include "link/serial_link.h"
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 #include "link/trace.h"
 
 #include <QDir>

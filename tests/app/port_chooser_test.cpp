@@ -3,7 +3,7 @@
 
 #include "app/port_chooser.h"
 #include "app_fixture.h"
-#include "link/adapters.h"
+#include "ports/adapters.h"
 #include "support/serial_devices.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "app_fixture.h"
 #include "link/clock.h"
 #include "link/serial_link.h"
-#include "link/user_settings.h"
+#include "settings/user_settings.h"
 #include "support/pty.h"
 #include "support/serial_devices.h"
 

@@ -7,7 +7,7 @@
 #include "app_fixture.h"
 #include "link/clock.h"
 #include "link/serial_link.h"
-#include "link/user_settings.h"
+#include "settings/user_settings.h"
 #include "support/sim_process.h"
 #include "systems/system.h"
 #include "window_interaction.h"

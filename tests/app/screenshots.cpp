@@ -11,7 +11,7 @@
 #include "app/qt_interaction.h"
 #include "link/clock.h"
 #include "link/errors.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/serial_link.h"
 #include "sim/transmitter_model.h"
 #include "support/scripted_interaction.h"

@@ -1,7 +1,7 @@
 // Start-up of the main window (config.dat, port, factory switch) and config.dat at close,
 // byte for byte.
 
-#include "config/config_file.h"
+#include "settings/config_file.h"
 #include "app/deferred_icon.h"
 #include "frequency/factory_fields.h"
 #include "app_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "frequency/actions.h"
 #include "frequency/tuning.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/session.h"
 #include "link/wire.h"
 #include "support/scripted_interaction.h"

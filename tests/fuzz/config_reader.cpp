@@ -1,7 +1,7 @@
 // Any bytes as config.dat: a short file is refused before anything is set; a long one is read
 // from its first 45 bytes only; texts never exceed their slots; the operator PIN read from an
 // old file is never written back.
-#include "config/config_file.h"
+#include "settings/config_file.h"
 #include "link/errors.h"
 
 #include <QByteArray>

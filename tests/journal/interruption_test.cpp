@@ -7,7 +7,7 @@
 #include "journal/recorder.h"
 #include "link/interruption.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/session.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"

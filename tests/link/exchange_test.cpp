@@ -1,6 +1,6 @@
 #include "link/errors.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/session.h"
 #include "link/wire.h"
 #include "support/scripted_interaction.h"

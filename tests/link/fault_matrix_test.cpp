@@ -4,7 +4,7 @@
 #include "frequency/actions.h"
 #include "link/errors.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/session.h"
 #include "link/wire.h"
 #include "support/scripted_interaction.h"

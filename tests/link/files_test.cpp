@@ -5,7 +5,7 @@
 #include "link/clock.h"
 #include "link/codepage.h"
 #include "link/errors.h"
-#include "link/files.h"
+#include "settings/files.h"
 #include "link/trace.h"
 
 #include <QDir>

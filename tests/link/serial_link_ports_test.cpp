@@ -3,9 +3,9 @@
 
 #include "link/errors.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/serial_link.h"
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 #include "link/session.h"
 #include "support/pty.h"
 #include "support/scripted_interaction.h"

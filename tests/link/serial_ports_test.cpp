@@ -1,8 +1,8 @@
 // The device list, the adapter table and the texts built from them, from fixed device lists;
 // the by-id links and the read-back line speed on real files and a real pseudo-terminal.
 
-#include "link/adapters.h"
-#include "link/serial_ports.h"
+#include "ports/adapters.h"
+#include "ports/serial_ports.h"
 #include "support/pty.h"
 #include "support/serial_devices.h"
 #include "support/sim_process.h"

@@ -4,7 +4,7 @@
 // sequence and the manufacturer code.
 
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/secret_mask.h"
 #include "link/session.h"
 #include "link/trace.h"

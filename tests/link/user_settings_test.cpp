@@ -3,9 +3,9 @@
 // what it writes the settings reader reads back; who decides each port's device.
 
 #include "link/errors.h"
-#include "link/port_mapping.h"
-#include "link/program_settings.h"
-#include "link/user_settings.h"
+#include "ports/port_mapping.h"
+#include "settings/program_settings.h"
+#include "settings/user_settings.h"
 
 #include <QDir>
 #include <QFile>

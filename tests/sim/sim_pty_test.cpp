@@ -4,7 +4,7 @@
 #include "link/clock.h"
 #include "link/errors.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/serial_link.h"
 #include "link/session.h"
 #include "link/wire.h"

@@ -3,7 +3,7 @@
 
 #include "link/clock.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/serial_link.h"
 #include "link/session.h"
 #include "support/scripted_interaction.h"

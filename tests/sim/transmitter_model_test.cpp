@@ -3,7 +3,7 @@
 
 #include "link/errors.h"
 #include "link/messages.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/session.h"
 #include "link/wire.h"
 #include "sim/transmitter_model.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Serial devices as the system would list them, for fixed device lists in tests.
 
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 
 namespace nx410::testing {
 

@@ -3,7 +3,7 @@
 // a virtual clock, the octal transmitter number, the event codes and the record's load order.
 
 #include "link/errors.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 #include "link/session.h"
 #include "link/wire.h"
 #include "support/scripted_interaction.h"

@@ -1,6 +1,6 @@
 #include "sim/line.h"
 
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 
 #include <QFile>
 

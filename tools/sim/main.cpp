@@ -3,8 +3,8 @@
 // it serves until SIGTERM or SIGINT.
 
 #include "link/errors.h"
-#include "link/files.h"
-#include "link/serial_ports.h"
+#include "settings/files.h"
+#include "ports/serial_ports.h"
 #include "sim/line.h"
 #include "sim/options.h"
 #include "sim/transmitter_model.h"

@@ -3,7 +3,7 @@
 #include "link/clock.h"
 #include "link/codepage.h"
 #include "link/command_line_texts.h"
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

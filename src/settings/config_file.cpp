@@ -1,4 +1,4 @@
-#include "config/config_file.h"
+#include "settings/config_file.h"
 
 #include "link/codepage.h"
 #include "link/errors.h"

@@ -4,7 +4,7 @@
 // without complaint and then never hears the transmitter. The table names the chips we know
 // by their USB vendor:product; a chip not in it gets no mark either way.
 
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 
 #include <QString>
 #include <QtGlobal>

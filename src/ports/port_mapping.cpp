@@ -1,7 +1,7 @@
-#include "link/port_mapping.h"
+#include "ports/port_mapping.h"
 
-#include "link/program_settings.h"
-#include "link/user_settings.h"
+#include "settings/program_settings.h"
+#include "settings/user_settings.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

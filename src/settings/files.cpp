@@ -1,4 +1,4 @@
-#include "link/files.h"
+#include "settings/files.h"
 
 #include "link/errors.h"
 

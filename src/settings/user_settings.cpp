@@ -1,7 +1,7 @@
-#include "link/user_settings.h"
+#include "settings/user_settings.h"
 
 #include "link/errors.h"
-#include "link/files.h"
+#include "settings/files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "link/program_settings.h"
+#include "settings/program_settings.h"
 
 #include "link/errors.h"
-#include "link/files.h"
+#include "settings/files.h"
 
 #include <QCoreApplication>
 #include <QDir>

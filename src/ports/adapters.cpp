@@ -1,4 +1,4 @@
-#include "link/adapters.h"
+#include "ports/adapters.h"
 
 #include <QStringList>
 #include <array>

@@ -1,6 +1,6 @@
-#include "link/serial_ports.h"
+#include "ports/serial_ports.h"
 
-#include "link/adapters.h"
+#include "ports/adapters.h"
 
 #include <QDir>
 #include <QFile>

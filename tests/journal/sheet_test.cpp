@@ -102,7 +102,7 @@ TEST(SheetContents, MilcolInputsCarryTheirEventCodes)
 {
     const SheetContents c = sheetContents(milcol_d::kSystem, milcolRecord());
     EXPECT_EQ(c.inputs.header, (QStringList{QStringLiteral("Wejście"), QStringLiteral("NC/NO"), QStringLiteral("B/P"),
-                                            QStringLiteral("Alarm Kod"), QStringLiteral("Powrót Kod")}));
+                                            QStringLiteral("Kod alarmu"), QStringLiteral("Kod powrotu")}));
     ASSERT_EQ(c.inputs.rows.size(), 8);
     EXPECT_EQ(c.inputs.rows[3], (QStringList{QStringLiteral("Wejście 4"), QStringLiteral("NC"), QStringLiteral("P"),
                                              QStringLiteral("E"), QStringLiteral("4")}));
@@ -198,7 +198,7 @@ TEST_F(SheetPdfTest, SheetOfAFileHasNoResultFields)
     ASSERT_TRUE(writeSheet(pdf, sheetForRecord(milcol_d::kSystem, milcolRecord(), QStringLiteral("/x/obiekt.vis"))));
     const QString text = textOf(pdf);
     for (const QString& expected : {QStringLiteral("MILCOL D"), QStringLiteral("obiekt.vis"),
-                                    QStringLiteral("Numer nadajnika (000-777): 645"), QStringLiteral("Alarm Kod"),
+                                    QStringLiteral("Numer nadajnika (000-777): 645"), QStringLiteral("Kod alarmu Kod powrotu"),
                                     QStringLiteral("Wejście 4 NC P E 4")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
     for (const QString& absent : {QStringLiteral("Wynik"), QStringLiteral("Wersja nadajnika")})

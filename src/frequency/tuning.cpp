@@ -53,6 +53,16 @@ uint32_t tuningWord(const QString& text)
     return static_cast<uint32_t>(coarse) * 8192u + static_cast<uint32_t>(fine) * 64u;
 }
 
+QString frequencyOfTuningWord(uint32_t word)
+{
+    const uint32_t coarse = word / 8192u;
+    const uint32_t fine = (word / 64u) % 128u;
+    const uint32_t digits = (coarse * 64u + fine) * static_cast<uint32_t>(kDigitsPerChannel);
+    return QStringLiteral("%1.%2")
+        .arg(digits / 10000u, 3, 10, QLatin1Char('0'))
+        .arg(digits % 10000u, 4, 10, QLatin1Char('0'));
+}
+
 TuningBytes ObliczF(const QString& text)
 {
     const uint32_t w = tuningWord(text);

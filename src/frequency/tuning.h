@@ -25,6 +25,11 @@ uint32_t tuningWord(const QString& text);
 using TuningBytes = std::array<uint8_t, 3>;
 TuningBytes ObliczF(const QString& text);
 
+// The frequency a tuning word tunes to, as a frequency text ("158.9625"): the channel it counts
+// (a fine count of 64 is the next group's first channel). A text off the 12.5 kHz raster comes
+// back as its nearest channel. Used to tell what a sent block programmed (the sheet).
+QString frequencyOfTuningWord(uint32_t word);
+
 // The pot-value table: one row per band of band keys (the frequency in 10 kHz units, cut),
 // closed at both ends; the first row takes every key up to its upper end.
 enum class PotColumn { Standard, G1, G2 };

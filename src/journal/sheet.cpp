@@ -1,6 +1,9 @@
 #include "journal/sheet.h"
 
+#include "frequency/tuning.h"
+#include "journal/journal_store.h"
 #include "link/errors.h"
+#include "link/wire.h"
 #include "settings/files.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
@@ -118,6 +121,21 @@ QString valueOf(const Panel& panel, int field, const QStringList& itemNames = {}
     return {};
 }
 
+// A heading two columns share ("Kod") is told apart by the label above it ("Alarm",
+// "Powrót"): the sheet says whose it is, in the genitive ("Kod alarmu", "Kod powrotu").
+QString sharedHeading(const QString& heading, const QString& above)
+{
+    static const QMap<QString, QString> kGenitive{
+        {QStringLiteral("Alarm"), QStringLiteral("alarmu")},
+        {QStringLiteral("Powrót"), QStringLiteral("powrotu")},
+        {QStringLiteral("Test"), QStringLiteral("testu")},
+    };
+    const auto genitive = kGenitive.constFind(above);
+    if (genitive != kGenitive.constEnd())
+        return heading + QChar(' ') + *genitive;
+    return above + QChar(' ') + heading;
+}
+
 // "NC / NO" and "B    P" name a radio group's two items, left first.
 QStringList itemNames(const QString& heading)
 {
@@ -196,7 +214,7 @@ SheetContents buildContents(const SystemSpec& sys, const Panel& panel)
     }
 
     // Column headings: the nearest label above the first row; a heading two columns share
-    // ("Kod") takes the label above it as well ("Alarm Kod").
+    // ("Kod") takes the label above it as well ("Kod alarmu").
     std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.x < b.x; });
     for (Column& c : columns) {
         const auto above = labelsAbove(sys, sys.fields[static_cast<std::size_t>(c.fields.first())], 60);
@@ -214,7 +232,7 @@ SheetContents buildContents(const SystemSpec& sys, const Panel& panel)
         if (headings.count(c.heading) > 1) {
             const auto above = labelsAbove(sys, sys.fields[static_cast<std::size_t>(c.fields.first())], 60);
             if (above.size() > 1)
-                c.heading = simplified(utf8(above[1]->caption)) + QChar(' ') + c.heading;
+                c.heading = sharedHeading(c.heading, simplified(utf8(above[1]->caption)));
         }
     }
     for (Column& c : columns)
@@ -276,14 +294,27 @@ SheetContents buildContents(const SystemSpec& sys, const Panel& panel)
 
 // ---- drawing ----
 
+// What the foot of every page says: the date, the system or action and the transmitter
+// number on the left, "strona k z n" on the right.
+struct PageFoot {
+    QString left;
+    int pages = 0; // the sheet's page count; 0 while it is not yet known (the first pass)
+};
+
 class SheetPainter {
 public:
-    SheetPainter(QPdfWriter& writer, QPainter& painter) : writer_(writer), p_(painter)
+    SheetPainter(QPdfWriter& writer, QPainter& painter, PageFoot foot)
+        : writer_(writer), p_(painter), foot_(std::move(foot))
     {
         const QRect page = writer_.pageLayout().paintRectPixels(writer_.resolution());
         width_ = page.width();
-        height_ = page.height();
+        pageHeight_ = page.height();
+        // The foot has a band of its own at the bottom; the content stops above it.
+        height_ = pageHeight_ - mm(kFootBand);
+        drawFoot();
     }
+
+    int pages() const { return page_; }
 
     double mm(double v) const { return v * writer_.resolution() / 25.4; }
 
@@ -297,10 +328,37 @@ public:
 
     void ensure(double h)
     {
-        if (y_ + h > height_) {
-            writer_.newPage();
-            y_ = 0;
-        }
+        if (y_ + h > height_)
+            newPage();
+    }
+
+    void newPage()
+    {
+        writer_.newPage();
+        ++page_;
+        y_ = 0;
+        drawFoot();
+    }
+
+    // The address in one framed band, so the station finds the numbers it files the sheet
+    // under together and first.
+    void addressBand(const QList<SheetLine>& address)
+    {
+        if (address.isEmpty())
+            return;
+        QStringList parts;
+        for (const SheetLine& l : address)
+            parts << l.caption + QStringLiteral(": ") + l.value;
+        font(13, true);
+        const QFontMetricsF m(p_.font(), &writer_);
+        const double pad = mm(2);
+        const QString t = parts.join(QStringLiteral("     "));
+        const QRectF need = m.boundingRect(QRectF(0, 0, width_ - 2 * pad, 10000), Qt::TextWordWrap, t);
+        const double h = need.height() + 2 * pad;
+        ensure(h);
+        p_.drawRect(QRectF(0, y_, width_, h));
+        p_.drawText(QRectF(pad, y_ + pad, width_ - 2 * pad, need.height() + 1), Qt::TextWordWrap, t);
+        y_ += h;
     }
 
     void text(const QString& t, double points = 10, bool bold = false, double indent = 0)
@@ -365,7 +423,8 @@ public:
         p_.drawText(QPointF(x, box.center().y() + m.capHeight() / 2), t);
     }
 
-    // The panel as the window shows it, scaled to the page's width.
+    // The panel as the window shows it, scaled to the page's width: its captions, fields and
+    // values; not its buttons, which are the window's and mean nothing on paper.
     void panelPicture(const SystemSpec& sys, const Panel& panel)
     {
         const QRectF area(0, 0, 537, 425);
@@ -405,7 +464,7 @@ public:
             switch (fs.kind) {
             case FieldKind::Masked:
                 p_.drawRect(r);
-                boxedLine(r.adjusted(2, 0, -1, 0), Qt::AlignLeft, panel.shownText(i));
+                boxedLine(r, Qt::AlignHCenter, panel.shownText(i).trimmed());
                 break;
             case FieldKind::Check: {
                 const QRectF box(r.right() - 13, r.center().y() - 6.5, 13, 13);
@@ -432,13 +491,6 @@ public:
             }
             }
         }
-        for (const ButtonSpec* b : {&sys.load, &sys.save, &sys.program, &sys.cancel}) {
-            QFont bf = f;
-            bf.setBold(b->bold);
-            p_.setFont(bf);
-            p_.drawRect(QRectF(b->place));
-            boxedLine(QRectF(b->place), Qt::AlignHCenter, utf8(b->caption));
-        }
         p_.restore();
         y_ += h + mm(2);
     }
@@ -461,12 +513,92 @@ public:
     }
 
 private:
+    static constexpr double kFootBand = 10; // millimetres
+
+    void drawFoot()
+    {
+        p_.save();
+        font(8);
+        const QFontMetricsF m(p_.font(), &writer_);
+        const double top = pageHeight_ - m.height();
+        QPen pen(Qt::black);
+        pen.setWidthF(mm(0.2));
+        p_.setPen(pen);
+        p_.drawLine(QPointF(0, top - mm(1.5)), QPointF(width_, top - mm(1.5)));
+        const QString right = QStringLiteral("strona %1 z %2")
+                                  .arg(page_)
+                                  .arg(foot_.pages > 0 ? QString::number(foot_.pages) : QStringLiteral("?"));
+        const double rightWidth = m.horizontalAdvance(right) + mm(4);
+        const QString left = m.elidedText(foot_.left, Qt::ElideRight, width_ - rightWidth);
+        p_.drawText(QRectF(0, top, width_ - rightWidth, m.height() + 1), Qt::AlignLeft, left);
+        p_.drawText(QRectF(width_ - rightWidth, top, rightWidth, m.height() + 1), Qt::AlignRight, right);
+        p_.restore();
+    }
+
     QPdfWriter& writer_;
     QPainter& p_;
+    PageFoot foot_;
     double width_ = 0;
+    double pageHeight_ = 0;
     double height_ = 0;
     double y_ = 0;
+    int page_ = 1;
 };
+
+// Which slot a working-frequency block chose, and which frequency each factory block tuned to,
+// from the blocks the journal holds ("00 00 00 00 00 04 ** ** ** **", blocks separated by
+// " / "). Only the selector and tuning bytes are read; the PIN places are never looked at.
+std::optional<Block> blockOf(const QString& text)
+{
+    const QStringList bytes = text.trimmed().split(QChar(' '), Qt::SkipEmptyParts);
+    if (bytes.size() != 10)
+        return std::nullopt;
+    Block b{};
+    for (int i = 0; i < 10; ++i) {
+        bool ok = false;
+        const uint v = bytes[i].toUInt(&ok, 16);
+        // A masked place reads as 0: no byte the sheet uses is ever masked.
+        b[static_cast<std::size_t>(i)] = ok && v <= 0xFF ? static_cast<uint8_t>(v) : 0;
+    }
+    return b;
+}
+
+std::optional<frequency::FrequencySlot> slotOfSelector(uint8_t wire)
+{
+    for (frequency::FrequencySlot slot : frequency::kFrequencySlots)
+        if (frequency::selectorWire(slot) == wire)
+            return slot;
+    return std::nullopt;
+}
+
+void readFrequencyBlocks(const JournalEntry& entry, SheetData& d)
+{
+    const QStringList blocks = entry.blocks.split(kBlockSeparator, Qt::SkipEmptyParts);
+    if (entry.action == kFrequencyAction) {
+        if (!blocks.isEmpty())
+            if (const auto b = blockOf(blocks.first()))
+                d.slot = slotOfSelector((*b)[5]);
+        return;
+    }
+    for (const QString& text : blocks) {
+        const auto b = blockOf(text);
+        // The PIN block carries its marker in byte 4; a frequency block its fixed byte 5.
+        if (!b || (*b)[4] == InvertByte(frequency::kPinBlockMarker) || (*b)[5] != frequency::kFrequencyBlockByte5)
+            continue;
+        const auto slot = slotOfSelector((*b)[9]);
+        if (!slot)
+            continue;
+        const uint32_t word = static_cast<uint32_t>(InvertByte((*b)[0])) << 16 |
+                              static_cast<uint32_t>(InvertByte((*b)[1])) << 8 | InvertByte((*b)[2]);
+        d.frequencies[static_cast<std::size_t>(frequency::slotIndex(*slot))] = frequency::frequencyOfTuningWord(word);
+    }
+}
+
+QString withoutRange(const QString& caption)
+{
+    static const QRegularExpression range(QStringLiteral("\\s*\\([0-9]+-[0-9]+\\)$"));
+    return QString(caption).remove(range);
+}
 
 } // namespace
 
@@ -502,6 +634,8 @@ SheetData sheetForEntry(const JournalEntry& entry)
     d.time = entry.time;
     d.file = entry.file;
     d.entry = entry;
+    if (entry.action == kFrequencyAction || entry.action == kFactoryAction)
+        readFrequencyBlocks(entry, d);
     return d;
 }
 
@@ -523,39 +657,72 @@ SheetContents sheetContents(const SystemSpec& system, const QByteArray& record)
     return buildContents(system, panel);
 }
 
-bool writeSheet(const QString& path, const SheetData& data, QString* error)
+QList<SheetLine> sheetAddress(const SheetData& data)
 {
-    // Saved as every other file: drawn in memory, checked complete, then written beside the
-    // target and renamed over it, so a full disk or a file-size limit leaves the old sheet.
-    // Only a regular or new file named .pdf is written (never a FIFO, nor a settings file).
-    try {
-        files::requireOutputOfKind(path, QStringLiteral("pdf"));
-    } catch (const FileError& e) {
-        if (error)
-            *error = e.text();
-        return false;
+    if (!data.system)
+        return {};
+    const SystemSpec& sys = *data.system;
+    const int systemField = systemNumberField(sys);
+    const int transmitterField = transmitterNumberField(sys);
+    QString systemNumber = data.entry ? data.entry->system : QString();
+    QString transmitter = data.entry ? data.entry->transmitter : QString();
+    if ((systemNumber.isEmpty() || transmitter.isEmpty()) && data.record.size() >= sys.record.size) {
+        Panel panel(sys.fields, nullptr);
+        applyRecord(sys.record, data.record, panel);
+        if (systemNumber.isEmpty() && systemField >= 0)
+            systemNumber = panel.shownText(systemField);
+        if (transmitter.isEmpty() && transmitterField >= 0)
+            transmitter = panel.shownText(transmitterField);
     }
+    const auto address = addressOf(utf8(sys.id), systemNumber, transmitter, data.record);
+    if (!address)
+        return {};
+    QList<SheetLine> lines;
+    if (transmitterField >= 0)
+        lines << SheetLine{withoutRange(fieldLabel(sys, transmitterField)), address->transmitter};
+    if (systemField >= 0)
+        lines << SheetLine{withoutRange(fieldLabel(sys, systemField)), address->systemNumber};
+    if (!address->group.isEmpty())
+        lines << SheetLine{QStringLiteral("Grupa"), address->group};
+    return lines;
+}
+
+namespace {
+
+// One drawing of the whole sheet; `pages` is the page count the foot names (0: not yet known).
+// The sheet's drawn bytes and the pages it took; nullopt when the painter failed.
+struct Drawn {
+    QByteArray pdf;
+    int pages = 0;
+};
+
+std::optional<Drawn> drawSheet(const SheetData& data, int pages)
+{
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     QPdfWriter writer(&pdf);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 15),
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 12),
                                      QPageLayout::Millimeter));
     writer.setResolution(300);
     writer.setTitle(QStringLiteral("Protokół uruchomienia nadajnika NX410"));
     writer.setCreator(QStringLiteral("nx410"));
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("Nie można utworzyć pliku PDF.");
-        return false;
-    }
-    SheetPainter s(writer, painter);
+    if (!painter.begin(&writer))
+        return std::nullopt;
+
+    const QDateTime when = data.time.isValid() ? data.time : QDateTime::currentDateTime();
+    const QString action = data.entry ? data.entry->action : (data.system ? utf8(data.system->id) : QString());
+    const QList<SheetLine> address = sheetAddress(data);
+    QStringList foot{when.toString(QStringLiteral("dd.MM.yyyy")), actionTitle(action)};
+    if (!address.isEmpty())
+        foot << address.first().caption + QStringLiteral(": ") + address.first().value;
+    SheetPainter s(writer, painter, PageFoot{foot.join(QStringLiteral(" · ")), pages});
 
     s.text(QStringLiteral("Protokół uruchomienia nadajnika NX410"), 16, true);
     s.gap(2);
-    const QDateTime when = data.time.isValid() ? data.time : QDateTime::currentDateTime();
+    s.addressBand(address);
+    s.gap(address.isEmpty() ? 0 : 3);
     s.pair(QStringLiteral("Data i godzina:"), when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-    const QString action = data.entry ? data.entry->action : (data.system ? utf8(data.system->id) : QString());
     s.pair(data.system ? QStringLiteral("System transmisji:") : QStringLiteral("Czynność:"), actionTitle(action));
     if (!data.file.isEmpty())
         s.pair(QStringLiteral("Plik ustawień:"), data.file);
@@ -567,6 +734,25 @@ bool writeSheet(const QString& path, const SheetData& data, QString* error)
             s.pair(QStringLiteral("Komunikat:"), data.entry->message);
     }
     s.gap(3);
+
+    if (action == kFrequencyAction) {
+        s.text(QStringLiteral("Częstotliwość pracy"), 12, true);
+        s.gap(1);
+        s.pair(QStringLiteral("Wybrana częstotliwość:"),
+               data.slot ? QString(QChar(frequency::slotLetter(*data.slot))) : QStringLiteral("nieznana"));
+        s.gap(2);
+    } else if (action == kFactoryAction) {
+        s.text(QStringLiteral("Zaprogramowane częstotliwości"), 12, true);
+        s.gap(1);
+        for (frequency::FrequencySlot slot : frequency::kFrequencySlots) {
+            const QString& f = data.frequencies[static_cast<std::size_t>(frequency::slotIndex(slot))];
+            s.pair(QStringLiteral("Częstotliwość %1:").arg(QChar(frequency::slotLetter(slot))),
+                   f.isEmpty() ? QStringLiteral("nie wysłano") : f + QStringLiteral(" MHz"));
+        }
+        s.gap(1);
+        s.text(QStringLiteral("Hasło operatora (kod PIN) i kod producenta nie są podawane w protokole."), 8);
+        s.gap(2);
+    }
 
     if (data.system && data.record.size() >= data.system->record.size) {
         Panel panel(data.system->fields, nullptr);
@@ -593,13 +779,36 @@ bool writeSheet(const QString& path, const SheetData& data, QString* error)
         s.panelPicture(*data.system, panel);
     }
     s.signatures();
-    if (!painter.end() || pdf.data().isEmpty()) {
+    if (!painter.end())
+        return std::nullopt;
+    return Drawn{pdf.data(), s.pages()};
+}
+
+} // namespace
+
+bool writeSheet(const QString& path, const SheetData& data, QString* error)
+{
+    // Saved as every other file: drawn in memory, checked complete, then written beside the
+    // target and renamed over it, so a full disk or a file-size limit leaves the old sheet.
+    // Only a regular or new file named .pdf is written (never a FIFO, nor a settings file).
+    try {
+        files::requireOutputOfKind(path, QStringLiteral("pdf"));
+    } catch (const FileError& e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
+    // Drawn twice: the first drawing counts the pages, the second names the count on each.
+    std::optional<Drawn> drawn = drawSheet(data, 0);
+    if (drawn)
+        drawn = drawSheet(data, drawn->pages);
+    if (!drawn || drawn->pdf.isEmpty()) {
         if (error)
             *error = QStringLiteral("Nie można utworzyć pliku PDF.");
         return false;
     }
     try {
-        files::saveAtomically(path, pdf.data());
+        files::saveAtomically(path, drawn->pdf);
     } catch (const FileError& e) {
         if (error)
             *error = e.text();

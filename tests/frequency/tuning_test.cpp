@@ -183,6 +183,24 @@ TEST(FrequencyText, MalformedTextsThrow)
     }
 }
 
+// Back from a tuning word to the frequency it tunes to: every channel of the range comes back
+// as itself, an off-raster text as its nearest channel, and a fine count of 64 as the next
+// group's first channel.
+TEST(TuningWord, GivesBackTheChannelItTunesTo)
+{
+    for (int channel = 11840; channel <= 14079; ++channel) {
+        const int d = channel * 125;
+        const QString text = QStringLiteral("%1.%2").arg(d / 10000, 3, 10, QLatin1Char('0')).arg(d % 10000, 4, 10, QLatin1Char('0'));
+        ASSERT_EQ(frequencyOfTuningWord(tuningWord(text)), text);
+    }
+    const struct {
+        const char* text;
+        const char* tunedTo;
+    } cases[] = {{"158.9600", "158.9625"}, {"159.1999", "159.2000"}, {"175.9999", "176.0000"}, {"148.0000", "148.0000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(frequencyOfTuningWord(tuningWord(QString::fromLatin1(c.text))), QString::fromLatin1(c.tunedTo)) << c.text;
+}
+
 TEST(FrequencyText, ErrorNamesTheText)
 {
     try {

@@ -11,6 +11,7 @@
 #include "journal/journal.h"
 #include "journal/sheet.h"
 #include "link/clock.h"
+#include "link/command_line_texts.h"
 #include "link/errors.h"
 #include "settings/files.h"
 #include "link/interruption.h"
@@ -27,6 +28,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <memory>
 
 namespace nx410::ctl {
@@ -66,6 +68,7 @@ public:
     int dispatch(const Invocation& o)
     {
         const QString& command = o.command;
+        command_ = command;
         const QStringList& args = o.operands;
         if (command == QLatin1String("new"))
             return createFile(args.at(0), args.at(1));
@@ -87,16 +90,31 @@ public:
             return journal();
         if (command == QLatin1String("sheet"))
             return sheet(args.at(0), args.at(1));
-        err_ << QStringLiteral("nx410ctl: unknown command '%1'\n").arg(command);
+        err_ << usageErrorLine(QStringLiteral("nx410ctl"), QStringLiteral("nieznane polecenie '%1'").arg(command),
+                               QStringLiteral("nx410ctl"));
         return kUsage;
     }
 
 private:
+    // A mistake in what was typed: one line naming the command's help; exit 2.
+    int usage(const QString& what)
+    {
+        const QString who = QStringLiteral("nx410ctl %1").arg(command_);
+        err_ << usageErrorLine(who, what, who);
+        return kUsage;
+    }
+
+    // What stands where a port is expected is no serial link: only a fault of this program.
+    [[noreturn]] static void noLink()
+    {
+        throw FileError(QStringLiteral("nx410ctl: polecenie nie ma łącza szeregowego (--port)"));
+    }
+
     const SystemSpec* systemOf(const QString& path)
     {
         const SystemSpec* sys = systemForExtension(QFileInfo(path).suffix());
         if (!sys)
-            err_ << QStringLiteral("%1: unknown settings file type (expected %2)\n").arg(path, settingsFileTypes());
+            usage(QStringLiteral("'%1' nie jest plikiem ustawień: rozszerzenie to jedno z %2").arg(path, settingsFileTypes()));
         return sys;
     }
 
@@ -117,9 +135,9 @@ private:
     static void requireWritable(const QString& path)
     {
         if (hasNativeBytes(path))
-            throw FileError(QStringLiteral("%1: a file name that is not UTF-8 can be read, not written").arg(path));
+            throw FileError(QStringLiteral("%1: nazwy spoza UTF-8 nie można zapisać (plik można tylko odczytać)").arg(path));
         if (!files::isRegularOrNew(path))
-            throw FileError(QStringLiteral("%1: not a regular file").arg(path));
+            throw FileError(QStringLiteral("%1: %2").arg(path, files::kNotRegularFile));
     }
 
     // Loads the file into a panel as the window's reader would: the change rules run. Their
@@ -137,15 +155,11 @@ private:
     int createFile(const QString& system, const QString& path)
     {
         const SystemSpec* sys = systemForExtension(system);
-        if (!sys) {
-            err_ << QStringLiteral("unknown system '%1' (%2)\n").arg(system, systemNames());
-            return kUsage;
-        }
+        if (!sys)
+            return usage(QStringLiteral("nieznany system '%1' (systemy: %2)").arg(system, systemNames()));
         // The file must be what it says: a SYSTEM settings file, never a device, FIFO or folder.
-        if (systemForExtension(QFileInfo(path).suffix()) != sys) {
-            err_ << QStringLiteral("%1: a settings file of %2 ends in .%2\n").arg(path, QLatin1String(sys->id));
-            return kUsage;
-        }
+        if (systemForExtension(QFileInfo(path).suffix()) != sys)
+            return usage(QStringLiteral("'%1': plik ustawień systemu %2 ma rozszerzenie .%2").arg(path, QLatin1String(sys->id)));
         requireWritable(path);
         // Saved as the window saves: whole or not at all, what follows the record kept.
         Panel panel(sys->fields, nullptr);
@@ -186,7 +200,7 @@ private:
     ActionOutcome runAction(const Invocation& o, const Action& action)
     {
         if (!link_)
-            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+            noLink();
         std::unique_ptr<Trace> trace;
         if (!o.trace.isEmpty()) {
             requireWritable(o.trace); // a FIFO would block before the action starts
@@ -229,7 +243,7 @@ private:
         if (!sys)
             return kUsage;
         if (!link_)
-            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+            noLink();
         const int system = InstallerActions::systemIndex(QLatin1String(sys->id));
         // A series file is locked from reading its number to saving the next one.
         std::unique_ptr<SeriesFile> series;
@@ -258,12 +272,10 @@ private:
     int selectFrequency(const QString& slotText, const Invocation& o)
     {
         const auto slot = slotFrom(slotText);
-        if (!slot) {
-            err_ << "the frequency is one of A, B, C, D\n";
-            return kUsage;
-        }
+        if (!slot)
+            return usage(QStringLiteral("częstotliwość to jedna z liter A, B, C, D"));
         if (!link_)
-            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+            noLink();
         const int index = static_cast<int>(frequency::slotIndex(*slot));
         const ActionOutcome outcome =
             runAction(o, [index](InstallerActions& a) { return a.selectWorkingFrequency(index); });
@@ -276,7 +288,7 @@ private:
     int factory(const Invocation& o)
     {
         if (!link_)
-            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+            noLink();
         actions().acceptFactorySwitch(o.factorySwitch);
         if (!actions().factoryAllowed()) {
             err_ << kFactoryNotAllowed << '\n';
@@ -325,7 +337,7 @@ private:
         auto orDash = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; };
         for (const SerialDevice& d : ports_->devices()) {
             QStringList fields{d.path, orDash(d.stableName), orDash(d.description), orDash(d.usbId()),
-                               d.accessible ? QStringLiteral("ok") : QStringLiteral("no access")};
+                               d.accessible ? QStringLiteral("ok") : QStringLiteral("brak dostępu")};
             if (cannotRunLine(d))
                 fields << tooSlowMark();
             out_ << fields.join(QLatin1Char('\t')) << '\n';
@@ -370,10 +382,8 @@ private:
     int frequencyBlock(const QString& text, const Invocation& o)
     {
         const auto slot = slotFrom(o.slot);
-        if (!slot) {
-            err_ << "--slot is one of A, B, C, D\n";
-            return kUsage;
-        }
+        if (!slot)
+            return usage(QStringLiteral("--slot przyjmuje jedną z liter A, B, C, D"));
         try {
             // The factory panel would never send a frequency outside its range: neither do we.
             if (const auto violation = frequency::checkFrequencyRange(text)) {
@@ -390,6 +400,7 @@ private:
 
     QTextStream& out_;
     QTextStream& err_;
+    QString command_;
     TerminalInteraction& ui_;
     const ProgramSettings& settings_;
     Clock& clock_;
@@ -415,16 +426,19 @@ std::unique_ptr<SerialLink> serialLinkFor(const QString& port, const ProgramSett
 
 int finishOutput(QTextStream& out, QTextStream& err, int code)
 {
+    errno = 0;
     out.flush();
+    const int error = errno; // the system's reason, before anything else can change it
     bool written = out.status() == QTextStream::Ok;
     auto* file = qobject_cast<QFileDevice*>(out.device());
     if (file)
         written = written && file->error() == QFileDevice::NoError;
     if (!written) {
-        err << QStringLiteral("nx410ctl: standard output could not be written");
-        if (file && file->error() != QFileDevice::NoError)
-            err << QStringLiteral(": ") << file->errorString();
-        err << '\n';
+        // "path: reason", as every file error reads; the reason from the core's one table.
+        const QString reason = error != 0                                     ? files::systemReason(error)
+                               : file && file->error() != QFileDevice::NoError ? files::fileDeviceReason(*file)
+                                                                              : QStringLiteral("błąd zapisu");
+        err << QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(reason);
     }
     err.flush();
     return written || code != kOk ? code : kUsage;

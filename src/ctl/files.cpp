@@ -1,9 +1,9 @@
 #include "ctl/files.h"
 
 #include "link/errors.h"
+#include "settings/files.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -131,7 +131,7 @@ ReadableName::ReadableName(const QString& path) : path_(path), name_(path)
     // O_PATH finds the file without opening it for reading: nothing waits, nothing is read.
     fd_ = ::open(nativeName(path).constData(), O_PATH | O_CLOEXEC);
     if (fd_ < 0)
-        throw FileError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileError(QStringLiteral("%1: %2").arg(path, files::systemReason(errno)));
     name_ = QStringLiteral("/proc/self/fd/%1").arg(fd_);
 }
 

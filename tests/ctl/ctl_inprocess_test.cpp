@@ -579,7 +579,7 @@ TEST_F(CtlInProcess, PortsListsTheMappingThenTheDevices)
         << "an FTDI chip cannot run 150 baud: " << lines[5].toStdString();
     EXPECT_EQ(lines[6], QStringLiteral(
         "/dev/ttyUSB1\t/dev/serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0\tUSB-Serial Controller\t067b:2303\tok"));
-    EXPECT_EQ(lines[7], QStringLiteral("/dev/ttyS0\t-\t-\t-\tno access"));
+    EXPECT_EQ(lines[7], QStringLiteral("/dev/ttyS0\t-\t-\t-\tbrak dostępu"));
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 8);
 }
 

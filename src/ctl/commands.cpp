@@ -210,8 +210,9 @@ private:
         try {
             link_->open();
         } catch (const SerialPortError& e) {
-            // The device, the system's reason and the group hint, on one line.
-            openFailure = e.detail().split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+            // Why the device could not be opened and what to do about it, in the user's words:
+            // a line with the device and the reason, a line with the fix.
+            openFailure = e.explanation().isEmpty() ? e.detail() : e.explanation();
         }
         struct CloseAtEnd {
             Link& link;
@@ -461,7 +462,9 @@ int execute(const Invocation& invocation, Context& context)
         return kFailed;
     } catch (const SerialPortError& e) {
         out << e.text() << '\n';
-        if (!e.detail().isEmpty())
+        if (!e.explanation().isEmpty())
+            err << e.explanation() << '\n';
+        else if (!e.detail().isEmpty())
             err << e.detail() << '\n';
         return kFailed;
     } catch (const FileError& e) {

@@ -55,12 +55,15 @@ int main(int argc, char* argv[])
     for (const QString& warning : settings.warnings())
         err << warning << '\n';
     EventLoopClock clock(invocation.speedup);
+    const SystemSerialPorts ports;
     std::unique_ptr<SerialLink> link;
-    if (invocation.usesLink())
+    if (invocation.usesLink()) {
         link = ctl::serialLinkFor(invocation.port, settings, clock);
+        // A port that cannot be opened names where another one is chosen.
+        link->listAdaptersOnOpenFailure(ports, QStringLiteral("poleceniu 'nx410ctl ports --map COMn URZĄDZENIE'"));
+    }
     ctl::TerminalInteraction ui(out, err, in);
     const Journal journal;
-    const SystemSerialPorts ports;
     ctl::Context context{out, err, ui, settings, clock, link.get(), &journal, &ports, {}};
     return ctl::finishOutput(out, err, ctl::execute(invocation, context));
 }

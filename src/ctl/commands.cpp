@@ -18,6 +18,7 @@
 #include "ports/adapters.h"
 #include "ports/port_mapping.h"
 #include "settings/program_settings.h"
+#include "settings/user_settings.h"
 #include "link/serial_link.h"
 #include "ports/serial_ports.h"
 #include "link/trace.h"
@@ -318,31 +319,49 @@ private:
         return outcome.ok() ? kOk : kFailed;
     }
 
-    // The mapping first (what each COM name opens now), then the devices present.
+    // The mapping first (what each COM name opens now), then the devices present. Names are
+    // printed with their control characters escaped: a device name is not the terminal's.
     int ports(const Invocation& o)
     {
-        if (!o.mapPort.isEmpty()) {
-            ProgramSettings settings = settings_;
-            const int port = portNumberOf(o.mapPort);
-            storePortDevice(settings, port, o.operands.at(0), userSettings_);
-            const PortMapping now = portMapping(settings, port);
-            if (now.locked())
-                err_ << now.lockNote() << '\n';
-            return kOk;
-        }
+        if (!o.mapPort.isEmpty())
+            return mapPort(o.mapPort, o.operands.at(0));
         for (const PortMapping& m : portMappings(settings_))
-            out_ << QStringLiteral("COM%1 = %2\n").arg(m.port).arg(m.device);
+            out_ << QStringLiteral("COM%1 = %2\n").arg(m.port).arg(printableName(m.device));
         out_ << '\n';
         if (!ports_)
             return kOk;
-        auto orDash = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; };
+        auto orDash = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : printableName(s); };
         for (const SerialDevice& d : ports_->devices()) {
-            QStringList fields{d.path, orDash(d.stableName), orDash(d.description), orDash(d.usbId()),
+            QStringList fields{printableName(d.path), orDash(d.stableName), orDash(d.description), orDash(d.usbId()),
                                d.accessible ? QStringLiteral("ok") : QStringLiteral("brak dostępu")};
             if (cannotRunLine(d))
                 fields << tooSlowMark();
             out_ << fields.join(QLatin1Char('\t')) << '\n';
         }
+        return kOk;
+    }
+
+    // ports --map COMn NAME: a bare name is a device in /dev; a device not present now is
+    // stored all the same (its adapter may be unplugged), with a warning; a name that is not
+    // text would be stored as another device's name, so it is refused.
+    int mapPort(const QString& comName, const QString& given)
+    {
+        if (hasNativeBytes(given))
+            return usage(QStringLiteral("nazwa urządzenia '%1' nie jest tekstem UTF-8").arg(printableName(given)));
+        const QString device = given.contains(QLatin1Char('/')) ? given : QStringLiteral("/dev/") + given;
+        ProgramSettings settings = settings_;
+        const int port = portNumberOf(comName);
+        const QString file = userSettings_.isEmpty() ? userSettingsPath() : userSettings_;
+        storePortDevice(settings, port, device, file);
+        out_ << QStringLiteral("COM%1 = %2 zapisano w %3\n").arg(port).arg(printableName(device), printableName(file));
+        if (!QFileInfo::exists(device)) // a link of an unplugged adapter leads nowhere
+            err_ << QStringLiteral("nx410ctl ports: uwaga: urządzenia %1 teraz nie ma (przejściówka może być odłączona); "
+                                   "COM%2 otworzy je, gdy się pojawi.\n")
+                        .arg(printableName(device))
+                        .arg(port);
+        const PortMapping now = portMapping(settings, port);
+        if (now.locked())
+            err_ << now.lockNote() << '\n';
         return kOk;
     }
 

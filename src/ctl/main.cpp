@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <memory>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -63,6 +64,8 @@ int main(int argc, char* argv[])
         link->listAdaptersOnOpenFailure(ports, QStringLiteral("poleceniu 'nx410ctl ports --map COMn URZĄDZENIE'"));
     }
     ctl::TerminalInteraction ui(out, err, in);
+    // One progress line on standard error, only where a person watches it.
+    ui.setProgressLine(::isatty(STDERR_FILENO) == 1);
     const Journal journal;
     ctl::Context context{out, err, ui, settings, clock, link.get(), &journal, &ports, {}};
     return ctl::finishOutput(out, err, ctl::execute(invocation, context));

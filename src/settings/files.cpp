@@ -158,7 +158,7 @@ const SystemReasonText kSystemReasons[] = {
 #ifdef EDQUOT
     {EDQUOT, "przekroczony przydział miejsca na dysku"},
 #endif
-    {EFBIG, "plik przekroczyłby dozwolony rozmiar"},
+    {EFBIG, "plik byłby za duży (limit rozmiaru pliku)"},
     {ENAMETOOLONG, "nazwa pliku jest za długa"},
 #ifdef ELOOP
     {ELOOP, "za dużo dowiązań w ścieżce"},

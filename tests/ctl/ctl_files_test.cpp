@@ -291,8 +291,25 @@ TEST_F(CtlFiles, OutputThatCannotBeWrittenFails)
         p.start(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"), args);
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_NE(p.exitCode(), 0);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("standardowe wyjście")));
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("standardowe wyjście"))) << said.toStdString();
+        // The system's reason in Polish, as a reason alone after the name.
+        EXPECT_TRUE(said.contains(QStringLiteral("standardowe wyjście: brak miejsca na dysku\n"))) << said.toStdString();
     }
+}
+
+// The system's reasons for a file that cannot be read come in Polish, after the name and
+// nothing glued to them.
+TEST_F(CtlFiles, FileErrorsGiveTheSystemsReasonInPolish)
+{
+    const QString missing = dir.filePath("missing.okt");
+    const auto run = runCtl({"encode", missing});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, missing + QStringLiteral(": nie ma takiego pliku ani folderu\n"));
+    const QString inMissingFolder = dir.filePath("no/such/site.okt");
+    const auto made = runCtl({"new", "okt", inMissingFolder});
+    EXPECT_EQ(made.exitCode, 2);
+    EXPECT_EQ(made.err, inMissingFolder + QStringLiteral(": nie ma takiego pliku ani folderu\n"));
 }
 
 // --trace takes a regular file or a new one; a FIFO is refused before anything starts.

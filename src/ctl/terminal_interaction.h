@@ -4,7 +4,9 @@
 
 #include "link/interaction.h"
 
+#include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimer>
 
 namespace nx410::ctl {
 
@@ -24,8 +26,17 @@ public:
     std::optional<QString> readNewPin();
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
-    void setStatus(StatusPanel, const QString&) override {}
+    // The version reply shows on the progress line; the other texts are the window's.
+    void setStatus(StatusPanel panel, const QString& text) override;
     void setBusy(bool) override {}
+    // On the progress line, when there is one: the step and the seconds left.
+    void exchangeStep(const ExchangeStep& step) override;
+    // The progress line ends with the result.
+    void actionEnding(const ProgramResult& outcome) override;
+
+    // Standard error is a terminal: programming actions keep one line there up to date (the
+    // step, the seconds left, then the result). Off, nothing is added to standard error.
+    void setProgressLine(bool on) { progressLine_ = on; }
 
     // While set, messages are field-rule messages of a load: they go to standard error.
     void setRuleMessages(bool rules) { rules_ = rules; }
@@ -34,6 +45,10 @@ public:
 private:
     // One line of standard input, not echoed at a terminal (the prompt then on standard error).
     std::optional<QString> readHiddenLine(const char* prompt);
+    // The progress line redrawn in place (carriage return, cleared to its end).
+    void drawProgress();
+    // The progress line emptied, so that a prompt or a message starts at the line's start.
+    void clearProgress();
 
     QTextStream& out_;
     QTextStream& err_;
@@ -42,6 +57,12 @@ private:
     bool pinRead_ = false;
     PinAnswer pin_;
     int messages_ = 0;
+    bool progressLine_ = false;
+    bool progressShown_ = false;
+    ExchangeStep step_;
+    QString version_;
+    QElapsedTimer stepStarted_;
+    QTimer ticker_; // counts the seconds down while a wait runs (the wait keeps events running)
 };
 
 } // namespace nx410::ctl

@@ -71,6 +71,7 @@ public:
     void setStatus(StatusPanel panel, const QString& text) override;
     void setBusy(bool busy) override;
     void actionEnding(const ProgramResult& outcome) override;
+    void exchangeStep(const ExchangeStep& step) override { inner_.exchangeStep(step); }
 
     // The journal's result for an action's outcome.
     static JournalResult resultOf(const ProgramResult& result);

@@ -3,6 +3,7 @@
 // without a process or a pseudo-terminal.
 
 #include "ctl/commands.h"
+#include "ctl/files.h"
 #include "ctl/options.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/blocks.h"
@@ -579,7 +580,7 @@ TEST_F(CtlInProcess, PortsListsTheMappingThenTheDevices)
         << "an FTDI chip cannot run 150 baud: " << lines[5].toStdString();
     EXPECT_EQ(lines[6], QStringLiteral(
         "/dev/ttyUSB1\t/dev/serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0\tUSB-Serial Controller\t067b:2303\tok"));
-    EXPECT_EQ(lines[7], QStringLiteral("/dev/ttyS0\t-\t-\t-\tno access"));
+    EXPECT_EQ(lines[7], QStringLiteral("/dev/ttyS0\t-\t-\t-\tbrak dostępu"));
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 8);
 }
 
@@ -610,6 +611,66 @@ TEST_F(CtlInProcess, PortsMapStoresTheChoice)
     }
     EXPECT_EQ(run({QStringLiteral("ports"), QStringLiteral("--map"), QStringLiteral("COM1")}).code, 2);
     EXPECT_EQ(run({QStringLiteral("ports"), QStringLiteral("/dev/ttyUSB0")}).code, 2);
+}
+
+// ports --map takes a bare device name as one in /dev, stores a device that is not there now
+// with a warning (its adapter may be unplugged), confirms what it stored and where, and refuses
+// a name that is not UTF-8 (it would be stored as another device's name).
+TEST_F(CtlInProcess, PortsMapNamesWhatItStoredAndWhere)
+{
+    struct Case {
+        const char* what;
+        QString given;
+        int code;
+        QString stored; // empty: nothing stored
+        bool warned;
+    };
+    const QString absent = QStringLiteral("/dev/nx410-absent-adapter");
+    const Case cases[] = {
+        {"a bare name present", QStringLiteral("null"), 0, QStringLiteral("/dev/null"), false},
+        {"a bare name absent", QStringLiteral("nx410-absent-adapter"), 0, absent, true},
+        {"a path absent", absent, 0, absent, true},
+        {"a name that is not UTF-8", ctl::argumentFromNative(QByteArray("/dev/tty\xb3")), 2, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(userSettings);
+        const CtlResult r = run({QStringLiteral("ports"), QStringLiteral("--map"), QStringLiteral("COM2"), c.given});
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        if (c.stored.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(userSettings));
+            EXPECT_EQ(r.out, "");
+            const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("UTF-8"))) << r.err.toStdString();
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("\\xb3"))) << "the byte is shown escaped";
+            EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Zobacz 'nx410ctl ports --help'."))) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(ProgramSettings::fromFile(userSettings).deviceForPort(2), c.stored);
+        EXPECT_EQ(r.out, QStringLiteral("COM2 = %1 zapisano w %2\n").arg(c.stored, userSettings));
+        EXPECT_EQ(r.err.contains(QStringLiteral("uwaga")), c.warned) << r.err.toStdString();
+        if (c.warned) {
+            EXPECT_TRUE(r.err.contains(c.stored)) << r.err.toStdString();
+        }
+    }
+}
+
+// ports prints names with their control characters escaped: a device name cannot drive the
+// terminal.
+TEST_F(CtlInProcess, PortsEscapesControlCharacters)
+{
+    settings.setPortDevice(1, QStringLiteral("/dev/tty\x1b[2J"));
+    SerialDevice odd;
+    odd.path = QStringLiteral("/dev/ttyUSB\x07");
+    odd.description = QStringLiteral("Adapter\x1b]0;title\x07");
+    ports.setDevices({odd});
+    const CtlResult r = run({QStringLiteral("ports")});
+    EXPECT_EQ(r.code, 0);
+    for (const QChar c : r.out)
+        EXPECT_TRUE(c == QLatin1Char('\n') || c == QLatin1Char('\t') || c.unicode() >= 0x20) << int(c.unicode());
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("COM1 = /dev/tty\\x1b[2J\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("/dev/ttyUSB\\x07\t-\tAdapter\\x1b]0;title\\x07\t"))) << r.out.toStdString();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -288,6 +289,64 @@ TEST(CtlSeries, TwoRunsAtOnceNeverProgramOneNumber)
         EXPECT_TRUE(codes[0] == 2 || codes[1] == 2) << codes[0] << ' ' << codes[1];
         EXPECT_TRUE(errors.contains(QStringLiteral("używany"))) << errors.toStdString();
     }
+}
+
+// MILCOL D's three blocks written from a terminal: standard error keeps one line up to date
+// (carriage return, cleared to its end) with the step and the seconds left, the blocks
+// counting one by one and the seconds going down, and ends it with the result. With standard
+// error not a terminal, nothing of it is printed.
+TEST(CtlProgress, ATerminalSeesTheBlocksCounting)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("site.vis");
+    ASSERT_EQ(nx410::testing::runCtl({"new", "vis", file}).exitCode, 0);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    {
+        nx410::testing::SimProcess sim({"--speedup", "4", "--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        TerminalRun run({"program", file, "--port", sim.device(), "--speedup", "4"});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor("Kod PIN: ", 10000)) << run.transcript().toStdString();
+        run.type("4821\r");
+        const int status = run.waitForEnd(30000);
+        ASSERT_TRUE(WIFEXITED(status)) << run.transcript().toStdString();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << run.transcript().toStdString();
+        const QString seen = QString::fromUtf8(run.transcript());
+        EXPECT_FALSE(seen.contains(QStringLiteral("4821"))) << "the PIN was shown";
+
+        // Every redraw starts at the line's start and clears what was there.
+        EXPECT_TRUE(seen.contains(QStringLiteral("\r\x1b[Ksprawdzanie wersji nadajnika"))) << run.transcript().toStdString();
+        qsizetype at = 0;
+        for (const char* step : {"blok 1 z 3", "blok 2 z 3", "blok 3 z 3"}) {
+            const qsizetype found = seen.indexOf(QStringLiteral("\r\x1b[K") + QLatin1String(step), at);
+            ASSERT_GE(found, at) << step << " missing or out of order: " << run.transcript().toStdString();
+            at = found;
+        }
+        // The seconds left only go down once the blocks are under way, and reach 0 or 1.
+        static const QRegularExpression left(QStringLiteral("blok \\d z 3[^\r]*, pozostało (\\d+) s"));
+        QList<int> seconds;
+        for (auto it = left.globalMatch(seen); it.hasNext();)
+            seconds << it.next().captured(1).toInt();
+        ASSERT_GE(seconds.size(), 3) << run.transcript().toStdString();
+        EXPECT_GE(seconds.first(), 2);
+        EXPECT_LE(seconds.last(), 1);
+        for (qsizetype i = 1; i < seconds.size(); ++i)
+            EXPECT_LE(seconds[i], seconds[i - 1]) << run.transcript().toStdString();
+        // The line ends with the result, before the program's own message.
+        const qsizetype result = seen.indexOf(QStringLiteral("\r\x1b[KWynik: zaprogramowano, sprawdzone bloki: 3 z 3\r\n"));
+        ASSERT_GT(result, at) << run.transcript().toStdString();
+        EXPECT_GT(seen.indexOf(QStringLiteral("zaprogramowane poprawnie")), result);
+    }
+    {
+        nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        const auto run = nx410::testing::runCtl({"program", file, "--port", sim.device(), "--speedup", "10"}, "4821\n");
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("zaprogramowane poprawnie"))) << run.out.toStdString();
+        EXPECT_EQ(run.err, "") << "standard error is no terminal: nothing is added";
+    }
+    qunsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

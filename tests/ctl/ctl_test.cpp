@@ -215,23 +215,41 @@ TEST(Ctl, TraceMasksEveryPinByte)
 
 namespace {
 
-// A port that cannot be opened: the window's message on standard output as always, and one
-// line on standard error with the device and the system's reason; exit 1.
+// A port that cannot be opened: the window's message on standard output as always; on standard
+// error the device with the reason in Polish, and on the next line what to do about it; exit 1.
 TEST(Ctl, PortThatCannotBeOpenedSaysWhichAndWhy)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("a.okt");
     ASSERT_EQ(runCtl({"new", "okt", file}).exitCode, 0);
-    for (const QStringList& port : {QStringList{"--port", "/dev/nx410-no-such-device"},
-                                    QStringList{"--port=/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0"}}) {
-        SCOPED_TRACE(port.join(' ').toStdString());
-        const auto run = runCtl(QStringList{"program", file} + port, "1234\n");
+    const QString notADevice = dir.filePath("plain-file");
+    QFile plain(notADevice);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        QStringList port;
+        QString device;
+        const char* reason;
+        const char* fix;
+    };
+    const Case cases[] = {
+        {{"--port", "/dev/nx410-no-such-device"}, "/dev/nx410-no-such-device", "nie ma takiego urządzenia",
+         "Podłącz przejściówkę USB"},
+        {{"--port=/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0"},
+         "/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0", "nie ma takiego urządzenia", "Podłącz przejściówkę USB"},
+        {{"--port", notADevice}, notADevice, "nie jest portem szeregowym", "Sprawdź, które urządzenie"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port.join(' ').toStdString());
+        const auto run = runCtl(QStringList{"program", file} + c.port, "1234\n");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, "Wybierz właściwy port COM !!!\n");
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
-        EXPECT_TRUE(lines[0].startsWith(port.last().section('=', -1) + ": ")) << lines[0].toStdString();
-        EXPECT_GT(lines[0].size(), port.last().section('=', -1).size() + 2) << "the reason is missing";
+        ASSERT_EQ(lines.size(), 2) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Urządzenie %1: ").arg(c.device))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.reason))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8(c.fix))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("nx410ctl ports --map"))) << lines[1].toStdString();
     }
 }
 

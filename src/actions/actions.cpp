@@ -59,6 +59,11 @@ QString seriesAtTopStatus(const QString& number)
     return QStringLiteral("Numer nadajnika %1 to koniec zakresu - nie zwiększono.").arg(number);
 }
 
+QString seriesAdvancedStatus(const QString& number)
+{
+    return QStringLiteral("Następny numer nadajnika: %1").arg(number);
+}
+
 InstallerActions::InstallerActions(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings,
                                    QString dataDir)
     : link_(link),
@@ -341,11 +346,17 @@ ActionOutcome InstallerActions::setFactoryValues(const QStringList& frequencies,
 
 // ---- the port ----
 
-ActionOutcome InstallerActions::choosePort(const QString& chosenDevice)
+ActionOutcome InstallerActions::choosePort(const QString& chosenDevice, std::optional<bool> seriesNumbering)
 {
     if (auto no = refusal())
         return *no;
     ActionOutcome outcome;
+    // Only a change is written: an untouched box leaves the user's settings file as it was.
+    if (seriesNumbering && *seriesNumbering != seriesNumbering_) {
+        const ActionOutcome stored = storeSeriesNumbering(*seriesNumbering);
+        if (!stored.ok())
+            outcome.message = stored.message;
+    }
     if (checkedPort_ >= 1) {
         const PortMapping mapping = portMapping(settings_, checkedPort_);
         // Left as it was (or decided by the environment): nothing to store.

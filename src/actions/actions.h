@@ -72,6 +72,8 @@ inline const QString kFactoryNotAllowed =
 inline const QString kSaveFailed = QStringLiteral("Nie można zapisać pliku:\n");
 // The status bar's word when series numbering cannot advance the number any further.
 QString seriesAtTopStatus(const QString& number);
+// The status bar's word when series numbering advanced the number (as the field shows it).
+QString seriesAdvancedStatus(const QString& number);
 // Where series numbering is kept in the user's settings file.
 inline const QString kSeriesSection = QStringLiteral("options");
 inline const QString kSeriesKey = QStringLiteral("series_numbering");
@@ -138,9 +140,10 @@ public:
     // The checked port (1-4; 0 none) as the port panel shows it.
     int checkedPort() const { return checkedPort_; }
     void setCheckedPort(int port) { checkedPort_ = port; }
-    // "Wybierz": the device chosen for the checked port stored in the user's settings (unless
-    // unchanged or decided by the environment), then the port reopened.
-    ActionOutcome choosePort(const QString& chosenDevice);
+    // "Wybierz": series numbering as the panel shows it (when given and changed) and the device
+    // chosen for the checked port (unless unchanged or decided by the environment) stored in
+    // the user's settings, then the port reopened. Nothing of the panel is kept before this.
+    ActionOutcome choosePort(const QString& chosenDevice, std::optional<bool> seriesNumbering = std::nullopt);
 
     // ---- series numbering ----
     bool seriesNumbering() const { return seriesNumbering_; }

@@ -146,6 +146,7 @@ TEST_F(JournalWiringTest, SeriesNumberingInTheFieldsNotation)
     EXPECT_EQ(form->systemModel(okt()).shownText(lars_octal::Nr_nad_okt), QStringLiteral("017"));
 
     box->click();
+    run(*form, "Button13Click"); // the panel's choices take effect on "Wybierz"
     ASSERT_TRUE(form->seriesNumbering());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.system) + " " + c.before);
@@ -155,7 +156,7 @@ TEST_F(JournalWiringTest, SeriesNumberingInTheFieldsNotation)
         form->programSystem(system);
         EXPECT_EQ(form->systemModel(system).shownText(c.field), QString::fromLatin1(c.after));
         EXPECT_EQ(form->statusText(StatusPanel::Progress),
-                  c.atTop ? seriesAtTopStatus(QString::fromLatin1(c.before)) : QString());
+                  c.atTop ? seriesAtTopStatus(QString::fromLatin1(c.before)) : seriesAdvancedStatus(QString::fromLatin1(c.after)));
     }
 
     // A failed programming never advances the number.

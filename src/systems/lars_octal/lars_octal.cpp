@@ -68,21 +68,23 @@ constexpr FieldRow kRows[] = {
 };
 constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
 
+// A caption beside a field stands level with the field's text (a unit with the field before
+// it); the headings and the inputs' captions keep their places.
 const LabelSpec kLabels[] = {
-    {"Label29", "Numer systemu:", {20, 32}},
-    {"Label55", "Grupa:", {162, 32}},
-    {"Label30", "Numer nadajnika (000-777):", {256, 32}},
-    {"Label31", "Liczba kodów w telegramie:", {256, 72}},
-    {"Label32", "Liczba powtórzeń testu:", {256, 96}},
-    {"Label33", "Liczba powtórzeń alarmu:", {256, 120}},
-    {"Label34", "Czas powtarzania testów:", {256, 152}},
-    {"Label35", "[h]", {430, 152}},
-    {"Label36", "[kwd]", {478, 152}},
-    {"Label37", "Czas powtarzania alarmów:", {256, 176}},
-    {"Label38", "[s]", {430, 176}},
-    {"Label39", "Opóźnienie zaniku zasilania:", {256, 200}},
-    {"Label40", "[h]", {430, 198}},
-    {"Label41", "[kwd]", {478, 200}},
+    levelledLabel("Label29", "Numer systemu:", {20, 32}, kFieldNames[Nr_sys_okt]),
+    levelledLabel("Label55", "Grupa:", {162, 32}, kFieldNames[Nr_grup_okt]),
+    levelledLabel("Label30", "Numer nadajnika (000-777):", {256, 32}, kFieldNames[Nr_nad_okt]),
+    levelledLabel("Label31", "Liczba kodów w telegramie:", {256, 72}, kFieldNames[Licz_kod_okt]),
+    levelledLabel("Label32", "Liczba powtórzeń testu:", {256, 96}, kFieldNames[Licz_test_okt]),
+    levelledLabel("Label33", "Liczba powtórzeń alarmu:", {256, 120}, kFieldNames[Licz_alarm_okt]),
+    levelledLabel("Label34", "Czas powtarzania testów:", {256, 152}, kFieldNames[Czas_testh_okt]),
+    levelledLabel("Label35", "[h]", {430, 152}, kFieldNames[Czas_testh_okt]),
+    levelledLabel("Label36", "[kwd]", {478, 152}, kFieldNames[Czas_test_okt]),
+    levelledLabel("Label37", "Czas powtarzania alarmów:", {256, 176}, kFieldNames[Czas_alarm_okt]),
+    levelledLabel("Label38", "[s]", {430, 176}, kFieldNames[Czas_alarm_okt]),
+    levelledLabel("Label39", "Opóźnienie zaniku zasilania:", {256, 200}, kFieldNames[Czash_zas_okt]),
+    levelledLabel("Label40", "[h]", {430, 198}, kFieldNames[Czash_zas_okt]),
+    levelledLabel("Label41", "[kwd]", {478, 200}, kFieldNames[Czas_zas_okt]),
     {"Label42", "Konwencja wejść", {84, 60}},
     {"Label53", "NC / NO", {76, 80}},
     {"Label54", "B    P", {144, 80}},

@@ -6,6 +6,7 @@
 #include "app/mask_edit.h"
 #include "app/port_chooser.h"
 #include "app/system_panel.h"
+#include "app/window_caption.h"
 #include "frequency/factory_fields.h"
 #include "ports/port_mapping.h"
 #include "settings/program_settings.h"

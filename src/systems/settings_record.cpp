@@ -93,9 +93,4 @@ QByteArray readRecordFile(const QString& path, int size)
     return bytes;
 }
 
-QString captionForFile(const QString& path)
-{
-    return QStringLiteral("%1 - (%2)").arg(kPlainCaption, QFileInfo(path).fileName());
-}
-
 } // namespace nx410

@@ -33,9 +33,9 @@ inline void run(TForm1& window, const QString& handler)
     EXPECT_TRUE(window.handle(handler)) << "no handler " << handler.toStdString();
 }
 
-// The eight panels of the work area.
-inline const char* const kPanelNames[] = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox5",
-                                          "GroupBox6", "GroupBox4", "GroupBox8", "GroupBox7"};
+// The panels of the work area: every registered system's, then the working frequency's, the
+// factory's and the port's.
+QStringList panelNames();
 
 class AppTest : public ::testing::Test {
 protected:

@@ -422,7 +422,7 @@ TEST_F(CtlInProcess, NextAdvancesTheStoredTransmitterNumber)
         SCOPED_TRACE(sys->id);
         const QString file = newFile(QLatin1String(sys->id));
         Panel panel(sys->fields, nullptr);
-        const int field = panel.indexOf(QLatin1String(sys->transmitterNumber.field));
+        const int field = transmitterNumberField(*sys);
         const int width = static_cast<int>(panel.masked(field).length());
         const int base = sys->transmitterNumber.base;
         auto number = [&](int value) { return QStringLiteral("%1").arg(value, width, base, QLatin1Char('0')); };
@@ -479,7 +479,7 @@ TEST_F(CtlInProcess, NextNeverWritesOverAChangeNorRunsTwiceAtOnce)
     const SystemSpec& sys = *systemForExtension(QStringLiteral("okt"));
     const QString file = newFile(QStringLiteral("okt"), QStringLiteral("seria"));
     Panel panel(sys.fields, nullptr);
-    const int field = panel.indexOf(QLatin1String(sys.transmitterNumber.field));
+    const int field = transmitterNumberField(sys);
     auto recordWith = [&](const QString& number) {
         panel.resetToStart();
         panel.setText(field, number);

@@ -1,7 +1,10 @@
 #include "ctl/ctl_run.h"
 #include "support/sim_process.h"
+#include "systems/panel.h"
+#include "systems/system.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,30 +13,44 @@ using nx410::testing::runCtl;
 namespace {
 
 // Every system's file with the panel's start values encodes to the blocks the transmitter
-// expects for them, one line per block in the order they are sent.
+// expects for them, one line per block in the order they are sent. The bytes are spelled out
+// for the systems below; any other registered system gives one line of ten bytes per block.
 TEST(Ctl, NewThenEncodeGivesTheStartBlocks)
 {
-    struct Case {
+    struct Known {
         const char* system;
         const char* blocks;
     };
-    const Case cases[] = {
+    const Known known[] = {
         {"okt", "01 FF 1C CA A0 0C 50 10 03 00\n"},
         {"dec", "01 FF 1D CA 20 0C 50 10 01 14\n"},
         {"vis", "01 FF FE 2B 2F 0C 50 10 01 00\nA0 80 70 64 50 40 30 20 10 C0\nB0 80 70 6C 50 40 30 20 10 D0\n"},
         {"nok", "FF FF 9E A8 58 78 51 10 00 08\n"},
         {"mul", "FF FF 9F A8 58 78 51 10 00 08\n"},
     };
+    for (const Known& k : known)
+        EXPECT_NE(nx410::systemForExtension(QString::fromLatin1(k.system)), nullptr) << k.system;
     QTemporaryDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.system);
-        const QString path = dir.filePath(QStringLiteral("start.%1").arg(c.system));
-        const auto created = runCtl({"new", c.system, path});
+    for (const nx410::SystemSpec* sys : nx410::allSystems()) {
+        SCOPED_TRACE(sys->id);
+        const QString path = dir.filePath(QStringLiteral("start.%1").arg(QLatin1String(sys->id)));
+        const auto created = runCtl({"new", sys->id, path});
         ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
         const auto encoded = runCtl({"encode", path});
         EXPECT_EQ(encoded.exitCode, 0) << encoded.err.toStdString();
-        EXPECT_EQ(encoded.out, QString::fromLatin1(c.blocks));
         EXPECT_EQ(encoded.err, "");
+        const nx410::Panel startValues(sys->fields, nullptr);
+        const QStringList lines = encoded.out.split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), static_cast<qsizetype>(sys->programming(startValues).size()));
+        EXPECT_TRUE(encoded.out.endsWith('\n'));
+        static const QRegularExpression tenBytes(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2}){9}$"));
+        for (const QString& line : lines)
+            EXPECT_TRUE(tenBytes.match(line).hasMatch()) << line.toStdString();
+        for (const Known& k : known) {
+            if (qstrcmp(k.system, sys->id) == 0) {
+                EXPECT_EQ(encoded.out, QString::fromLatin1(k.blocks));
+            }
+        }
     }
 }
 
@@ -168,15 +185,21 @@ TEST(Ctl, ProgramOutcomes)
     }
 }
 
+// At the line's own speed: the program and the simulator are two processes, and on a loaded
+// machine a ten times faster line left the simulator's echo later than the shortened wait
+// (the run then ended in "Brak komunikacji" instead). The same exchange on the scripted link is
+// in ctl_inprocess_test; this one shows that the program itself names the byte.
 TEST(Ctl, BadEchoNamesTheByteOnStandardError)
 {
     nx410::testing::ensureCoreApplication();
     QTemporaryDir dir;
     const QString file = dir.filePath("a.okt");
     ASSERT_EQ(runCtl({"new", "okt", file}).exitCode, 0);
-    nx410::testing::SimProcess sim({"--speedup", "10", "--fault", "wrong-byte:4"});
+    nx410::testing::SimProcess sim({"--fault", "wrong-byte:4"});
     ASSERT_TRUE(sim.started());
-    const auto run = runCtl({"program", file, "--port", sim.device(), "--speedup", "10"}, "1234\n");
+    const auto run = runCtl({"program", file, "--port", sim.device()}, "1234\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Wystapił błąd w trakcie programowania !!!\n");
     EXPECT_EQ(run.err, "Blok 1, bajt 4: wysłano A0, odebrano 5F.\n");
     EXPECT_FALSE(run.out.contains("1234"));
     EXPECT_FALSE(run.err.contains("1234"));

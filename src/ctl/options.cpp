@@ -70,10 +70,10 @@ struct CommandSpec {
     QString description; // the command's help, after its usage line
     // Operands from this index on may be left out (the command's check decides).
     size_t optionalFrom = SIZE_MAX;
-    // The last operand may be given any number of times (at least once unless optional).
-    bool lastRepeats = false;
     // A further check of the parsed command line; returns what is wrong, or nothing.
     QString (*check)(const Invocation&) = nullptr;
+    // The last operand may be given any number of times (at least once unless optional).
+    bool lastRepeats = false;
 };
 
 // The keys of every system's fields, for the help of "show" and "set".

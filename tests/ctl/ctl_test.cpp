@@ -85,13 +85,19 @@ TEST(Ctl, SetTakesBackWhatShowPrintsAndEditsOneField)
         EXPECT_EQ(same.err, "");
         EXPECT_EQ(contentsOf(path), before) << system;
 
-        const auto edited = runCtl({"set", path, "numer_nadajnika=002", "wejscie_1 = NO"});
+        // The number as shown with its last digit 2 (its width is the field's: 001, 0001).
+        QString number;
+        for (const QString& line : lines)
+            if (line.startsWith("numer_nadajnika = "))
+                number = line.section(" = ", 1).chopped(1) + QLatin1Char('2');
+        ASSERT_FALSE(number.isEmpty()) << system;
+        const auto edited = runCtl({"set", path, "numer_nadajnika=" + number, "wejscie_1 = NO"});
         ASSERT_EQ(edited.exitCode, 0) << edited.err.toStdString();
         const QStringList after = runCtl({"show", path}).out.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(after.size(), lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].startsWith("numer_nadajnika "))
-                EXPECT_EQ(after[i], "numer_nadajnika = 002") << system;
+                EXPECT_EQ(after[i], "numer_nadajnika = " + number) << system;
             else if (lines[i].startsWith("wejscie_1 "))
                 EXPECT_EQ(after[i], "wejscie_1 = NO") << system;
             else

@@ -79,9 +79,26 @@ struct CommandSpec {
 // The keys of every system's fields, for the help of "show" and "set".
 QString settingKeysHelp()
 {
+    // Wrapped as the other help texts are, each system's keys indented under its name.
     QString text;
-    for (const SystemSpec* sys : allSystems())
-        text += QStringLiteral("\n  %1: %2").arg(QLatin1String(sys->id), settingKeys(*sys).join(QStringLiteral(", ")));
+    for (const SystemSpec* sys : allSystems()) {
+        QString line = QStringLiteral("\n  %1:").arg(QLatin1String(sys->id));
+        qsizetype width = line.size() - 1;
+        const QStringList keys = settingKeys(*sys);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString word = keys[i] + (i + 1 < keys.size() ? QStringLiteral(",") : QString());
+            if (width + 1 + word.size() > 100) {
+                line += QStringLiteral("\n      ");
+                width = 6;
+            } else {
+                line += QLatin1Char(' ');
+                ++width;
+            }
+            line += word;
+            width += word.size();
+        }
+        text += line;
+    }
     return text;
 }
 

@@ -24,6 +24,7 @@
 #include "link/trace.h"
 #include "systems/panel.h"
 #include "systems/series.h"
+#include "systems/settings_text.h"
 #include "systems/system.h"
 
 #include <QFileDevice>
@@ -75,6 +76,8 @@ public:
             return createFile(args.at(0), args.at(1));
         if (command == QLatin1String("show"))
             return show(args.at(0));
+        if (command == QLatin1String("set"))
+            return set(args.at(0), args.mid(1));
         if (command == QLatin1String("encode"))
             return encode(args.at(0));
         if (command == QLatin1String("program"))
@@ -168,14 +171,44 @@ private:
         return kOk;
     }
 
+    // The file loaded as the window loads it (the rules' messages on standard error), one
+    // "key = value" line per field.
     int show(const QString& path)
     {
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
         const QByteArray record = readRecord(*sys, path);
-        for (const StoredValue& v : storedValues(sys->record, sys->fields, record))
-            out_ << v.name << '=' << v.value << '\n';
+        ui_.setRuleMessages(true);
+        const SettingsEditor editor(*sys, record, &ui_);
+        ui_.setRuleMessages(false);
+        for (const SettingLine& line : editor.lines())
+            out_ << line.line() << '\n';
+        return kOk;
+    }
+
+    // Each value entered as the user would; the first one refused ends the command with the
+    // file untouched. Saved in one step, and only when a value changed.
+    int set(const QString& path, const QStringList& assignments)
+    {
+        const SystemSpec* sys = systemOf(path);
+        if (!sys)
+            return kUsage;
+        requireWritable(path);
+        const QByteArray record = readRecord(*sys, path);
+        ui_.setRuleMessages(true);
+        SettingsEditor editor(*sys, record, &ui_);
+        ui_.setRuleMessages(false);
+        const QByteArray loaded = editor.record();
+        for (const QString& assignment : assignments) {
+            if (const auto refused = editor.apply(assignment)) {
+                err_ << QStringLiteral("nx410ctl set: %1\n").arg(*refused);
+                return kUsage;
+            }
+        }
+        const QByteArray edited = editor.record();
+        if (edited != loaded)
+            writeRecordFile(path, edited);
         return kOk;
     }
 

@@ -355,7 +355,7 @@ TEST_F(CtlFiles, NamesThatAreNotUtf8)
     const QByteArray ctl = QFile::encodeName(qEnvironmentVariable("NX410_BIN_DIR")) + "/nx410ctl";
     const auto shown = shell("'" + ctl + "' show '" + name + "' 2>&1");
     EXPECT_EQ(shown.first, 0) << shown.second.toStdString();
-    EXPECT_TRUE(shown.second.startsWith("Nr_sys_okt="));
+    EXPECT_TRUE(shown.second.startsWith("numer_systemu = "));
     EXPECT_EQ(shell("'" + ctl + "' encode '" + name + "'").second, runCtl({"encode", good}).out.toUtf8());
 
     // An error about such a file names it as given, not as some other path.

@@ -252,7 +252,7 @@ TEST(CtlSeries, TwoRunsAtOnceNeverProgramOneNumber)
     auto number = [&] {
         const auto shown = nx410::testing::runCtl({"show", file});
         for (const QString& line : shown.out.split('\n'))
-            if (line.startsWith(QStringLiteral("Nr_nad_okt=")))
+            if (line.startsWith(QStringLiteral("numer_nadajnika = ")))
                 return line.section('=', 1).trimmed().toInt(nullptr, 8);
         return -1;
     };

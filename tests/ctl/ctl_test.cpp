@@ -54,7 +54,9 @@ TEST(Ctl, NewThenEncodeGivesTheStartBlocks)
     }
 }
 
-TEST(Ctl, ShowListsTheStoredValuesInRecordOrder)
+// Every field of the panel, by its key, as the panel shows it (the stored " " and "  1" show
+// as 0 and 001; a check box as tak/nie; a radio group as its item).
+TEST(Ctl, ShowListsTheFieldsInPanelOrder)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("site ł.okt");
@@ -62,12 +64,98 @@ TEST(Ctl, ShowListsTheStoredValuesInRecordOrder)
     const auto shown = runCtl({"show", path});
     EXPECT_EQ(shown.exitCode, 0);
     const QStringList lines = shown.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 29);
-    EXPECT_EQ(lines[0], "Nr_sys_okt= ");
-    EXPECT_EQ(lines[2], "Nr_nad_okt=  1");
-    EXPECT_EQ(lines[11], "Alarm_zas_akt=1");
-    EXPECT_EQ(lines[20], "Wej8_okt=1");
-    EXPECT_EQ(lines[21], "Wej1AB_okt=1");
+    ASSERT_EQ(lines.size(), 30);
+    EXPECT_EQ(lines[0], "numer_systemu = 0");
+    EXPECT_EQ(lines[2], "numer_nadajnika = 001");
+    EXPECT_EQ(lines[11], "alarm_zaniku_zasilania = tak");
+    EXPECT_EQ(lines[13], "tryb_n = nie");
+    EXPECT_EQ(lines[21], "wejscie_8 = NO");
+    EXPECT_EQ(lines[22], "powrot_1 = P");
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// set takes back every line show printed, for every system, and leaves the file byte for byte
+// (it is not even written); an edit changes that field, keeps what follows the record, and
+// shows again as given.
+TEST(Ctl, SetTakesBackWhatShowPrintsAndEditsOneField)
+{
+    QTemporaryDir dir;
+    for (const char* system : {"okt", "dec", "vis", "nok", "mul"}) {
+        const QString path = dir.filePath(QStringLiteral("plik.%1").arg(system));
+        ASSERT_EQ(runCtl({"new", system, path}).exitCode, 0);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("tail"); // bytes after the record stay
+        }
+        const QByteArray before = contentsOf(path);
+        const auto shown = runCtl({"show", path});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        const QStringList lines = shown.out.split('\n', Qt::SkipEmptyParts);
+        const auto same = runCtl(QStringList{"set", path} + lines);
+        EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
+        EXPECT_EQ(same.err, "");
+        EXPECT_EQ(contentsOf(path), before) << system;
+
+        // The number as shown with its last digit 2 (its width is the field's: 001, 0001).
+        QString number;
+        for (const QString& line : lines)
+            if (line.startsWith("numer_nadajnika = "))
+                number = line.section(" = ", 1).chopped(1) + QLatin1Char('2');
+        ASSERT_FALSE(number.isEmpty()) << system;
+        const auto edited = runCtl({"set", path, "numer_nadajnika=" + number, "wejscie_1 = NO"});
+        ASSERT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+        const QStringList after = runCtl({"show", path}).out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(after.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith("numer_nadajnika "))
+                EXPECT_EQ(after[i], "numer_nadajnika = " + number) << system;
+            else if (lines[i].startsWith("wejscie_1 "))
+                EXPECT_EQ(after[i], "wejscie_1 = NO") << system;
+            else
+                EXPECT_EQ(after[i], lines[i]) << system;
+        }
+        EXPECT_TRUE(contentsOf(path).endsWith("tail"));
+        EXPECT_EQ(contentsOf(path).size(), before.size());
+    }
+}
+
+// A value the rules would change or refuse, or an unknown key: exit 2, one line on standard
+// error with the key and the rule's message, and the file as it was (earlier values included).
+TEST(Ctl, SetRefusesWhatTheRulesWouldChangeAndLeavesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.okt");
+    ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
+    const QByteArray before = contentsOf(path);
+    struct Case {
+        QStringList values;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"grupa=C", "grupa=Q"}, "nx410ctl set: grupa: Wartość od A do P (pole pokazałoby \"P\")\n"},
+        {{"czas_testu_h=64"}, "nx410ctl set: czas_testu_h: Wartość maksymalna - 63! (pole pokazałoby \"63\")\n"},
+        {{"grupa=C", "kolor=zielony"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto run = runCtl(QStringList{"set", path} + c.values);
+        EXPECT_EQ(run.exitCode, 2);
+        if (c.err)
+            EXPECT_EQ(run.err, QString::fromUtf8(c.err));
+        else
+            EXPECT_TRUE(run.err.startsWith("nx410ctl set: kolor: nieznany klucz systemu okt")) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(contentsOf(path), before);
+    }
+    const auto noValue = runCtl({"set", path});
+    EXPECT_EQ(noValue.exitCode, 2);
+    EXPECT_TRUE(noValue.err.contains("nx410ctl set --help")) << noValue.err.toStdString();
 }
 
 TEST(Ctl, LoadRulesReportOnStandardErrorAndTheirResetIsEncoded)

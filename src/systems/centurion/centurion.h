@@ -172,6 +172,30 @@ constexpr std::array<TabStop, kFieldCount + 4> makeTabOrder(const Variant& v)
     return order;
 }
 
+// Both panels' keys in settings as text (nx410ctl show/set), with the inputs' items as the
+// column heading names them. Scripts depend on these: a key, once given, stays.
+inline constexpr FieldKey kKeys[] = {
+    {SystemNumber, "numer_systemu"},
+    {TransmitterNumber, "numer_nadajnika"},
+    {Codes, "liczba_kodow"},
+    {TestRepeats, "powtorzenia_testu"},
+    {AlarmRepeats, "powtorzenia_alarmu"},
+    {TestPeriod, "czas_testu_min"},
+    {AlarmTime, "czas_alarmow_s"},
+    {MainsHours, "opoznienie_zasilania_h"},
+    {MainsQuarters, "opoznienie_zasilania_kwd"},
+    {MainsAlarm, "alarm_zaniku_zasilania"},
+    {Repeaters, "retransmitery"},
+    radioKey(Input1, "wejscie_1", "NC", "NO"),
+    radioKey(Input2, "wejscie_2", "NC", "NO"),
+    radioKey(Input3, "wejscie_3", "NC", "NO"),
+    radioKey(Input4, "wejscie_4", "NC", "NO"),
+    radioKey(Input5, "wejscie_5", "NC", "NO"),
+    radioKey(Input6, "wejscie_6", "NC", "NO"),
+    radioKey(Input7, "wejscie_7", "NC", "NO"),
+    radioKey(Input8, "wejscie_8", "NC", "NO"),
+};
+
 // The parameter block in wire form; `multiFlag` sets bit 7 of index 2.
 Block encode(const Panel& panel, bool multiFlag);
 

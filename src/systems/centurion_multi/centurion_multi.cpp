@@ -31,7 +31,7 @@ constexpr centurion::Variant kVariant = {
     true, // bit 7 of index 2 set
 };
 
-constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant));
+constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant), centurion::kKeys);
 constexpr auto kLabels = centurion::makeLabels(kVariant, kFieldNames);
 constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
 

@@ -30,7 +30,7 @@ constexpr centurion::Variant kVariant = {
     false, // bit 7 of index 2 stays 0
 };
 
-constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant));
+constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant), centurion::kKeys);
 constexpr auto kLabels = centurion::makeLabels(kVariant, kFieldNames);
 constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
 

@@ -72,7 +72,40 @@ constexpr FieldRow kRows[] = {
     restore(1), restore(2), restore(3), restore(4),
     restore(5), restore(6), restore(7), restore(8),
 };
-constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
+// Each field's key in settings as text (nx410ctl show/set), with a radio group's items as
+// the column heading names them. Scripts depend on these: a key, once given, stays.
+constexpr FieldKey kKeys[] = {
+    {MaskEdit1, "numer_systemu"},
+    {Nr_nad_dec, "numer_nadajnika"},
+    {Licz_kod_dec, "liczba_kodow"},
+    {Licz_test_dec, "powtorzenia_testu"},
+    {Licz_alarm_dec, "powtorzenia_alarmu"},
+    {Czash_test_dec, "czas_testu_h"},
+    {Czas_test_dec, "czas_testu_kwd"},
+    {Czas_alarm_dec, "czas_alarmow_s"},
+    {Czash_zas_dec, "opoznienie_zasilania_h"},
+    {Czas_zas_dec, "opoznienie_zasilania_kwd"},
+    {Alarm_zas_akt_dec, "alarm_zaniku_zasilania"},
+    {Zerow_czas_test_dec, "zerowanie_czasu_testu"},
+    {LARSN, "tryb_n"},
+    radioKey(Wej1_dec, "wejscie_1", "NC", "NO"),
+    radioKey(Wej2_dec, "wejscie_2", "NC", "NO"),
+    radioKey(Wej3_dec, "wejscie_3", "NC", "NO"),
+    radioKey(Wej4_dec, "wejscie_4", "NC", "NO"),
+    radioKey(Wej5_dec, "wejscie_5", "NC", "NO"),
+    radioKey(Wej6_dec, "wejscie_6", "NC", "NO"),
+    radioKey(Wej7_dec, "wejscie_7", "NC", "NO"),
+    radioKey(Wej8_dec, "wejscie_8", "NC", "NO"),
+    radioKey(Wej1AB_dec, "powrot_1", "B", "P"),
+    radioKey(Wej2AB_dec, "powrot_2", "B", "P"),
+    radioKey(Wej3AB_dec, "powrot_3", "B", "P"),
+    radioKey(Wej4AB_dec, "powrot_4", "B", "P"),
+    radioKey(Wej5AB_dec, "powrot_5", "B", "P"),
+    radioKey(Wej6AB_dec, "powrot_6", "B", "P"),
+    radioKey(Wej7AB_dec, "powrot_7", "B", "P"),
+    radioKey(Wej8AB_dec, "powrot_8", "B", "P"),
+};
+constexpr auto kTable = makeFieldTable(kFieldNames, kRows, kKeys);
 
 // A caption beside a field stands level with the field's text (a unit with the field before
 // it); the headings and the inputs' captions keep their places.

@@ -77,7 +77,41 @@ constexpr FieldRow kRows[] = {
     restore(1), restore(2), restore(3), restore(4),
     restore(5), restore(6), restore(7), restore(8),
 };
-constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
+// Each field's key in settings as text (nx410ctl show/set), with a radio group's items as
+// the column heading names them. Scripts depend on these: a key, once given, stays.
+constexpr FieldKey kKeys[] = {
+    {Nr_sys_okt, "numer_systemu"},
+    {Nr_grup_okt, "grupa"},
+    {Nr_nad_okt, "numer_nadajnika"},
+    {Licz_kod_okt, "liczba_kodow"},
+    {Licz_test_okt, "powtorzenia_testu"},
+    {Licz_alarm_okt, "powtorzenia_alarmu"},
+    {Czas_testh_okt, "czas_testu_h"},
+    {Czas_test_okt, "czas_testu_kwd"},
+    {Czas_alarm_okt, "czas_alarmow_s"},
+    {Czash_zas_okt, "opoznienie_zasilania_h"},
+    {Czas_zas_okt, "opoznienie_zasilania_kwd"},
+    {Alarm_zas_akt, "alarm_zaniku_zasilania"},
+    {Zerow_czas_test_okt, "zerowanie_czasu_testu"},
+    {LARSON, "tryb_n"},
+    radioKey(Wej1_okt, "wejscie_1", "NC", "NO"),
+    radioKey(Wej2_okt, "wejscie_2", "NC", "NO"),
+    radioKey(Wej3_okt, "wejscie_3", "NC", "NO"),
+    radioKey(Wej4_okt, "wejscie_4", "NC", "NO"),
+    radioKey(Wej5_okt, "wejscie_5", "NC", "NO"),
+    radioKey(Wej6_okt, "wejscie_6", "NC", "NO"),
+    radioKey(Wej7_okt, "wejscie_7", "NC", "NO"),
+    radioKey(Wej8_okt, "wejscie_8", "NC", "NO"),
+    radioKey(Wej1AB_okt, "powrot_1", "B", "P"),
+    radioKey(Wej2AB_okt, "powrot_2", "B", "P"),
+    radioKey(Wej3AB_okt, "powrot_3", "B", "P"),
+    radioKey(Wej4AB_okt, "powrot_4", "B", "P"),
+    radioKey(Wej5AB_okt, "powrot_5", "B", "P"),
+    radioKey(Wej6AB_okt, "powrot_6", "B", "P"),
+    radioKey(Wej7AB_okt, "powrot_7", "B", "P"),
+    radioKey(Wej8AB_okt, "powrot_8", "B", "P"),
+};
+constexpr auto kTable = makeFieldTable(kFieldNames, kRows, kKeys);
 
 // A caption beside a field stands level with the field's text (a unit with the field before
 // it); the headings and the inputs' captions keep their places.

@@ -104,6 +104,27 @@ void QtInteraction::showMessage(const QString& text, const QString& reason, cons
     messageBox(window_, text, detail, reason)->exec();
 }
 
+std::unique_ptr<QMessageBox> QtInteraction::questionBox(QWidget* parent, const QString& question)
+{
+    auto box = messageBox(parent, question);
+    box->setIcon(QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+bool QtInteraction::askYesNo(const QString& question)
+{
+    // Whatever waits to be shown comes first: the question must be the last word before the answer.
+    if (holding_)
+        releaseMessages();
+    loadQtTexts();
+    return questionBox(window_, question)->exec() == QMessageBox::Yes;
+}
+
 PinAnswer QtInteraction::askPin()
 {
     // Made afresh each time, so the field always starts as "XXXX".

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/pin_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -4,6 +4,7 @@
 // an entry's settings go back into their panel.
 
 #include "app/journal_window.h"
+#include "app/qt_interaction.h"
 #include "app_fixture.h"
 #include "frequency/factory_fields.h"
 #include "journal/journal.h"
@@ -14,11 +15,17 @@
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTest>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 
+#include <functional>
 #include <iostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -220,6 +227,50 @@ TEST_F(JournalWiringTest, ASeriesStopsAtAnAddressGivenBefore)
     ASSERT_EQ(entries().size(), 3);
     EXPECT_EQ(entries().back().transmitter, QStringLiteral("020"));
     EXPECT_EQ(entries().back().result, JournalResult::Ok);
+}
+
+// The window's question: "Tak" and "Nie", "Nie" the default and what Escape means.
+TEST_F(JournalWiringTest, TheQuestionBoxDefaultsToNie)
+{
+    open();
+    const QString question = QStringLiteral("Ten adres (...) został już zaprogramowany. Zaprogramować go ponownie?");
+    const auto box = QtInteraction::questionBox(form.get(), question);
+    EXPECT_EQ(box->windowTitle(), kApplicationTitle);
+    EXPECT_EQ(box->text(), question);
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
+    ASSERT_NE(box->button(QMessageBox::No), nullptr);
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("Tak"));
+    EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("Nie"));
+    EXPECT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+
+    // Shown as askYesNo shows it: Escape answers no, "Tak" yes.
+    QtInteraction qt;
+    qt.attach(form.get());
+    const struct {
+        const char* what;
+        std::function<void(QMessageBox&)> act;
+        bool answer;
+    } cases[] = {
+        {"Escape", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }, false},
+        {"Enter", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); }, false},
+        {"Tak", [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!b)
+                return;
+            shown = true;
+            c.act(*b);
+        });
+        EXPECT_EQ(qt.askYesNo(question), c.answer);
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST_F(JournalWiringTest, JournalMenuAndRestoringAnEntry)

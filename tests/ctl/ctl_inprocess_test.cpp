@@ -370,7 +370,9 @@ TEST_F(CtlInProcess, EveryProgrammingActionIsJournaled)
         QString message;
         int blocks; // blocks noted in the line
     };
-    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1")};
+    // One transmitter programmed again and again: --again, so that each outcome reaches it.
+    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1"),
+                              QStringLiteral("--again")};
     const QStringList select{QStringLiteral("select-frequency"), QStringLiteral("B"), QStringLiteral("--port"),
                              QStringLiteral("COM1")};
     const Case cases[] = {

@@ -306,7 +306,7 @@ void InstallerActions::followJournal()
     try {
         given_->follower.readMore(given_->store);
     } catch (...) {
-        // Not a regular file any more: read afresh at the next lookup, which says what it finds.
+        // Not a regular file any more (or unreadable): the next lookup reads it afresh.
         given_.reset();
     }
 }

@@ -54,9 +54,17 @@ public:
         ScriptedInteraction::setBusy(isBusy);
         window_->setBusy(isBusy);
     }
+    // The soak programs the same transmitter over and over: each time its address was given
+    // before, and each time the installer says to give it again.
+    bool askYesNo(const QString& question) override
+    {
+        ScriptedInteraction::askYesNo(question);
+        return true;
+    }
     void forget()
     {
         messages.clear();
+        questions.clear();
         details.clear();
         statusHistory.clear();
         openRequests.clear();

@@ -293,7 +293,14 @@ private:
         actions().loadRecord(system, record, path);
         // The file's number moves under its lock, below, not the panel's alone.
         actions().setSeriesNumbering(false);
+        actions().setProgramAgain(o.again);
         const ActionOutcome outcome = runAction(o, [system](InstallerActions& a) { return a.programSystem(system); });
+        // An address given before, and nobody at a terminal to say it may be given again.
+        if (outcome.givenBefore && !ui_.interactive()) {
+            err_ << outcome.message << QStringLiteral(" Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.")
+                 << '\n';
+            return kUsage;
+        }
         if (outcome.ok() && series) {
             const SeriesFile::Advance next = series->advance(*sys, actions().systemModel(system));
             if (!next.reason.isEmpty())

@@ -18,7 +18,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("nx410ctl");
 
-enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Map, Switch };
+enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Again, Map, Switch };
 
 struct OptionSpec {
     Opt id;
@@ -38,6 +38,10 @@ const OptionSpec kOptions[] = {
     {Opt::Slot, "slot", "A|B|C|D", "zapamiętana częstotliwość, którą programuje blok", false},
     {Opt::Next, "next", nullptr,
      "po potwierdzonym zaprogramowaniu zwiększa o jeden numer nadajnika w PLIKU (PLIK jest zapisywany)", false},
+    {Opt::Again, "again", nullptr,
+     "programuje ponownie adres (system, numer systemu, nadajnik), który dziennik pokazuje jako już zaprogramowany, "
+     "bez pytania",
+     false},
     {Opt::Map, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika", false},
     {Opt::Switch, "switch", "PRZEŁĄCZNIK", "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie", false},
 };
@@ -169,7 +173,7 @@ const std::vector<CommandSpec>& commands()
                             "w kolejności wysyłania.")},
             {QStringLiteral("program"),
              {file},
-             {Opt::Port, Opt::Trace, Opt::Next, Opt::Speedup},
+             {Opt::Port, Opt::Trace, Opt::Next, Opt::Again, Opt::Speedup},
              {Opt::Port},
              QStringLiteral("programuje nadajnik ustawieniami z pliku"),
              QStringLiteral("Programuje nadajnik na porcie PORT ustawieniami z PLIKU i sprawdza jego echo.\n") +
@@ -354,6 +358,9 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         case Opt::Next:
             invocation.next = true;
             continue; // a switch has no value
+        case Opt::Again:
+            invocation.again = true;
+            continue;
         case Opt::Map:
             invocation.mapPort = value;
             break;

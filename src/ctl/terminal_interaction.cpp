@@ -86,6 +86,27 @@ void TerminalInteraction::actionEnding(const ProgramResult& outcome)
     progressShown_ = false;
 }
 
+TerminalInteraction::TerminalInteraction(QTextStream& out, QTextStream& err, QTextStream& in)
+    : out_(out), err_(err), in_(in)
+{
+#ifdef Q_OS_UNIX
+    interactive_ = ::isatty(STDIN_FILENO) == 1;
+#endif
+}
+
+bool TerminalInteraction::askYesNo(const QString& question)
+{
+    if (!interactive_)
+        return false;
+    err_ << question << " [t/N] ";
+    err_.flush();
+    QString line;
+    if (!in_.readLineInto(&line))
+        return false;
+    const QString answer = line.trimmed().toLower();
+    return answer == QLatin1String("t") || answer == QLatin1String("tak");
+}
+
 void TerminalInteraction::message(const QString& text, const QString& detail)
 {
     clearProgress();

@@ -12,7 +12,8 @@ namespace nx410::ctl {
 
 class TerminalInteraction : public Interaction {
 public:
-    TerminalInteraction(QTextStream& out, QTextStream& err, QTextStream& in) : out_(out), err_(err), in_(in) {}
+    // Questions are asked only when standard input is a terminal (see setInteractive()).
+    TerminalInteraction(QTextStream& out, QTextStream& err, QTextStream& in);
 
     // Messages of a programming action go to standard output; the support detail to standard error.
     void message(const QString& text, const QString& detail = {}) override;
@@ -24,6 +25,12 @@ public:
     // standard input, hidden at a terminal); nothing when none came or it is not four letters
     // or digits.
     std::optional<QString> readNewPin();
+    // At a terminal: the question on standard error with "[t/N]", the answer a line of standard
+    // input ("t" or "tak" for yes, anything else no). Elsewhere nobody can answer: no, unasked.
+    bool askYesNo(const QString& question) override;
+    // Someone at a terminal can answer questions (standard input is one, unless set otherwise).
+    bool interactive() const { return interactive_; }
+    void setInteractive(bool interactive) { interactive_ = interactive; }
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
     // The version reply shows on the progress line; the other texts are the window's.
@@ -54,6 +61,7 @@ private:
     QTextStream& err_;
     QTextStream& in_;
     bool rules_ = false;
+    bool interactive_ = false;
     bool pinRead_ = false;
     PinAnswer pin_;
     int messages_ = 0;

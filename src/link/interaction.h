@@ -63,6 +63,10 @@ public:
     {
         message(text, reason.isEmpty() ? detail : detail.isEmpty() ? reason : reason + QStringLiteral("\n\n") + detail);
     }
+    // A question answered "Tak" or "Nie"; true for "Tak". Nie is the safe answer: it is the
+    // default button, what closing the question means, and what a front end that cannot ask
+    // (no one at a terminal) answers.
+    virtual bool askYesNo(const QString& /*question*/) { return false; }
     // The PIN dialog "Podaj kod PIN", shown afresh each time.
     virtual PinAnswer askPin() = 0;
     // File dialogs; nullopt when the user cancels.

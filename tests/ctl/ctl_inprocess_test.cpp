@@ -79,6 +79,8 @@ protected:
             return r;
         }
         ctl::TerminalInteraction ui(out, err, in);
+        // Standard input is the test's text: a terminal only where a test says so.
+        ui.setInteractive(interactive);
         ctl::Context context{out, err, ui, settings, clock, &link, &journal, &ports, userSettings};
         r.code = ctl::execute(*parsed.invocation, context);
         out.flush();
@@ -110,6 +112,7 @@ protected:
     Journal journal{dir.filePath(QStringLiteral("journal.csv"))};
     FixedSerialPorts ports;
     QString userSettings = dir.filePath(QStringLiteral("config/nx410.conf"));
+    bool interactive = false;
 };
 
 // Every system of the registry: "program" sends exactly the blocks "encode" lists, the
@@ -164,6 +167,8 @@ TEST_F(CtlInProcess, ProgramOutcomes)
     const QString file = newFile(QStringLiteral("okt"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case a transmitter of its own: no address given before.
+        QFile::remove(journal.path());
         sim::Config config;
         config.fault = c.fault;
         config.faultByte = c.faultByte;
@@ -366,7 +371,9 @@ TEST_F(CtlInProcess, EveryProgrammingActionIsJournaled)
         QString message;
         int blocks; // blocks noted in the line
     };
-    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1")};
+    // One transmitter programmed again and again: --again, so that each outcome reaches it.
+    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1"),
+                              QStringLiteral("--again")};
     const QStringList select{QStringLiteral("select-frequency"), QStringLiteral("B"), QStringLiteral("--port"),
                              QStringLiteral("COM1")};
     const Case cases[] = {
@@ -521,6 +528,7 @@ TEST_F(CtlInProcess, NextNeverWritesOverAChangeNorRunsTwiceAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         put(start);
+        QFile::remove(journal.path()); // each case a series of its own: 005 not given before
         link.attach(sim::Config{});
         link.clearSent();
         armedAt.reset();
@@ -541,6 +549,60 @@ TEST_F(CtlInProcess, NextNeverWritesOverAChangeNorRunsTwiceAtOnce)
             EXPECT_TRUE(link.sends().empty()) << "a refused run sent something";
         else
             EXPECT_TRUE(r.out.contains(text::kProgrammed)) << r.out.toStdString();
+    }
+}
+
+// An address the journal shows as given: without a terminal "program" refuses (exit 2, one
+// line on standard error naming the date and the file, nothing sent, nothing journaled) unless
+// --again is given; at a terminal it asks, and only "t" programs. With --next the series stops
+// at that number instead of skipping it.
+TEST_F(CtlInProcess, AnAddressGivenBeforeIsNeverProgrammedAgainUnasked)
+{
+    const QString file = newFile(QStringLiteral("okt"), QStringLiteral("seria"));
+    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1")};
+    link.attach(sim::Config{});
+    ASSERT_EQ(run(program, QStringLiteral("1234\n")).code, 0);
+    ASSERT_EQ(journal.read().size(), 1);
+    const QString when = journal.read().front().time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString said = QStringLiteral("Ten adres (system LARS Oktalny, nr systemu 0, grupa A, nadajnik 001) został już "
+                                        "zaprogramowany %1 (plik seria.okt).")
+                             .arg(when);
+    const QByteArray record = fileBytes(file);
+
+    const struct {
+        const char* what;
+        QStringList extra;
+        bool terminal;
+        QString input;
+        int code;
+        bool programmed;
+        QString err;
+    } cases[] = {
+        {"no terminal", {}, false, "1234\n", 2, false,
+         said + " Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.\n"},
+        {"no terminal, --next", {QStringLiteral("--next")}, false, "1234\n", 2, false,
+         said + " Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.\n"},
+        {"at a terminal, no", {}, true, "n\n1234\n", 1, false, said + " Zaprogramować go ponownie? [t/N] "},
+        {"at a terminal, end of input", {}, true, "", 1, false, said + " Zaprogramować go ponownie? [t/N] "},
+        {"at a terminal, yes", {}, true, "t\n1234\n", 0, true, said + " Zaprogramować go ponownie? [t/N] "},
+        {"--again", {QStringLiteral("--again")}, false, "1234\n", 0, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype lines = journal.read().size();
+        link.attach(sim::Config{});
+        link.clearSent();
+        interactive = c.terminal;
+        const CtlResult r = run(program + c.extra, c.input);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(!link.sentBytes().isEmpty(), c.programmed);
+        EXPECT_EQ(journal.read().size(), lines + (c.programmed ? 1 : 0));
+        if (c.programmed)
+            EXPECT_EQ(r.out, text::kProgrammed + QLatin1Char('\n'));
+        else
+            EXPECT_EQ(r.out, "");
+        EXPECT_EQ(fileBytes(file), record) << "the series does not move past the number";
     }
 }
 

@@ -142,7 +142,12 @@ TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
         SCOPED_TRACE(c.what);
         nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
         ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        // A journal of each case's own: the address was never given before, nothing is asked.
+        const QTemporaryDir data;
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
         TerminalRun run({"program", file, "--port", sim.device(), "--speedup", "10"});
+        qputenv("XDG_DATA_HOME", dataHome);
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.waitFor("Kod PIN: ", 10000)) << run.transcript().toStdString();
         EXPECT_EQ(run.now().c_lflag & ECHO, 0u) << "what is typed at the prompt is not shown";
@@ -169,6 +174,57 @@ TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
         EXPECT_EQ(after.c_oflag, run.before().c_oflag);
         EXPECT_FALSE(run.transcript().contains("4821")) << "the PIN was shown";
     }
+}
+
+// At a terminal, an address the journal shows as given is asked about before the PIN: "n"
+// sends nothing and journals nothing (exit 1), "t" goes on to the PIN and programs.
+TEST(CtlGivenAddress, AskedAtTheTerminalBeforeThePin)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("site.okt");
+    ASSERT_EQ(nx410::testing::runCtl({"new", "okt", file}).exitCode, 0);
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    const QString journal = dir.filePath("nx410/journal.csv");
+    auto lines = [&] {
+        QFile f(journal);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split('\n').size() : 0;
+    };
+    const struct {
+        const char* what;
+        QByteArray answer; // empty: not asked
+        int exitCode;
+        int lines; // the journal's, header included
+    } cases[] = {
+        {"first time", {}, 0, 2},
+        {"given before, no", "n\r", 1, 2},
+        {"given before, yes", "t\r", 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        TerminalRun run({"program", file, "--port", sim.device(), "--speedup", "10"});
+        ASSERT_TRUE(run.started());
+        if (!c.answer.isEmpty()) {
+            ASSERT_TRUE(run.waitFor("Zaprogramować go ponownie? [t/N] ", 10000)) << run.transcript().toStdString();
+            EXPECT_TRUE(run.transcript().contains("(plik site.okt)")) << run.transcript().toStdString();
+            EXPECT_FALSE(run.transcript().contains("Kod PIN: ")) << "the question comes first";
+            run.type(c.answer);
+        }
+        if (c.exitCode == 0) {
+            ASSERT_TRUE(run.waitFor("Kod PIN: ", 10000)) << run.transcript().toStdString();
+            run.type("4821\r");
+        }
+        const int status = run.waitForEnd(10000);
+        ASSERT_NE(status, -1) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << run.transcript().toStdString();
+        EXPECT_EQ(run.transcript().contains("zaprogramowane poprawnie"), c.exitCode == 0) << run.transcript().toStdString();
+        EXPECT_EQ(lines(), c.lines);
+    }
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 // Bytes received since the first ten-byte block left, read from nx410ctl's trace.

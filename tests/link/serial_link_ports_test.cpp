@@ -167,22 +167,33 @@ TEST(SerialLinkDevices, AHeldPortIsNotCalledAPermissionProblem)
     Pty pty;
     ASSERT_FALSE(pty.slave().isEmpty());
     VirtualClock clock;
+    // The holder says on a pipe once it has the port, so this side never opens first and
+    // leaves the holder to fail.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
+        ::close(ready[0]);
         SerialLink held(pty.slave(), clock);
+        char opened = '1';
         try {
             held.open();
         } catch (...) {
-            ::_exit(1);
+            opened = '0';
         }
+        if (::write(ready[1], &opened, 1) != 1 || opened != '1')
+            ::_exit(1);
         ::pause();
         ::_exit(0);
     }
-    SerialLink link(pty.slave(), clock);
+    ::close(ready[1]);
+    char opened = 0;
+    const ssize_t got = ::read(ready[0], &opened, 1);
+    ::close(ready[0]);
     QString detail;
-    for (int i = 0; i < 200 && detail.isEmpty(); ++i) {
-        ::usleep(10000);
+    if (got == 1 && opened == '1') {
+        SerialLink link(pty.slave(), clock);
         try {
             link.open();
             link.close();
@@ -192,6 +203,8 @@ TEST(SerialLinkDevices, AHeldPortIsNotCalledAPermissionProblem)
     }
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(opened, '1') << "the holder could not open the port";
     ASSERT_FALSE(detail.isEmpty()) << "the second open succeeded";
     EXPECT_TRUE(detail.contains(portProblemReason(PortProblem::InUse))) << detail.toStdString();
     EXPECT_FALSE(detail.contains(QStringLiteral("grup"))) << detail.toStdString();

@@ -201,6 +201,7 @@ TEST_F(JournalWiringTest, ASeriesStopsAtAnAddressGivenBefore)
     const JournalEntry earlier = entries().front();
 
     find<QCheckBox>(QStringLiteral("SeriesNumbering"))->click();
+    run(*form, "Button13Click"); // the panel's choices take effect on "Wybierz"
     ASSERT_TRUE(form->seriesNumbering());
     model.setText(lars_octal::Nr_nad_okt, QStringLiteral("017"));
     run(*form, "Button1Click");

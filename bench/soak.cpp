@@ -16,6 +16,8 @@
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"
+#include "systems/panel.h"
+#include "systems/system.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -52,9 +54,17 @@ public:
         ScriptedInteraction::setBusy(isBusy);
         window_->setBusy(isBusy);
     }
+    // The soak programs the same transmitter over and over: each time its address was given
+    // before, and each time the installer says to give it again.
+    bool askYesNo(const QString& question) override
+    {
+        ScriptedInteraction::askYesNo(question);
+        return true;
+    }
     void forget()
     {
         messages.clear();
+        questions.clear();
         details.clear();
         statusHistory.clear();
         openRequests.clear();
@@ -66,23 +76,28 @@ private:
 };
 
 // Each action: the menu choice that shows its panel and its "Programuj" or "Ustaw", by the
-// handlers' names.
+// handlers' names, and the blocks it sends.
 struct ActionKind {
-    const char* name;
-    const char16_t* show;
-    const char16_t* run;
+    QString name;
+    QString show;
+    QString run;
     int blocks;
 };
 
-const ActionKind kActions[] = {
-    {"LARS octal", u"LarsOkltalny1Click", u"Button1Click", 1},
-    {"LARS1 decimal", u"LARSDecymalny1Click", u"Button2Click", 1},
-    {"Centurion NR4-K3", u"CenturionNR4K31Click", u"Button9Click", 1},
-    {"Centurion MULTI", u"CenturionMulti1Click", u"Button11Click", 1},
-    {"MILCOL D", u"MILCOLD1Click", u"Button5Click", 3},
-    {"working frequency", u"Wybr1Click", u"Button7Click", 1},
-    {"factory", u"Programowanie1Click", u"Button25Click", 5},
-};
+// Every registered system's "Programuj", then the working frequency and the factory panel.
+std::vector<ActionKind> actionKinds()
+{
+    std::vector<ActionKind> kinds;
+    for (const SystemSpec* sys : allSystems()) {
+        const Panel startValues(sys->fields, nullptr);
+        kinds.push_back({QString::fromUtf8(sys->caption), QString::fromUtf8(sys->menuHandler),
+                         QString::fromUtf8(sys->program.name) + QStringLiteral("Click"),
+                         static_cast<int>(sys->programming(startValues).size())});
+    }
+    kinds.push_back({QStringLiteral("working frequency"), QStringLiteral("Wybr1Click"), QStringLiteral("Button7Click"), 1});
+    kinds.push_back({QStringLiteral("factory"), QStringLiteral("Programowanie1Click"), QStringLiteral("Button25Click"), 5});
+    return kinds;
+}
 
 // The faults of the fault matrix. `blocksTaken` -1: every block of the action.
 struct FaultKind {
@@ -181,8 +196,9 @@ int main(int argc, char* argv[])
     int fd100 = 0;
     std::vector<int> faultCounts(std::size(kFaults), 0);
     std::printf("%8s %10s %6s\n", "actions", "RSS KiB", "fds");
+    const std::vector<ActionKind> kinds = actionKinds();
     for (int n = 1; n <= actions; ++n) {
-        const ActionKind& action = kActions[random() % std::size(kActions)];
+        const ActionKind& action = kinds[random() % kinds.size()];
         const std::size_t faultIndex = random() % std::size(kFaults);
         const FaultKind& fault = kFaults[faultIndex];
         ++faultCounts[faultIndex];
@@ -195,7 +211,7 @@ int main(int argc, char* argv[])
         ui.forget();
 
         if (!window.handle(action.show) || !window.handle(action.run)) {
-            std::fprintf(stderr, "nx410-bench-soak: the window has no handler for %s\n", action.name);
+            std::fprintf(stderr, "nx410-bench-soak: the window has no handler for %s\n", qPrintable(action.name));
             return 1;
         }
         // What the event loop does between two clicks: posted events, deferred deletions.
@@ -212,7 +228,7 @@ int main(int argc, char* argv[])
                            int(link.transmitter()->blocks().size()) == blocks;
         if (!right) {
             ++wrong;
-            std::fprintf(stderr, "action %d (%s, %s): messages [%s], blocks %d of %d expected\n", n, action.name,
+            std::fprintf(stderr, "action %d (%s, %s): messages [%s], blocks %d of %d expected\n", n, qPrintable(action.name),
                          fault.name, qPrintable(ui.messages.join(QStringLiteral(" | "))),
                          int(link.transmitter()->blocks().size()), blocks);
         }

@@ -26,8 +26,8 @@ namespace {
 
 const SystemSpec& systemAt(int system) { return *allSystems()[static_cast<std::size_t>(system)]; }
 
-ActionOutcome refused(const QString& reason) { return {ActionOutcome::Result::Refused, reason, {}, {}, {}, {}}; }
-ActionOutcome cancelled() { return {ActionOutcome::Result::Cancelled, {}, {}, {}, {}, {}}; }
+ActionOutcome refused(const QString& reason) { return {ActionOutcome::Result::Refused, reason, {}, {}, {}, {}, {}}; }
+ActionOutcome cancelled() { return {ActionOutcome::Result::Cancelled, {}, {}, {}, {}, {}, {}}; }
 
 ActionOutcome fromProgram(const ProgramResult& result)
 {
@@ -54,9 +54,43 @@ private:
     bool& busy_;
 };
 
+// The index reads only the addresses: a journal of years is tens of MB, which the layer must
+// not hold for the whole run.
+struct InstallerActions::GivenIndex {
+    explicit GivenIndex(QString journalPath) : path(journalPath), follower(std::move(journalPath)) {}
+    QString path;
+    JournalStore store{JournalStore::Keep::AddressesOnly};
+    JournalFollower follower;
+};
+
+QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& given)
+{
+    const SystemSpec* system = systemForExtension(address.system);
+    QStringList parts{QStringLiteral("system %1").arg(system ? QString::fromUtf8(system->caption) : address.system),
+                      QStringLiteral("nr systemu %1").arg(address.systemNumber)};
+    if (!address.group.isEmpty())
+        parts << QStringLiteral("grupa %1").arg(address.group);
+    parts << QStringLiteral("nadajnik %1").arg(address.transmitter);
+    QString text = QStringLiteral("Ten adres (%1) został już zaprogramowany %2")
+                       .arg(parts.join(QStringLiteral(", ")), given.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    if (!given.file.isEmpty())
+        text += QStringLiteral(" (plik %1)").arg(given.file);
+    return text + QLatin1Char('.');
+}
+
+QString givenAgainQuestion(const TransmitterAddress& address, const GivenAddress& given)
+{
+    return givenBeforeText(address, given) + QStringLiteral(" Zaprogramować go ponownie?");
+}
+
 QString seriesAtTopStatus(const QString& number)
 {
     return QStringLiteral("Numer nadajnika %1 to koniec zakresu - nie zwiększono.").arg(number);
+}
+
+QString seriesAdvancedStatus(const QString& number)
+{
+    return QStringLiteral("Następny numer nadajnika: %1").arg(number);
 }
 
 InstallerActions::InstallerActions(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings,
@@ -242,7 +276,7 @@ ActionOutcome InstallerActions::saveTo(int system, const QString& path)
         writeRecordFile(path, encodeRecord(systemAt(system).record, systemModel(system)));
     } catch (const FileError& e) {
         // The panel goes on naming whatever it named: this file was not saved.
-        ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}};
+        ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}, {}};
         ui_.message(failed.message, e.text());
         return failed;
     }
@@ -255,12 +289,56 @@ ActionOutcome InstallerActions::saveTo(int system, const QString& path)
 ActionOutcome InstallerActions::journaled(const JournalContext& context, std::vector<BlockStep> steps,
                                           uint8_t purpose, const QString& betweenStatus)
 {
+    struct FollowAtEnd {
+        InstallerActions& actions;
+        ~FollowAtEnd() { actions.followJournal(); }
+    } followAtEnd{*this};
     const ProgramResult result =
         recorder_->run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
             return session_->program(purpose, s, betweenStatus);
         });
     return fromProgram(result);
 }
+
+// ---- an address given twice ----
+
+void InstallerActions::followJournal()
+{
+    // Only an index already read follows: the first lookup reads the journal, never start-up.
+    const Journal* journal = recorder_->journal();
+    if (!given_ || !journal || journal->path() != given_->path)
+        return;
+    try {
+        given_->follower.readMore(given_->store);
+    } catch (...) {
+        // Not a regular file any more (or unreadable): the next lookup reads it afresh.
+        given_.reset();
+    }
+}
+
+std::optional<GivenAddress> InstallerActions::lastGiven(const TransmitterAddress& address)
+{
+    const Journal* journal = recorder_->journal();
+    if (!journal)
+        return std::nullopt;
+    if (!given_ || given_->path != journal->path()) {
+        given_ = std::make_unique<GivenIndex>(journal->path());
+        ++givenBuilds_;
+    }
+    try {
+        // The first time the whole file; later only what was appended since (by this program or
+        // another: the window and nx410ctl share the journal).
+        given_->follower.readMore(given_->store);
+    } catch (const FileError&) {
+        // A journal that cannot be read cannot be written either; the programming says so
+        // in its own message, as it does without this check.
+        given_.reset();
+        return std::nullopt;
+    }
+    return given_->store.lastSuccess(address);
+}
+
+qint64 InstallerActions::addressIndexBytesRead() const { return given_ ? given_->follower.bytesRead() : 0; }
 
 ActionOutcome InstallerActions::programSystem(int system)
 {
@@ -273,8 +351,22 @@ ActionOutcome InstallerActions::programSystem(int system)
     // nothing is sent.
     const auto steps = readProgramming(sys, model, *recorder_);
     if (!steps)
-        return {ActionOutcome::Result::Failed, {}, {}, {}, {}, {}};
-    ActionOutcome outcome = journaled(systemContext(sys, model, panelFile(system)), *steps, kPurposeParameters);
+        return {ActionOutcome::Result::Failed, {}, {}, {}, {}, {}, {}};
+    const JournalContext context = systemContext(sys, model, panelFile(system));
+    // Two transmitters with one address would send the monitoring station one customer's
+    // alarms under another's name. Programming the same transmitter again is legitimate, so
+    // the user decides; a series stops here too rather than skip the number.
+    if (!programAgain_) {
+        if (const auto address = addressOf(context.action, context.system, context.transmitter, context.record)) {
+            if (const auto given = lastGiven(*address); given && !ui_.askYesNo(givenAgainQuestion(*address, *given))) {
+                ActionOutcome no = cancelled();
+                no.message = givenBeforeText(*address, *given);
+                no.givenBefore = given;
+                return no;
+            }
+        }
+    }
+    ActionOutcome outcome = journaled(context, *steps, kPurposeParameters);
     if (outcome.ok() && seriesNumbering_) {
         // The next transmitter of the series gets the next number; at the top of the range the
         // number stays.
@@ -290,7 +382,7 @@ ActionOutcome InstallerActions::restore(const QString& systemId, const QByteArra
         return *no;
     const int system = systemIndex(systemId);
     if (system < 0 || record.size() < systemAt(system).record.size)
-        return {ActionOutcome::Result::Failed, {}, {}, {}, {}, {}};
+        return {ActionOutcome::Result::Failed, {}, {}, {}, {}, {}, {}};
     applyRecord(system, record);
     // The values came from the journal, not from a file of this panel.
     panelFiles_.at(static_cast<std::size_t>(system)).clear();
@@ -341,11 +433,17 @@ ActionOutcome InstallerActions::setFactoryValues(const QStringList& frequencies,
 
 // ---- the port ----
 
-ActionOutcome InstallerActions::choosePort(const QString& chosenDevice)
+ActionOutcome InstallerActions::choosePort(const QString& chosenDevice, std::optional<bool> seriesNumbering)
 {
     if (auto no = refusal())
         return *no;
     ActionOutcome outcome;
+    // Only a change is written: an untouched box leaves the user's settings file as it was.
+    if (seriesNumbering && *seriesNumbering != seriesNumbering_) {
+        const ActionOutcome stored = storeSeriesNumbering(*seriesNumbering);
+        if (!stored.ok())
+            outcome.message = stored.message;
+    }
     if (checkedPort_ >= 1) {
         const PortMapping mapping = portMapping(settings_, checkedPort_);
         // Left as it was (or decided by the environment): nothing to store.
@@ -378,7 +476,7 @@ ActionOutcome InstallerActions::storeSeriesNumbering(bool on)
         setUserSetting(userSettingsPath(), kSeriesSection, kSeriesKey, on ? QStringLiteral("1") : QStringLiteral("0"));
     } catch (const FileError& e) {
         // The choice holds for this run all the same.
-        ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + userSettingsPath(), {}, {}, {}, {}};
+        ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + userSettingsPath(), {}, {}, {}, {}, {}};
         ui_.message(failed.message, e.text());
         return failed;
     }
@@ -403,7 +501,7 @@ ActionOutcome InstallerActions::makeSheet(const SheetData& data, const QString& 
         return *no;
     QString error;
     if (!writeSheet(pdf, data, &error))
-        return {ActionOutcome::Result::Failed, error, pdf, {}, {}, {}};
+        return {ActionOutcome::Result::Failed, error, pdf, {}, {}, {}, {}};
     ActionOutcome outcome;
     outcome.file = pdf;
     return outcome;

@@ -13,6 +13,7 @@
 // whichever window asks.
 
 #include "journal/journal.h"
+#include "journal/journal_store.h"
 #include "link/interaction.h"
 #include "link/program_result.h"
 #include "systems/series.h"
@@ -57,6 +58,9 @@ struct ActionOutcome {
     // the number it had before.
     std::optional<NextNumber> series;
     QString seriesBefore;
+    // A system's programming not run because the journal shows its address given before and
+    // the user did not say to give it again: when and from which file (`message` says so).
+    std::optional<GivenAddress> givenBefore;
 
     bool ok() const { return result == Result::Done; }
     bool refused() const { return result == Result::Refused; }
@@ -70,8 +74,16 @@ inline const QString kFactoryNotAllowed =
     QStringLiteral("Programowanie częstotliwości wymaga przełącznika fabrycznego zgodnego z ustawieniami programu.");
 // What a save that failed says, before the file's name.
 inline const QString kSaveFailed = QStringLiteral("Nie można zapisać pliku:\n");
+// "Ten adres (system LARS Oktalny, nr systemu 1, grupa A, nadajnik 017) został już zaprogramowany
+// 2026-12-14 10:02 (plik site.okt)." The time as the journal wrote it, to the minute.
+QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& given);
+// The question asked before such an address is programmed again: the text above and
+// "Zaprogramować go ponownie?".
+QString givenAgainQuestion(const TransmitterAddress& address, const GivenAddress& given);
 // The status bar's word when series numbering cannot advance the number any further.
 QString seriesAtTopStatus(const QString& number);
+// The status bar's word when series numbering advanced the number (as the field shows it).
+QString seriesAdvancedStatus(const QString& number);
 // Where series numbering is kept in the user's settings file.
 inline const QString kSeriesSection = QStringLiteral("options");
 inline const QString kSeriesKey = QStringLiteral("series_numbering");
@@ -118,7 +130,9 @@ public:
     // Writes the panel's record to the file the save dialog names (the writer by its name).
     ActionOutcome saveNamed(int system);
     // "Programuj": every block read first (a field that is no number is named and nothing is
-    // sent), the journaled exchange, then series numbering.
+    // sent); when the journal shows the panel's address programmed successfully before, the
+    // user is asked whether to program it again (no: Cancelled, nothing sent, nothing
+    // journaled); then the journaled exchange and series numbering.
     ActionOutcome programSystem(int system);
     // The journal's "Wczytaj ustawienia": an entry's record into its system's panel, as a load.
     ActionOutcome restore(const QString& systemId, const QByteArray& record);
@@ -138,9 +152,10 @@ public:
     // The checked port (1-4; 0 none) as the port panel shows it.
     int checkedPort() const { return checkedPort_; }
     void setCheckedPort(int port) { checkedPort_ = port; }
-    // "Wybierz": the device chosen for the checked port stored in the user's settings (unless
-    // unchanged or decided by the environment), then the port reopened.
-    ActionOutcome choosePort(const QString& chosenDevice);
+    // "Wybierz": series numbering as the panel shows it (when given and changed) and the device
+    // chosen for the checked port (unless unchanged or decided by the environment) stored in
+    // the user's settings, then the port reopened. Nothing of the panel is kept before this.
+    ActionOutcome choosePort(const QString& chosenDevice, std::optional<bool> seriesNumbering = std::nullopt);
 
     // ---- series numbering ----
     bool seriesNumbering() const { return seriesNumbering_; }
@@ -148,6 +163,19 @@ public:
     void setSeriesNumbering(bool on) { seriesNumbering_ = on; }
     // The user's choice, kept in the user's settings file.
     ActionOutcome storeSeriesNumbering(bool on);
+
+    // ---- an address given twice ----
+    // For this run only (nx410ctl's --again): an address given before is programmed again
+    // without asking.
+    void setProgramAgain(bool again) { programAgain_ = again; }
+    // The journal's last successful programming of the address. The index of addresses is
+    // read in one pass at the first lookup (never at start), then follows the journal's
+    // appends; a journal that cannot be read gives nothing.
+    std::optional<GivenAddress> lastGiven(const TransmitterAddress& address);
+    // How often the index was read from the journal's beginning, and the bytes read for it in
+    // all (tests show that a lookup never rescans).
+    int addressIndexBuilds() const { return givenBuilds_; }
+    qint64 addressIndexBytesRead() const;
 
     // ---- the journal and the sheet ----
     const Journal& journal() const { return journal_; }
@@ -182,12 +210,16 @@ private:
     };
     // While it lives, the layer is busy.
     class Running;
+    // The journal's addresses given, and the follower that keeps them up to date.
+    struct GivenIndex;
 
     std::optional<ActionOutcome> refusal() const;
     void applyRecord(int system, const QByteArray& record);
     void readConfig();
     void openPort();
     ActionOutcome saveTo(int system, const QString& path);
+    // The index takes the lines appended since it last read.
+    void followJournal();
     ActionOutcome journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
                             const QString& betweenStatus = {});
 
@@ -205,6 +237,9 @@ private:
     std::vector<QString> panelFiles_;
     int checkedPort_ = 1;
     bool seriesNumbering_ = false;
+    bool programAgain_ = false;
+    std::unique_ptr<GivenIndex> given_;
+    int givenBuilds_ = 0;
     bool factoryAllowed_ = false;
     bool busy_ = false;
 };

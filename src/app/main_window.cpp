@@ -6,6 +6,7 @@
 #include "app/mask_edit.h"
 #include "app/port_chooser.h"
 #include "app/system_panel.h"
+#include "app/window_caption.h"
 #include "frequency/factory_fields.h"
 #include "ports/port_mapping.h"
 #include "settings/program_settings.h"
@@ -15,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace nx410 {
@@ -93,9 +96,15 @@ const ButtonSpec kPortButtons[] = {
     {"Button13", "Wybierz", nullptr, QRect(280, 124, 75, 25)},
     {"Button14", "Anuluj", nullptr, QRect(376, 124, 75, 25)},
 };
-// The panel grows downward for the device chooser below the buttons.
-const PanelSpec kPortPanel{"GroupBox7", "Wybór numeru portu szeregowego", QRect(48, 40, 473, 305), {}, kPortRadios, 1,
+const PanelSpec kPortPanel{"GroupBox7", "Wybór numeru portu szeregowego", QRect(48, 40, 473, 165), {}, kPortRadios, 1,
                            kPortButtons};
+// What this program adds to the port choice has a box of its own below the panel, shown and
+// hidden with it; its choices, too, take effect on "Wybierz" and are dropped by "Anuluj".
+const QRect kPortAdditionsPlace(48, 213, 473, 228);
+const QString kPortAdditionsCaption = QStringLiteral("Urządzenie portu i numeracja nadajników");
+const QRect kPortDeviceLabelPlace(16, 24, 441, 16);
+const QRect kPortChooserPlace(16, 42, 441, 140);
+const QPoint kSeriesBoxAt(16, 196);
 
 // ---- the menu, but for the systems' items (their handlers are in the handler table) ----
 struct MenuItem {
@@ -369,39 +378,75 @@ QGroupBox* TForm1::portPanel()
     groupBox7_ = buildPanel(kPortPanel);
     portButtons_ = groupBox7_->findChild<QButtonGroup*>();
     checkOnly(*portButtons_, actions_.checkedPort());
+    keepPortTabStop();
     connect(portButtons_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
             actions_.setCheckedPort(id);
         else if (actions_.checkedPort() == id)
             actions_.setCheckedPort(0);
+        keepPortTabStop();
         if (on)
             showPortDevice();
     });
-    // Which device each port means here, so the installer can tell the adapters apart.
-    for (int port = 1; port <= 4; ++port) {
-        const QRect radio = kPortRadios[port - 1].place;
-        auto* device = new QLabel(settings_.deviceForPort(port), groupBox7_);
-        device->setObjectName(QStringLiteral("COM%1Device").arg(port));
-        device->setGeometry(radio.x() + 18, 64, 84, 14);
-        device->setToolTip(device->text());
-    }
+
+    portAdditions_ = new QGroupBox(kPortAdditionsCaption, panel1_);
+    portAdditions_->setObjectName(QStringLiteral("GroupBoxPortAdditions"));
+    portAdditions_->setGeometry(kPortAdditionsPlace);
     // The device the checked port means: chosen from those present, or typed.
-    portChooserLabel_ = new QLabel(groupBox7_);
+    portChooserLabel_ = new QLabel(portAdditions_);
     portChooserLabel_->setObjectName(QStringLiteral("PortChooserLabel"));
-    portChooserLabel_->setGeometry(16, 162, 441, 16);
-    portChooser_ = new PortChooser(*ports_, groupBox7_);
-    portChooser_->setGeometry(16, 180, 441, 115);
+    portChooserLabel_->setGeometry(kPortDeviceLabelPlace);
+    portChooser_ = new PortChooser(*ports_, portAdditions_);
+    portChooser_->setGeometry(kPortChooserPlace);
     showPortDevice();
-    seriesBox_ = new QCheckBox(kSeriesCaption, groupBox7_);
+    // Its caption to the left of the box, as every check box of the window has it.
+    seriesBox_ = new QCheckBox(kSeriesCaption, portAdditions_);
     seriesBox_->setObjectName(QStringLiteral("SeriesNumbering"));
-    seriesBox_->setGeometry(40, 92, 400, 17);
+    seriesBox_->setLayoutDirection(Qt::RightToLeft);
+    seriesBox_->setGeometry(QRect(kSeriesBoxAt, QSize(seriesBox_->sizeHint().width(), 17)));
     seriesBox_->setChecked(actions_.seriesNumbering());
-    connect(seriesBox_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != actions_.seriesNumbering())
-            guard([this, on] { setSeriesNumbering(on); });
-    });
+
+    // Tab from top to bottom: the checked port, "Wybierz", "Anuluj", then the box below: the
+    // device, "Odśwież", series numbering.
+    QWidget* const chain[] = {groupBox7_->findChild<QPushButton*>(QString::fromLatin1(kPortButtons[0].name)),
+                              groupBox7_->findChild<QPushButton*>(QString::fromLatin1(kPortButtons[1].name)),
+                              portChooser_->findChild<QComboBox*>(), portChooser_->findChild<QToolButton*>(), seriesBox_};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+
+    // The box below follows the panel: shown and hidden with it.
+    groupBox7_->installEventFilter(this);
     finishPanel(groupBox7_);
+    finishPanel(portAdditions_);
     return groupBox7_;
+}
+
+void TForm1::keepPortTabStop()
+{
+    // One Tab stop for the four ports, on the checked one, so that Space changes nothing and
+    // the arrow keys move the choice (Qt would otherwise stop at every button).
+    const int stop = portButtons_->checkedId() >= 1 ? portButtons_->checkedId() : 1;
+    for (QAbstractButton* b : portButtons_->buttons())
+        b->setFocusPolicy(portButtons_->id(b) == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TForm1::showStoredPortChoices()
+{
+    // What "Wybierz" stored, or what was there before: a choice left with "Anuluj" is gone.
+    if (seriesBox_)
+        seriesBox_->setChecked(actions_.seriesNumbering());
+    showPortDevice();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == groupBox7_ && portAdditions_) {
+        if (event->type() == QEvent::ShowToParent)
+            portAdditions_->show();
+        else if (event->type() == QEvent::HideToParent)
+            portAdditions_->hide();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::setSerialPorts(const SerialPortSource& ports)
@@ -517,18 +562,17 @@ void TForm1::programSystem(int system)
 {
     guard([this, system] {
         const ActionOutcome outcome = actions_.programSystem(system);
-        // At the top of the range the number stays, and the status bar says why.
-        if (shown(outcome) && outcome.series && outcome.series->outcome == NextNumber::Outcome::AtTop)
+        if (!shown(outcome) || !outcome.series)
+            return;
+        // The status bar names the number the next transmitter gets; at the top of the range
+        // the number stays, and it says why.
+        if (outcome.series->outcome == NextNumber::Outcome::AtTop)
             setStatusText(StatusPanel::Progress, seriesAtTopStatus(outcome.seriesBefore));
+        else if (outcome.series->outcome == NextNumber::Outcome::Advanced)
+            setStatusText(StatusPanel::Progress,
+                          seriesAdvancedStatus(systemModel(system).shownText(
+                              transmitterNumberField(*allSystems()[static_cast<std::size_t>(system)]))));
     });
-}
-
-void TForm1::setSeriesNumbering(bool on)
-{
-    if (!shown(actions_.storeSeriesNumbering(on)))
-        on = actions_.seriesNumbering();
-    if (seriesBox_ && seriesBox_->isChecked() != on)
-        seriesBox_->setChecked(on);
 }
 
 void TForm1::cancelSystem(int system)
@@ -599,27 +643,26 @@ void TForm1::showPortPanel()
     QGroupBox* panel = portPanel();
     // An adapter plugged in since the panel was last shown appears.
     portChooser_->refresh();
-    showPortDevice();
+    showStoredPortChoices();
     showOnly(panel);
 }
 
 void TForm1::choosePort()
 {
     guard([this] {
-        const int port = actions_.checkedPort();
-        if (!shown(actions_.choosePort(portChooser_ ? portChooser_->device() : QString())))
+        portPanel();
+        if (!shown(actions_.choosePort(portChooser_->device(), seriesBox_->isChecked())))
             return;
-        // What the port now means, as stored.
-        if (port >= 1 && groupBox7_)
-            if (auto* label = groupBox7_->findChild<QLabel*>(QStringLiteral("COM%1Device").arg(port))) {
-                label->setText(settings_.deviceForPort(port));
-                label->setToolTip(label->text());
-            }
         portPanel()->hide();
     });
 }
 
-void TForm1::closePortPanel() { portPanel()->hide(); }
+void TForm1::closePortPanel()
+{
+    // The port stays as it is, and so do the device and series numbering stored.
+    portPanel()->hide();
+    showStoredPortChoices();
+}
 
 void TForm1::showInformation()
 {

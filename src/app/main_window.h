@@ -98,10 +98,9 @@ public:
     // The journal the actions are written to (the user's data folder unless set).
     const Journal& journal() const { return actions_.journal(); }
     void setJournalPath(const QString& path) { actions_.setJournalPath(path); }
-    // Series numbering ("Opcje"): after a verified success on a system panel the transmitter
-    // number advances by one. Kept in the user's settings file.
+    // Series numbering ("Opcje", stored by "Wybierz"): after a verified success on a system
+    // panel the transmitter number advances by one. Kept in the user's settings file.
     bool seriesNumbering() const { return actions_.seriesNumbering(); }
-    void setSeriesNumbering(bool on);
     // The settings file last loaded or saved in a system's panel (empty when none).
     const QString& panelFile(int system) const { return actions_.panelFile(system); }
 
@@ -136,11 +135,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The chooser shows the checked port's device, read-only when the environment decides it.
     void showPortDevice();
+    // The series box and the device as stored (on showing the panel and on "Anuluj").
+    void showStoredPortChoices();
+    // Only the checked port button is a Tab stop.
+    void keepPortTabStop();
 
     void buildWorkArea();
     void buildMenu();
@@ -177,6 +181,8 @@ private:
     std::array<QLabel*, kStatusPanelCount> statusPanels_{};
     QGroupBox* groupBox4_ = nullptr;
     QGroupBox* groupBox7_ = nullptr;
+    // The port panel's additions (device, series numbering), below it.
+    QGroupBox* portAdditions_ = nullptr;
     QGroupBox* groupBox8_ = nullptr;
     QButtonGroup* portButtons_ = nullptr;
     QAction* programowanie1_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/pin_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -102,6 +103,27 @@ void QtInteraction::showMessage(const QString& text, const QString& reason, cons
     }
     loadQtTexts();
     messageBox(window_, text, detail, reason)->exec();
+}
+
+std::unique_ptr<QMessageBox> QtInteraction::questionBox(QWidget* parent, const QString& question)
+{
+    auto box = messageBox(parent, question);
+    box->setIcon(QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+bool QtInteraction::askYesNo(const QString& question)
+{
+    // Whatever waits to be shown comes first: the question must be the last word before the answer.
+    if (holding_)
+        releaseMessages();
+    loadQtTexts();
+    return questionBox(window_, question)->exec() == QMessageBox::Yes;
 }
 
 PinAnswer QtInteraction::askPin()

@@ -33,6 +33,11 @@ public:
     void holdMessages() { holding_ = true; }
     void releaseMessages();
     PinAnswer askPin() override;
+    // A message box with "Tak" and "Nie"; "Nie" is the default button and what Escape or
+    // closing the box means.
+    bool askYesNo(const QString& question) override;
+    // That box, not yet shown.
+    static std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& question);
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
     void setStatus(StatusPanel panel, const QString& text) override;

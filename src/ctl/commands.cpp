@@ -11,22 +11,26 @@
 #include "journal/journal.h"
 #include "journal/sheet.h"
 #include "link/clock.h"
+#include "link/command_line_texts.h"
 #include "link/errors.h"
 #include "settings/files.h"
 #include "link/interruption.h"
 #include "ports/adapters.h"
 #include "ports/port_mapping.h"
 #include "settings/program_settings.h"
+#include "settings/user_settings.h"
 #include "link/serial_link.h"
 #include "ports/serial_ports.h"
 #include "link/trace.h"
 #include "systems/panel.h"
 #include "systems/series.h"
+#include "systems/settings_text.h"
 #include "systems/system.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <memory>
 
 namespace nx410::ctl {
@@ -66,11 +70,14 @@ public:
     int dispatch(const Invocation& o)
     {
         const QString& command = o.command;
+        command_ = command;
         const QStringList& args = o.operands;
         if (command == QLatin1String("new"))
             return createFile(args.at(0), args.at(1));
         if (command == QLatin1String("show"))
             return show(args.at(0));
+        if (command == QLatin1String("set"))
+            return set(args.at(0), args.mid(1));
         if (command == QLatin1String("encode"))
             return encode(args.at(0));
         if (command == QLatin1String("program"))
@@ -87,16 +94,31 @@ public:
             return journal();
         if (command == QLatin1String("sheet"))
             return sheet(args.at(0), args.at(1));
-        err_ << QStringLiteral("nx410ctl: unknown command '%1'\n").arg(command);
+        err_ << usageErrorLine(QStringLiteral("nx410ctl"), QStringLiteral("nieznane polecenie '%1'").arg(command),
+                               QStringLiteral("nx410ctl"));
         return kUsage;
     }
 
 private:
+    // A mistake in what was typed: one line naming the command's help; exit 2.
+    int usage(const QString& what)
+    {
+        const QString who = QStringLiteral("nx410ctl %1").arg(command_);
+        err_ << usageErrorLine(who, what, who);
+        return kUsage;
+    }
+
+    // What stands where a port is expected is no serial link: only a fault of this program.
+    [[noreturn]] static void noLink()
+    {
+        throw FileError(QStringLiteral("nx410ctl: polecenie nie ma łącza szeregowego (--port)"));
+    }
+
     const SystemSpec* systemOf(const QString& path)
     {
         const SystemSpec* sys = systemForExtension(QFileInfo(path).suffix());
         if (!sys)
-            err_ << QStringLiteral("%1: unknown settings file type (expected %2)\n").arg(path, settingsFileTypes());
+            usage(QStringLiteral("'%1' nie jest plikiem ustawień: rozszerzenie to jedno z %2").arg(path, settingsFileTypes()));
         return sys;
     }
 
@@ -117,9 +139,9 @@ private:
     static void requireWritable(const QString& path)
     {
         if (hasNativeBytes(path))
-            throw FileError(QStringLiteral("%1: a file name that is not UTF-8 can be read, not written").arg(path));
+            throw FileError(QStringLiteral("%1: nazwy spoza UTF-8 nie można zapisać (plik można tylko odczytać)").arg(path));
         if (!files::isRegularOrNew(path))
-            throw FileError(QStringLiteral("%1: not a regular file").arg(path));
+            throw FileError(QStringLiteral("%1: %2").arg(path, files::kNotRegularFile));
     }
 
     // Loads the file into a panel as the window's reader would: the change rules run. Their
@@ -137,15 +159,11 @@ private:
     int createFile(const QString& system, const QString& path)
     {
         const SystemSpec* sys = systemForExtension(system);
-        if (!sys) {
-            err_ << QStringLiteral("unknown system '%1' (%2)\n").arg(system, systemNames());
-            return kUsage;
-        }
+        if (!sys)
+            return usage(QStringLiteral("nieznany system '%1' (systemy: %2)").arg(system, systemNames()));
         // The file must be what it says: a SYSTEM settings file, never a device, FIFO or folder.
-        if (systemForExtension(QFileInfo(path).suffix()) != sys) {
-            err_ << QStringLiteral("%1: a settings file of %2 ends in .%2\n").arg(path, QLatin1String(sys->id));
-            return kUsage;
-        }
+        if (systemForExtension(QFileInfo(path).suffix()) != sys)
+            return usage(QStringLiteral("'%1': plik ustawień systemu %2 ma rozszerzenie .%2").arg(path, QLatin1String(sys->id)));
         requireWritable(path);
         // Saved as the window saves: whole or not at all, what follows the record kept.
         Panel panel(sys->fields, nullptr);
@@ -153,14 +171,44 @@ private:
         return kOk;
     }
 
+    // The file loaded as the window loads it (the rules' messages on standard error), one
+    // "key = value" line per field.
     int show(const QString& path)
     {
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
         const QByteArray record = readRecord(*sys, path);
-        for (const StoredValue& v : storedValues(sys->record, sys->fields, record))
-            out_ << v.name << '=' << v.value << '\n';
+        ui_.setRuleMessages(true);
+        const SettingsEditor editor(*sys, record, &ui_);
+        ui_.setRuleMessages(false);
+        for (const SettingLine& line : editor.lines())
+            out_ << line.line() << '\n';
+        return kOk;
+    }
+
+    // Each value entered as the user would; the first one refused ends the command with the
+    // file untouched. Saved in one step, and only when a value changed.
+    int set(const QString& path, const QStringList& assignments)
+    {
+        const SystemSpec* sys = systemOf(path);
+        if (!sys)
+            return kUsage;
+        requireWritable(path);
+        const QByteArray record = readRecord(*sys, path);
+        ui_.setRuleMessages(true);
+        SettingsEditor editor(*sys, record, &ui_);
+        ui_.setRuleMessages(false);
+        const QByteArray loaded = editor.record();
+        for (const QString& assignment : assignments) {
+            if (const auto refused = editor.apply(assignment)) {
+                err_ << QStringLiteral("nx410ctl set: %1\n").arg(*refused);
+                return kUsage;
+            }
+        }
+        const QByteArray edited = editor.record();
+        if (edited != loaded)
+            writeRecordFile(path, edited);
         return kOk;
     }
 
@@ -186,7 +234,7 @@ private:
     ActionOutcome runAction(const Invocation& o, const Action& action)
     {
         if (!link_)
-            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+            noLink();
         std::unique_ptr<Trace> trace;
         if (!o.trace.isEmpty()) {
             requireWritable(o.trace); // a FIFO would block before the action starts
@@ -196,8 +244,9 @@ private:
         try {
             link_->open();
         } catch (const SerialPortError& e) {
-            // The device, the system's reason and the group hint, on one line.
-            openFailure = e.detail().split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+            // Why the device could not be opened and what to do about it, in the user's words:
+            // a line with the device and the reason, a line with the fix.
+            openFailure = e.explanation().isEmpty() ? e.detail() : e.explanation();
         }
         struct CloseAtEnd {
             Link& link;
@@ -229,7 +278,7 @@ private:
         if (!sys)
             return kUsage;
         if (!link_)
-            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+            noLink();
         const int system = InstallerActions::systemIndex(QLatin1String(sys->id));
         // A series file is locked from reading its number to saving the next one.
         std::unique_ptr<SeriesFile> series;
@@ -244,7 +293,14 @@ private:
         actions().loadRecord(system, record, path);
         // The file's number moves under its lock, below, not the panel's alone.
         actions().setSeriesNumbering(false);
+        actions().setProgramAgain(o.again);
         const ActionOutcome outcome = runAction(o, [system](InstallerActions& a) { return a.programSystem(system); });
+        // An address given before, and nobody at a terminal to say it may be given again.
+        if (outcome.givenBefore && !ui_.interactive()) {
+            err_ << outcome.message << QStringLiteral(" Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.")
+                 << '\n';
+            return kUsage;
+        }
         if (outcome.ok() && series) {
             const SeriesFile::Advance next = series->advance(*sys, actions().systemModel(system));
             if (!next.reason.isEmpty())
@@ -258,12 +314,10 @@ private:
     int selectFrequency(const QString& slotText, const Invocation& o)
     {
         const auto slot = slotFrom(slotText);
-        if (!slot) {
-            err_ << "the frequency is one of A, B, C, D\n";
-            return kUsage;
-        }
+        if (!slot)
+            return usage(QStringLiteral("częstotliwość to jedna z liter A, B, C, D"));
         if (!link_)
-            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+            noLink();
         const int index = static_cast<int>(frequency::slotIndex(*slot));
         const ActionOutcome outcome =
             runAction(o, [index](InstallerActions& a) { return a.selectWorkingFrequency(index); });
@@ -276,7 +330,7 @@ private:
     int factory(const Invocation& o)
     {
         if (!link_)
-            throw FileError(QStringLiteral("nx410ctl: no serial link for --port"));
+            noLink();
         actions().acceptFactorySwitch(o.factorySwitch);
         if (!actions().factoryAllowed()) {
             err_ << kFactoryNotAllowed << '\n';
@@ -305,31 +359,49 @@ private:
         return outcome.ok() ? kOk : kFailed;
     }
 
-    // The mapping first (what each COM name opens now), then the devices present.
+    // The mapping first (what each COM name opens now), then the devices present. Names are
+    // printed with their control characters escaped: a device name is not the terminal's.
     int ports(const Invocation& o)
     {
-        if (!o.mapPort.isEmpty()) {
-            ProgramSettings settings = settings_;
-            const int port = portNumberOf(o.mapPort);
-            storePortDevice(settings, port, o.operands.at(0), userSettings_);
-            const PortMapping now = portMapping(settings, port);
-            if (now.locked())
-                err_ << now.lockNote() << '\n';
-            return kOk;
-        }
+        if (!o.mapPort.isEmpty())
+            return mapPort(o.mapPort, o.operands.at(0));
         for (const PortMapping& m : portMappings(settings_))
-            out_ << QStringLiteral("COM%1 = %2\n").arg(m.port).arg(m.device);
+            out_ << QStringLiteral("COM%1 = %2\n").arg(m.port).arg(printableName(m.device));
         out_ << '\n';
         if (!ports_)
             return kOk;
-        auto orDash = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; };
+        auto orDash = [](const QString& s) { return s.isEmpty() ? QStringLiteral("-") : printableName(s); };
         for (const SerialDevice& d : ports_->devices()) {
-            QStringList fields{d.path, orDash(d.stableName), orDash(d.description), orDash(d.usbId()),
-                               d.accessible ? QStringLiteral("ok") : QStringLiteral("no access")};
+            QStringList fields{printableName(d.path), orDash(d.stableName), orDash(d.description), orDash(d.usbId()),
+                               d.accessible ? QStringLiteral("ok") : QStringLiteral("brak dostępu")};
             if (cannotRunLine(d))
                 fields << tooSlowMark();
             out_ << fields.join(QLatin1Char('\t')) << '\n';
         }
+        return kOk;
+    }
+
+    // ports --map COMn NAME: a bare name is a device in /dev; a device not present now is
+    // stored all the same (its adapter may be unplugged), with a warning; a name that is not
+    // text would be stored as another device's name, so it is refused.
+    int mapPort(const QString& comName, const QString& given)
+    {
+        if (hasNativeBytes(given))
+            return usage(QStringLiteral("nazwa urządzenia '%1' nie jest tekstem UTF-8").arg(printableName(given)));
+        const QString device = given.contains(QLatin1Char('/')) ? given : QStringLiteral("/dev/") + given;
+        ProgramSettings settings = settings_;
+        const int port = portNumberOf(comName);
+        const QString file = userSettings_.isEmpty() ? userSettingsPath() : userSettings_;
+        storePortDevice(settings, port, device, file);
+        out_ << QStringLiteral("COM%1 = %2 zapisano w %3\n").arg(port).arg(printableName(device), printableName(file));
+        if (!QFileInfo::exists(device)) // a link of an unplugged adapter leads nowhere
+            err_ << QStringLiteral("nx410ctl ports: uwaga: urządzenia %1 teraz nie ma (przejściówka może być odłączona); "
+                                   "COM%2 otworzy je, gdy się pojawi.\n")
+                        .arg(printableName(device))
+                        .arg(port);
+        const PortMapping now = portMapping(settings, port);
+        if (now.locked())
+            err_ << now.lockNote() << '\n';
         return kOk;
     }
 
@@ -370,10 +442,8 @@ private:
     int frequencyBlock(const QString& text, const Invocation& o)
     {
         const auto slot = slotFrom(o.slot);
-        if (!slot) {
-            err_ << "--slot is one of A, B, C, D\n";
-            return kUsage;
-        }
+        if (!slot)
+            return usage(QStringLiteral("--slot przyjmuje jedną z liter A, B, C, D"));
         try {
             // The factory panel would never send a frequency outside its range: neither do we.
             if (const auto violation = frequency::checkFrequencyRange(text)) {
@@ -390,6 +460,7 @@ private:
 
     QTextStream& out_;
     QTextStream& err_;
+    QString command_;
     TerminalInteraction& ui_;
     const ProgramSettings& settings_;
     Clock& clock_;
@@ -415,16 +486,19 @@ std::unique_ptr<SerialLink> serialLinkFor(const QString& port, const ProgramSett
 
 int finishOutput(QTextStream& out, QTextStream& err, int code)
 {
+    errno = 0;
     out.flush();
+    const int error = errno; // the system's reason, before anything else can change it
     bool written = out.status() == QTextStream::Ok;
     auto* file = qobject_cast<QFileDevice*>(out.device());
     if (file)
         written = written && file->error() == QFileDevice::NoError;
     if (!written) {
-        err << QStringLiteral("nx410ctl: standard output could not be written");
-        if (file && file->error() != QFileDevice::NoError)
-            err << QStringLiteral(": ") << file->errorString();
-        err << '\n';
+        // "path: reason", as every file error reads; the reason from the core's one table.
+        const QString reason = error != 0                                     ? files::systemReason(error)
+                               : file && file->error() != QFileDevice::NoError ? files::fileDeviceReason(*file)
+                                                                              : QStringLiteral("błąd zapisu");
+        err << QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(reason);
     }
     err.flush();
     return written || code != kOk ? code : kUsage;
@@ -447,7 +521,9 @@ int execute(const Invocation& invocation, Context& context)
         return kFailed;
     } catch (const SerialPortError& e) {
         out << e.text() << '\n';
-        if (!e.detail().isEmpty())
+        if (!e.explanation().isEmpty())
+            err << e.explanation() << '\n';
+        else if (!e.detail().isEmpty())
             err << e.detail() << '\n';
         return kFailed;
     } catch (const FileError& e) {

@@ -1,9 +1,9 @@
 #include "ctl/files.h"
 
 #include "link/errors.h"
+#include "settings/files.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -124,6 +124,25 @@ bool hasNativeBytes(const QString& path)
     return false;
 }
 
+QString printableName(const QString& name)
+{
+    QString text;
+    text.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        int byte = -1;
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F))
+            byte = u;
+        else if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF)
+            byte = u - kEscapeBase;
+        if (byte < 0)
+            text.append(c);
+        else
+            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
 ReadableName::ReadableName(const QString& path) : path_(path), name_(path)
 {
     if (!hasNativeBytes(path))
@@ -131,7 +150,7 @@ ReadableName::ReadableName(const QString& path) : path_(path), name_(path)
     // O_PATH finds the file without opening it for reading: nothing waits, nothing is read.
     fd_ = ::open(nativeName(path).constData(), O_PATH | O_CLOEXEC);
     if (fd_ < 0)
-        throw FileError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileError(QStringLiteral("%1: %2").arg(path, files::systemReason(errno)));
     name_ = QStringLiteral("/proc/self/fd/%1").arg(fd_);
 }
 

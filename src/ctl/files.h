@@ -18,6 +18,10 @@ QByteArray nativeName(const QString& path);
 // The name holds bytes that are not text, so Qt and the core cannot spell it.
 bool hasNativeBytes(const QString& path);
 
+// A name as it may be printed to a terminal: control characters (and bytes that are not text)
+// as \xNN, so that a device or file name can neither move the cursor nor change colours.
+QString printableName(const QString& name);
+
 // A name the core's file functions can open for the file the user named: the name itself when
 // it is text; otherwise the file, found here by its exact bytes (without opening it for
 // reading: a FIFO stays untouched), under /proc/self/fd for as long as this object lives.

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <memory>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -55,12 +56,17 @@ int main(int argc, char* argv[])
     for (const QString& warning : settings.warnings())
         err << warning << '\n';
     EventLoopClock clock(invocation.speedup);
-    std::unique_ptr<SerialLink> link;
-    if (invocation.usesLink())
-        link = ctl::serialLinkFor(invocation.port, settings, clock);
-    ctl::TerminalInteraction ui(out, err, in);
-    const Journal journal;
     const SystemSerialPorts ports;
+    std::unique_ptr<SerialLink> link;
+    if (invocation.usesLink()) {
+        link = ctl::serialLinkFor(invocation.port, settings, clock);
+        // A port that cannot be opened names where another one is chosen.
+        link->listAdaptersOnOpenFailure(ports, QStringLiteral("poleceniu 'nx410ctl ports --map COMn URZĄDZENIE'"));
+    }
+    ctl::TerminalInteraction ui(out, err, in);
+    // One progress line on standard error, only where a person watches it.
+    ui.setProgressLine(::isatty(STDERR_FILENO) == 1);
+    const Journal journal;
     ctl::Context context{out, err, ui, settings, clock, link.get(), &journal, &ports, {}};
     return ctl::finishOutput(out, err, ctl::execute(invocation, context));
 }

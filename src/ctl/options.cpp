@@ -3,6 +3,7 @@
 #include "link/clock.h"
 #include "link/command_line_texts.h"
 #include "ports/port_mapping.h"
+#include "systems/settings_text.h"
 #include "systems/system.h"
 
 #include <QCommandLineParser>
@@ -17,7 +18,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("nx410ctl");
 
-enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Map, Switch };
+enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Again, Map, Switch };
 
 struct OptionSpec {
     Opt id;
@@ -37,6 +38,10 @@ const OptionSpec kOptions[] = {
     {Opt::Slot, "slot", "A|B|C|D", "zapamiętana częstotliwość, którą programuje blok", false},
     {Opt::Next, "next", nullptr,
      "po potwierdzonym zaprogramowaniu zwiększa o jeden numer nadajnika w PLIKU (PLIK jest zapisywany)", false},
+    {Opt::Again, "again", nullptr,
+     "programuje ponownie adres (system, numer systemu, nadajnik), który dziennik pokazuje jako już zaprogramowany, "
+     "bez pytania",
+     false},
     {Opt::Map, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika", false},
     {Opt::Switch, "switch", "PRZEŁĄCZNIK", "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie", false},
 };
@@ -71,7 +76,35 @@ struct CommandSpec {
     size_t optionalFrom = SIZE_MAX;
     // A further check of the parsed command line; returns what is wrong, or nothing.
     QString (*check)(const Invocation&) = nullptr;
+    // The last operand may be given any number of times (at least once unless optional).
+    bool lastRepeats = false;
 };
+
+// The keys of every system's fields, for the help of "show" and "set".
+QString settingKeysHelp()
+{
+    // Wrapped as the other help texts are, each system's keys indented under its name.
+    QString text;
+    for (const SystemSpec* sys : allSystems()) {
+        QString line = QStringLiteral("\n  %1:").arg(QLatin1String(sys->id));
+        qsizetype width = line.size() - 1;
+        const QStringList keys = settingKeys(*sys);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString word = keys[i] + (i + 1 < keys.size() ? QStringLiteral(",") : QString());
+            if (width + 1 + word.size() > 100) {
+                line += QStringLiteral("\n      ");
+                width = 6;
+            } else {
+                line += QLatin1Char(' ');
+                ++width;
+            }
+            line += word;
+            width += word.size();
+        }
+        text += line;
+    }
+    return text;
+}
 
 // ports: DEVICE goes with --map and only with it; the COM name is one of COM1..COM4.
 QString checkPorts(const Invocation& i)
@@ -105,9 +138,31 @@ const std::vector<CommandSpec>& commands()
              {file},
              {},
              {},
-             QStringLiteral("wypisuje wartości zapisane w pliku ustawień"),
-             QStringLiteral("Wypisuje każdą wartość zapisaną w PLIKU jako NAZWA=WARTOŚĆ, po jednej w wierszu, w kolejności\n"
-                            "rekordu.")},
+             QStringLiteral("wypisuje pola pliku ustawień jako KLUCZ = WARTOŚĆ"),
+             QStringLiteral("Wczytuje PLIK tak jak okno (działają reguły pól; ich komunikaty idą na standardowe\n"
+                            "wyjście błędów) i wypisuje każde pole panelu w wierszu \"KLUCZ = WARTOŚĆ\", w kolejności\n"
+                            "pól. Wartość jest taka, jak pokazuje ją panel: pole tekstowe - cały pokazany tekst (znak\n"
+                            "pustej pozycji maski, np. \"_\", oznacza pustą pozycję), pole wyboru - \"tak\" albo \"nie\",\n"
+                            "grupa przycisków - wybrana pozycja (NC, NO, B, P) albo \"-\", gdy nic nie wybrano. Wartość\n"
+                            "pustą, z odstępem na początku lub końcu albo ze znakami specjalnymi wypisuje w cudzysłowie.\n"
+                            "Polecenie set przyjmuje każdy wypisany wiersz bez zmian.\n"
+                            "Klucze:") + settingKeysHelp()},
+            {QStringLiteral("set"),
+             {file, {QStringLiteral("KLUCZ=WARTOŚĆ"), QStringLiteral("nowa wartość pola; także \"KLUCZ = WARTOŚĆ\" tak jak wypisuje show")}},
+             {},
+             {},
+             QStringLiteral("zmienia pola pliku ustawień tak, jak zmieniłby je użytkownik w oknie"),
+             QStringLiteral("Wczytuje PLIK tak jak okno, wpisuje każdą WARTOŚĆ w pole o danym KLUCZU tak, jak wpisałby\n"
+                            "ją użytkownik (maska pola, reguły przy zmianie i przy opuszczeniu pola), i zapisuje plik w\n"
+                            "jednym kroku. Wartość, której maska lub reguła by nie przyjęła albo którą by zmieniła,\n"
+                            "oraz nieznany klucz kończą polecenie kodem 2: plik zostaje bez zmian, a jeden wiersz na\n"
+                            "standardowym wyjściu błędów podaje klucz i komunikat reguły. Wartość równa obecnej nic nie\n"
+                            "zmienia; gdy nic się nie zmienia, plik nie jest zapisywany. Wartości zapisuje się tak, jak\n"
+                            "wypisuje je show.\n"
+                            "Klucze:") + settingKeysHelp(),
+             SIZE_MAX,
+             nullptr,
+             true},
             {QStringLiteral("encode"),
              {file},
              {},
@@ -118,7 +173,7 @@ const std::vector<CommandSpec>& commands()
                             "w kolejności wysyłania.")},
             {QStringLiteral("program"),
              {file},
-             {Opt::Port, Opt::Trace, Opt::Next, Opt::Speedup},
+             {Opt::Port, Opt::Trace, Opt::Next, Opt::Again, Opt::Speedup},
              {Opt::Port},
              QStringLiteral("programuje nadajnik ustawieniami z pliku"),
              QStringLiteral("Programuje nadajnik na porcie PORT ustawieniami z PLIKU i sprawdza jego echo.\n") +
@@ -202,6 +257,8 @@ QString usageLine(const CommandSpec& c)
     line += QStringLiteral(" [opcje]");
     for (size_t i = 0; i < c.operands.size(); ++i)
         line += i < c.optionalFrom ? QLatin1Char(' ') + c.operands[i].name : QStringLiteral(" [%1]").arg(c.operands[i].name);
+    if (c.lastRepeats)
+        line += QStringLiteral("...");
     return line;
 }
 
@@ -269,7 +326,7 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
     if (operands.size() < static_cast<qsizetype>(needed))
         return usageError(def.name,
                           QStringLiteral("brak argumentu %1.").arg(def.operands[static_cast<size_t>(operands.size())].name));
-    if (operands.size() > static_cast<qsizetype>(def.operands.size()))
+    if (operands.size() > static_cast<qsizetype>(def.operands.size()) && !def.lastRepeats)
         return usageError(def.name,
                           QStringLiteral("niepotrzebny argument '%1'.").arg(operands[static_cast<qsizetype>(def.operands.size())]));
     for (Opt id : def.required) {
@@ -301,6 +358,9 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         case Opt::Next:
             invocation.next = true;
             continue; // a switch has no value
+        case Opt::Again:
+            invocation.again = true;
+            continue;
         case Opt::Map:
             invocation.mapPort = value;
             break;
@@ -383,6 +443,8 @@ QString programHelp()
         QStringList operands;
         for (size_t i = 0; i < c.operands.size(); ++i)
             operands << (i < c.optionalFrom ? c.operands[i].name : QStringLiteral("[%1]").arg(c.operands[i].name));
+        if (c.lastRepeats && !operands.isEmpty())
+            operands.last() += QStringLiteral("...");
         rows.append({QStringLiteral("%1 %2").arg(c.name, operands.join(QLatin1Char(' '))), c.summary});
     }
     return QStringLiteral("Użycie: %1 POLECENIE [opcje] ARGUMENTY\n"

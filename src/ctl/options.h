@@ -25,6 +25,7 @@ struct Invocation {
     QString slot;        // frequency-block --slot
     double speedup = 1.0; // the link's clock runs this many times faster (tests only)
     bool next = false;   // program --next: advance the file's transmitter number after success
+    bool again = false;  // program --again: program an address the journal shows as given without asking
     QString mapPort;     // ports --map COMn
     QString factorySwitch; // factory --switch: the factory switch, as the window takes it
 

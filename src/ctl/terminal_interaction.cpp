@@ -1,5 +1,9 @@
 #include "ctl/terminal_interaction.h"
 
+#include "link/program_result.h"
+
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <iterator>
@@ -9,8 +13,103 @@
 
 namespace nx410::ctl {
 
+void TerminalInteraction::setStatus(StatusPanel panel, const QString& text)
+{
+    if (panel != StatusPanel::Version)
+        return;
+    version_ = text == QLatin1String("XX") ? QString() : text; // "XX": no reply yet
+    if (progressShown_)
+        drawProgress();
+}
+
+void TerminalInteraction::exchangeStep(const ExchangeStep& step)
+{
+    if (!progressLine_)
+        return;
+    step_ = step;
+    stepStarted_.start();
+    if (!ticker_.isActive()) {
+        ticker_.setInterval(250);
+        ticker_.callOnTimeout([this] {
+            if (progressShown_)
+                drawProgress();
+        });
+        ticker_.start();
+    }
+    drawProgress();
+}
+
+void TerminalInteraction::drawProgress()
+{
+    QString what;
+    switch (step_.kind) {
+    case ExchangeStep::Kind::Version: what = QStringLiteral("sprawdzanie wersji nadajnika"); break;
+    case ExchangeStep::Kind::Pin: what = QStringLiteral("weryfikacja kodu PIN"); break;
+    case ExchangeStep::Kind::ManufacturerCode: what = QStringLiteral("weryfikacja kodu producenta"); break;
+    case ExchangeStep::Kind::Programming: what = QStringLiteral("blok %1 z %2").arg(step_.block).arg(step_.blocks); break;
+    }
+    const qint64 leftMs = std::max<qint64>(step_.msLeft - stepStarted_.elapsed(), 0);
+    const qint64 seconds = (leftMs + 999) / 1000;
+    QString line = version_.isEmpty() ? what : QStringLiteral("%1 (wersja %2)").arg(what, version_);
+    line += QStringLiteral(", pozostało %1 s").arg(seconds);
+    err_ << "\r\x1b[K" << line;
+    err_.flush();
+    progressShown_ = true;
+}
+
+void TerminalInteraction::clearProgress()
+{
+    if (!progressShown_)
+        return;
+    err_ << "\r\x1b[K";
+    err_.flush();
+    progressShown_ = false;
+}
+
+void TerminalInteraction::actionEnding(const ProgramResult& outcome)
+{
+    ticker_.stop();
+    if (!progressShown_)
+        return;
+    QString result;
+    switch (outcome.outcome) {
+    case ProgramResult::Outcome::Programmed: result = QStringLiteral("zaprogramowano"); break;
+    case ProgramResult::Outcome::EchoFailed: result = QStringLiteral("błąd w bloku %1").arg(outcome.block + 1); break;
+    case ProgramResult::Outcome::CodeRefused: result = QStringLiteral("kod nie został przyjęty"); break;
+    case ProgramResult::Outcome::Abandoned: result = QStringLiteral("przerwano"); break;
+    case ProgramResult::Outcome::Interrupted: result = QStringLiteral("przerwano sygnałem"); break;
+    }
+    if (step_.blocks > 0)
+        result += QStringLiteral(", sprawdzone bloki: %1 z %2").arg(outcome.verified).arg(step_.blocks);
+    err_ << "\r\x1b[K" << QStringLiteral("Wynik: %1").arg(result) << '\n';
+    err_.flush();
+    progressShown_ = false;
+}
+
+TerminalInteraction::TerminalInteraction(QTextStream& out, QTextStream& err, QTextStream& in)
+    : out_(out), err_(err), in_(in)
+{
+#ifdef Q_OS_UNIX
+    interactive_ = ::isatty(STDIN_FILENO) == 1;
+#endif
+}
+
+bool TerminalInteraction::askYesNo(const QString& question)
+{
+    if (!interactive_)
+        return false;
+    err_ << question << " [t/N] ";
+    err_.flush();
+    QString line;
+    if (!in_.readLineInto(&line))
+        return false;
+    const QString answer = line.trimmed().toLower();
+    return answer == QLatin1String("t") || answer == QLatin1String("tak");
+}
+
 void TerminalInteraction::message(const QString& text, const QString& detail)
 {
+    clearProgress();
     ++messages_;
     QTextStream& to = rules_ ? err_ : out_;
     to << text << '\n';
@@ -23,6 +122,7 @@ void TerminalInteraction::message(const QString& text, const QString& detail)
 
 void TerminalInteraction::messageWithReason(const QString& text, const QString& reason, const QString& detail)
 {
+    clearProgress();
     ++messages_;
     QTextStream& to = rules_ ? err_ : out_;
     to << text << '\n';
@@ -114,6 +214,7 @@ private:
 std::optional<QString> TerminalInteraction::readHiddenLine(const char* prompt)
 {
     QString line;
+    clearProgress(); // the prompt starts its own line; the next step draws the progress again
     HiddenInput hidden;
     if (hidden.active()) {
         err_ << prompt;

@@ -4,13 +4,16 @@
 
 #include "link/interaction.h"
 
+#include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimer>
 
 namespace nx410::ctl {
 
 class TerminalInteraction : public Interaction {
 public:
-    TerminalInteraction(QTextStream& out, QTextStream& err, QTextStream& in) : out_(out), err_(err), in_(in) {}
+    // Questions are asked only when standard input is a terminal (see setInteractive()).
+    TerminalInteraction(QTextStream& out, QTextStream& err, QTextStream& in);
 
     // Messages of a programming action go to standard output; the support detail to standard error.
     void message(const QString& text, const QString& detail = {}) override;
@@ -22,10 +25,25 @@ public:
     // standard input, hidden at a terminal); nothing when none came or it is not four letters
     // or digits.
     std::optional<QString> readNewPin();
+    // At a terminal: the question on standard error with "[t/N]", the answer a line of standard
+    // input ("t" or "tak" for yes, anything else no). Elsewhere nobody can answer: no, unasked.
+    bool askYesNo(const QString& question) override;
+    // Someone at a terminal can answer questions (standard input is one, unless set otherwise).
+    bool interactive() const { return interactive_; }
+    void setInteractive(bool interactive) { interactive_ = interactive; }
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
-    void setStatus(StatusPanel, const QString&) override {}
+    // The version reply shows on the progress line; the other texts are the window's.
+    void setStatus(StatusPanel panel, const QString& text) override;
     void setBusy(bool) override {}
+    // On the progress line, when there is one: the step and the seconds left.
+    void exchangeStep(const ExchangeStep& step) override;
+    // The progress line ends with the result.
+    void actionEnding(const ProgramResult& outcome) override;
+
+    // Standard error is a terminal: programming actions keep one line there up to date (the
+    // step, the seconds left, then the result). Off, nothing is added to standard error.
+    void setProgressLine(bool on) { progressLine_ = on; }
 
     // While set, messages are field-rule messages of a load: they go to standard error.
     void setRuleMessages(bool rules) { rules_ = rules; }
@@ -34,14 +52,25 @@ public:
 private:
     // One line of standard input, not echoed at a terminal (the prompt then on standard error).
     std::optional<QString> readHiddenLine(const char* prompt);
+    // The progress line redrawn in place (carriage return, cleared to its end).
+    void drawProgress();
+    // The progress line emptied, so that a prompt or a message starts at the line's start.
+    void clearProgress();
 
     QTextStream& out_;
     QTextStream& err_;
     QTextStream& in_;
     bool rules_ = false;
+    bool interactive_ = false;
     bool pinRead_ = false;
     PinAnswer pin_;
     int messages_ = 0;
+    bool progressLine_ = false;
+    bool progressShown_ = false;
+    ExchangeStep step_;
+    QString version_;
+    QElapsedTimer stepStarted_;
+    QTimer ticker_; // counts the seconds down while a wait runs (the wait keeps events running)
 };
 
 } // namespace nx410::ctl

@@ -11,7 +11,7 @@ std::optional<RangeViolation> checkFrequencyRange(const QString& text)
     for (int i = 0; i < 3; ++i) {
         const QChar c = i < text.size() ? text[i] : QChar();
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw InvalidNumber(QStringLiteral("'%1' is not a valid integer value").arg(text.left(3)));
+            throw InvalidNumber(QStringLiteral("'%1' nie jest liczbą całkowitą").arg(text.left(3)));
         mhz = mhz * 10 + (c.unicode() - '0');
     }
     if (mhz < kLowestMhz)

@@ -38,7 +38,7 @@ FrequencyDigits parseFrequency(const QString& text)
             value = value * 10 + (text[i].unicode() - '0');
     }
     if (!wellFormed)
-        throw InvalidNumber(QStringLiteral("'%1' is not a frequency of the form 000.0000").arg(text));
+        throw InvalidNumber(QStringLiteral("'%1' nie jest częstotliwością w postaci 000.0000").arg(text));
     return {value};
 }
 
@@ -89,7 +89,7 @@ uint8_t SetPotVal(const QString& text, const QString& versionText)
     const int key = bandKey(text);
     const auto band = std::find_if(kPotBands.begin(), kPotBands.end(), [key](const PotBand& b) { return key <= b.lastKey; });
     if (band == kPotBands.end())
-        throw InvalidNumber(QStringLiteral("'%1' lies above the pot-value table (band key %2)").arg(text).arg(key));
+        throw InvalidNumber(QStringLiteral("'%1' leży powyżej tabeli nastaw potencjometrów (klucz pasma %2)").arg(text).arg(key));
     return band->value(potColumnFor(versionText));
 }
 

@@ -109,11 +109,11 @@ int openJournalForReading(const QString& path)
         struct stat st {};
         if (error == ELOOP || (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)))
             failOn(path, files::kNotRegularFile);
-        failOn(path, QString::fromLocal8Bit(std::strerror(error)));
+        failOn(path, files::systemReason(error));
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        failOn(path, QString::fromLocal8Bit(std::strerror(errno)));
+        failOn(path, files::systemReason(errno));
     if (!S_ISREG(st.st_mode))
         failOn(path, files::kNotRegularFile);
     const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -372,7 +372,7 @@ bool Journal::streamTo(const std::function<bool(const char* data, qint64 size)>&
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            failOn(path_, QString::fromLocal8Bit(std::strerror(errno)));
+            failOn(path_, files::systemReason(errno));
         if (n == 0)
             return true;
         if (!sink(buffer, n))

@@ -194,7 +194,7 @@ std::optional<TransmitterAddress> addressOf(const JournalEntry& e)
     return addressOf(e.action, e.system, e.transmitter, e.record);
 }
 
-JournalStore::JournalStore()
+JournalStore::JournalStore(Keep keep) : keep_(keep)
 {
     for (const QString& a : journalActions())
         actionNames_.push_back(a.toUtf8());
@@ -205,13 +205,13 @@ void JournalStore::clear()
     std::vector<Row>().swap(rows_);
     std::string().swap(bytes_);
     std::string().swap(folded_);
-    std::unordered_map<std::string, quint32>().swap(given_);
+    std::unordered_map<std::string, Given>().swap(given_);
     bytesBegin_ = 0;
 }
 
 void JournalStore::reserveFor(qint64 fileBytes)
 {
-    if (fileBytes <= 0)
+    if (fileBytes <= 0 || keep_ == Keep::AddressesOnly)
         return;
     // A line of a real journal is some 300 bytes; the stored fields are fewer than the file's.
     const auto bytes = static_cast<std::size_t>(fileBytes);
@@ -291,6 +291,12 @@ bool JournalStore::addLine(const char* line, qsizetype size)
     if (!result || f[6].size() > 16 || !isUpperHex(f[9]))
         return false;
     row.result = static_cast<quint8>(*result);
+    const bool success = *result == JournalResult::Ok;
+    if (keep_ == Keep::AddressesOnly) {
+        if (success)
+            indexSuccess(row.action, f[2], f[3], f[4], f[9], row.msecs, row.offset);
+        return true;
+    }
     // Offsets are 32 bits: a journal of 4 GB is no journal of this program.
     if (bytes_.size() + text.size() >= 0xFFFFFFFFu || folded_.size() + 4 * text.size() >= 0xFFFFFFFFu)
         return false;
@@ -313,7 +319,8 @@ bool JournalStore::addLine(const char* line, qsizetype size)
         folded_ += kSeparator;
     }
     rows_.push_back(row);
-    indexSuccess(static_cast<qsizetype>(rows_.size()) - 1);
+    if (success)
+        indexSuccess(row.action, f[2], f[3], f[4], f[9], row.msecs, row.offset);
     return true;
 }
 
@@ -423,18 +430,21 @@ void JournalStore::match(const QString& needle, const QStringList& actionTitles,
     }
 }
 
-void JournalStore::indexSuccess(qsizetype row)
+void JournalStore::indexSuccess(int action, std::string_view file, std::string_view system,
+                                std::string_view transmitter, std::string_view recordHex, qint64 msecs, qint32 offset)
 {
-    const Row& r = rows_[static_cast<std::size_t>(row)];
-    if (static_cast<JournalResult>(r.result) != JournalResult::Ok)
-        return;
-    // Only LARS octal's record holds a part of the address; the others are not copied out.
-    const QString action = actionName(row);
-    const bool octal = systemForExtension(action) == &lars_octal::kSystem;
-    const auto address = addressOf(action, text(row, Text::System), text(row, Text::Transmitter),
-                                   octal ? record(row) : QByteArray());
+    const QString name = QString::fromUtf8(actionNames_[static_cast<std::size_t>(action)]);
+    // Only LARS octal's record holds a part of the address; the others are not decoded.
+    QByteArray record;
+    if (systemForExtension(name) == &lars_octal::kSystem) {
+        record.reserve(static_cast<qsizetype>(recordHex.size() / 2));
+        for (std::size_t h = 0; h + 1 < recordHex.size(); h += 2)
+            record += static_cast<char>(hexValue(recordHex[h]) * 16 + hexValue(recordHex[h + 1]));
+    }
+    const auto fromUtf8 = [](std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); };
+    const auto address = addressOf(name, fromUtf8(system), fromUtf8(transmitter), record);
     if (address)
-        given_[addressKey(*address)] = static_cast<quint32>(row);
+        given_[addressKey(*address)] = Given{msecs, offset, std::string(file)};
 }
 
 std::optional<GivenAddress> JournalStore::lastSuccess(const TransmitterAddress& address) const
@@ -442,7 +452,9 @@ std::optional<GivenAddress> JournalStore::lastSuccess(const TransmitterAddress& 
     const auto found = given_.find(addressKey(address));
     if (found == given_.end())
         return std::nullopt;
-    return GivenAddress{time(found->second), text(found->second, Text::File)};
+    const Given& g = found->second;
+    return GivenAddress{QDateTime::fromMSecsSinceEpoch(g.msecs, QTimeZone(g.offset)),
+                        QString::fromUtf8(g.file.data(), static_cast<qsizetype>(g.file.size()))};
 }
 
 qint64 JournalStore::memoryBytes() const
@@ -450,8 +462,8 @@ qint64 JournalStore::memoryBytes() const
     // A string's own small buffer is no allocation: only what lies on the heap counts.
     const auto heap = [](const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() : 0; };
     qint64 total = static_cast<qint64>(rows_.capacity() * sizeof(Row) + heap(bytes_) + heap(folded_));
-    for (const auto& [key, row] : given_)
-        total += static_cast<qint64>(key.capacity() + sizeof(row) + 32);
+    for (const auto& [key, given] : given_)
+        total += static_cast<qint64>(key.capacity() + sizeof(given) + given.file.capacity() + 32);
     return total;
 }
 
@@ -528,6 +540,7 @@ JournalFollower::Progress JournalFollower::readMore(JournalStore& store, qint64 
         if (got <= 0)
             break;
         offset_ += got;
+        bytesRead_ += got;
         remaining -= got;
         const char* data = buffer.data();
         const char* end = data + got;

@@ -49,14 +49,18 @@ class JournalStore {
 public:
     // The fields held as text, in the order of the table's columns that show them.
     enum class Text { File, System, Transmitter, Version, Message, Blocks };
+    // What the store keeps of each line: everything (the journal window), or only the index of
+    // addresses given (the programming actions' check, which must not hold a journal of years).
+    enum class Keep { Everything, AddressesOnly };
 
-    JournalStore();
+    explicit JournalStore(Keep keep = Keep::Everything);
 
     qsizetype size() const { return static_cast<qsizetype>(rows_.size()); }
-    bool isEmpty() const { return rows_.empty(); }
+    // Nothing kept, neither entries nor addresses.
+    bool isEmpty() const { return rows_.empty() && given_.empty(); }
 
-    // Parses one line (without its line end) and keeps it; false for a damaged line or the
-    // header, which are not kept.
+    // Parses one line (without its line end) and keeps it (with Keep::AddressesOnly only its
+    // address, when it is a success); false for a damaged line or the header, which are not kept.
     bool addLine(const char* line, qsizetype size);
     // Forgets every entry and gives the memory back.
     void clear();
@@ -103,13 +107,21 @@ private:
         quint8 action;
         quint8 result;
     };
+    // When and from which file an address was last given (the file's name as the journal holds it).
+    struct Given {
+        qint64 msecs;
+        qint32 offset;
+        std::string file;
+    };
     std::pair<quint32, quint32> span(qsizetype row, int field) const;
-    void indexSuccess(qsizetype row);
+    void indexSuccess(int action, std::string_view file, std::string_view system, std::string_view transmitter,
+                      std::string_view recordHex, qint64 msecs, qint32 offset);
 
     std::vector<Row> rows_;
     std::string bytes_;  // every entry's fields, unquoted and restored, the record as bytes
     std::string folded_; // per entry: its time, texts and separators, case-folded
-    std::unordered_map<std::string, quint32> given_; // address key -> the last row that programmed it
+    std::unordered_map<std::string, Given> given_; // address key -> its last successful programming
+    Keep keep_;
     std::vector<QByteArray> actionNames_;           // journalActions() as UTF-8
     quint32 bytesBegin_ = 0;
     std::string scratch_[10]; // quoted fields of the line being read, unquoted
@@ -135,6 +147,8 @@ public:
     void reset();
     // The file's size when last read.
     qint64 readUpTo() const { return offset_; }
+    // Every byte read from the file so far, restarts included (a follower that rescans shows it).
+    qint64 bytesRead() const { return bytesRead_; }
 
 private:
     QString path_;
@@ -142,6 +156,7 @@ private:
     quint64 device_ = 0;
     quint64 inode_ = 0;
     qint64 offset_ = 0;
+    qint64 bytesRead_ = 0;
     bool first_ = true;
     std::string pending_; // a line not yet ended
 };

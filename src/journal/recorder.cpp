@@ -134,6 +134,8 @@ void JournalRecorder::message(const QString& text, const QString& detail)
 
 PinAnswer JournalRecorder::askPin() { return inner_.askPin(); }
 
+bool JournalRecorder::askYesNo(const QString& question) { return inner_.askYesNo(question); }
+
 std::optional<QString> JournalRecorder::chooseOpenFile(const FileDialogRequest& request)
 {
     return inner_.chooseOpenFile(request);

@@ -66,11 +66,13 @@ public:
     // Interaction: passed on to the front end's own.
     void message(const QString& text, const QString& detail = {}) override;
     PinAnswer askPin() override;
+    bool askYesNo(const QString& question) override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
     void setStatus(StatusPanel panel, const QString& text) override;
     void setBusy(bool busy) override;
     void actionEnding(const ProgramResult& outcome) override;
+    void exchangeStep(const ExchangeStep& step) override { inner_.exchangeStep(step); }
 
     // The journal's result for an action's outcome.
     static JournalResult resultOf(const ProgramResult& result);

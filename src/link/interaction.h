@@ -34,6 +34,21 @@ enum class StatusPanel {
 };
 inline constexpr int kStatusPanelCount = 3;
 
+// Where a programming action stands, for a front end that shows more than the status bar
+// (nx410ctl's progress line): the step now under way and the known waits still ahead.
+struct ExchangeStep {
+    enum class Kind {
+        Version,          // the version query and its wait
+        Pin,              // the operator PIN's wait for the acknowledgement
+        ManufacturerCode, // the manufacturer code's wait for the acknowledgement
+        Programming,      // block `block` of `blocks`: its refresh, send and echo
+    };
+    Kind kind = Kind::Version;
+    int block = 0;  // with Programming: 1..blocks
+    int blocks = 0; // the blocks of the action
+    int msLeft = 0; // real milliseconds of the waits still ahead (typing a PIN is not counted)
+};
+
 class Interaction {
 public:
     virtual ~Interaction() = default;
@@ -48,6 +63,10 @@ public:
     {
         message(text, reason.isEmpty() ? detail : detail.isEmpty() ? reason : reason + QStringLiteral("\n\n") + detail);
     }
+    // A question answered "Tak" or "Nie"; true for "Tak". Nie is the safe answer: it is the
+    // default button, what closing the question means, and what a front end that cannot ask
+    // (no one at a terminal) answers.
+    virtual bool askYesNo(const QString& /*question*/) { return false; }
     // The PIN dialog "Podaj kod PIN", shown afresh each time.
     virtual PinAnswer askPin() = 0;
     // File dialogs; nullopt when the user cancels.
@@ -61,6 +80,9 @@ public:
     // A programming action's outcome, told just before its final message is shown (or as the
     // action ends without one). The journal records it here; others need not listen.
     virtual void actionEnding(const ProgramResult& /*outcome*/) {}
+    // Each step of a programming action as it begins. The window's status bar has its texts
+    // already (setStatus); others need not listen.
+    virtual void exchangeStep(const ExchangeStep& /*step*/) {}
 };
 
 } // namespace nx410

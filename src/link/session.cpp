@@ -12,6 +12,8 @@
 #include "link/trace.h"
 #include "link/wire.h"
 
+#include <algorithm>
+
 namespace nx410 {
 
 namespace {
@@ -141,6 +143,28 @@ void Session::abandon(const QString& message, const QString& detail)
     ui_.message(message, detail);
 }
 
+int Session::waitMs(int n) const
+{
+    return clock_.realMs(delaySlices(n) * timing::kSliceMs);
+}
+
+int Session::blocksMs(int block, bool withRefresh) const
+{
+    const int left = std::max(plannedBlocks_ - block, 0);
+    const int refreshes = std::max(left - 1, 0) + (withRefresh && left > 0 ? 1 : 0);
+    return left * waitMs(timing::kEchoWait) + refreshes * 2 * waitMs(timing::kRefreshWait);
+}
+
+void Session::reportStep(int kind, int block, int msLeft)
+{
+    ExchangeStep step;
+    step.kind = static_cast<ExchangeStep::Kind>(kind);
+    step.block = block;
+    step.blocks = plannedBlocks_;
+    step.msLeft = msLeft;
+    ui_.exchangeStep(step);
+}
+
 void Session::askVersion(uint8_t purpose)
 {
     receiver_.clearReply();
@@ -148,6 +172,7 @@ void Session::askVersion(uint8_t purpose)
     versionText_ = QStringLiteral("XX");
     sendBytes(QByteArray(1, static_cast<char>(purpose)));
     ui_.setStatus(StatusPanel::Progress, text::kCheckingVersion);
+    reportStep(static_cast<int>(ExchangeStep::Kind::Version), 0, 2 * waitMs(timing::kVersionWait) + blocksMs(0, false));
     receiver_.setPending();
     wait(timing::kVersionWait);
 }
@@ -219,6 +244,8 @@ Session::Opening Session::openExchange(uint8_t purpose)
         sendOperatorPin();
     else if (purpose == kPurposeFactory)
         sendManufacturerCode();
+    reportStep(static_cast<int>(purpose == kPurposeFactory ? ExchangeStep::Kind::ManufacturerCode : ExchangeStep::Kind::Pin),
+               0, waitMs(timing::kVersionWait) + blocksMs(0, false));
     wait(timing::kVersionWait);
     return receiver_.reply(0) == kAcknowledgement ? Opening::Acknowledged : Opening::Refused;
 }
@@ -374,6 +401,11 @@ ProgramResult Session::interrupted(std::size_t blockCount)
 ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
     lastBlock_ = true;
+    plannedBlocks_ = static_cast<int>(blocks.size());
+    struct PlanEnds {
+        int& planned;
+        ~PlanEnds() { planned = 0; }
+    } planEnds{plannedBlocks_};
     const Opening opening = Init(purpose);
     if (opening == Opening::Refused)
         return finish(ProgramResult::Outcome::CodeRefused, text::kWrongCode);
@@ -381,6 +413,8 @@ ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& 
         return current_; // abandoned: the user has been told why
 
     for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const int index = static_cast<int>(i);
+        reportStep(static_cast<int>(ExchangeStep::Kind::Programming), index + 1, blocksMs(index, i > 0));
         if (i > 0)
             refresh(purpose);
         ui_.setStatus(StatusPanel::Progress, blocks[i].progress);

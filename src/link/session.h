@@ -109,6 +109,13 @@ private:
     void sendManufacturerCode();
     // The version text made of the reply buffer's first four bytes.
     QString versionFromReply() const;
+    // Tells the interaction which step begins and how long the known waits still ahead last.
+    void reportStep(int kind, int block, int msLeft);
+    // Real milliseconds that Delay(n) waits.
+    int waitMs(int n) const;
+    // The waits of the planned blocks from `block` (0-based) on: each one's echo, and the
+    // refresh before every block but the first (before `block` itself when `withRefresh`).
+    int blocksMs(int block, bool withRefresh) const;
 
     Link& link_;
     Clock& clock_;
@@ -126,6 +133,8 @@ private:
     uint16_t echoSecret_ = 0;
     // The block whose echo is awaited is the action's last (direct callers: always).
     bool lastBlock_ = true;
+    // The blocks of the action now running (0 outside program()), for the steps' waits.
+    int plannedBlocks_ = 0;
     // What the trace must not show: the codes and PINs sent in this run.
     SecretMask secretMask_;
 };

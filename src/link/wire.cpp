@@ -22,7 +22,7 @@ int StrToDigit(QChar c)
         return 10 + (c.unicode() - 'a');
     if (c >= '0' && c <= '9')
         return c.unicode() - '0';
-    throw InvalidNumber(QStringLiteral("'%1' is not a valid integer value").arg(c));
+    throw InvalidNumber(QStringLiteral("'%1' nie jest liczbą całkowitą").arg(c));
 }
 
 namespace {
@@ -33,10 +33,10 @@ unsigned long long readDecimal(const QString& text)
     unsigned long long n = 0;
     for (QChar c : text) {
         if (c < '0' || c > '9')
-            throw InvalidNumber(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            throw InvalidNumber(QStringLiteral("'%1' nie jest liczbą całkowitą").arg(text));
         const unsigned d = c.unicode() - '0';
         if (n > (std::numeric_limits<unsigned long long>::max() - d) / 10)
-            throw InvalidNumber(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            throw InvalidNumber(QStringLiteral("'%1' nie jest liczbą całkowitą").arg(text));
         n = n * 10 + d;
     }
     return n;
@@ -69,7 +69,7 @@ QString XXX_na_DEC(const QString& text, int base)
             static_cast<unsigned long long>(std::llround(std::pow(double(base), length - position)));
         const unsigned long long term = static_cast<unsigned long long>(StrToDigit(text[position - 1])) * power;
         if (sum > std::numeric_limits<unsigned long long>::max() - term)
-            throw InvalidNumber(QStringLiteral("'%1' is too large").arg(text));
+            throw InvalidNumber(QStringLiteral("'%1' to za duża liczba").arg(text));
         sum += term;
     }
     return QString::number(sum);

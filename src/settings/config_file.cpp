@@ -59,7 +59,7 @@ QByteArray encodeConfig(const ConfigRecord& record)
 ConfigRecord decodeConfig(const QByteArray& bytes)
 {
     if (bytes.size() < kConfigRecordSize)
-        throw FileError(QStringLiteral("config.dat: %1 bytes, shorter than one record of %2")
+        throw FileError(QStringLiteral("config.dat: %1 bajtów, mniej niż jeden rekord (%2 bajtów)")
                             .arg(bytes.size())
                             .arg(kConfigRecordSize));
     ConfigRecord record;

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -30,8 +32,6 @@ namespace {
 }
 
 #ifdef Q_OS_UNIX
-
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 const QString kNotRegular = QStringLiteral("to nie jest zwykły plik");
 
@@ -139,7 +139,71 @@ void removeAbandonedTemporaries(const Place& place)
 
 #endif
 
+// Every reason the system can give for a file that could not be found, read or written, as
+// the user reads it. What is not listed is named by its number, for support.
+struct SystemReasonText {
+    int error;
+    const char* text;
+};
+
+const SystemReasonText kSystemReasons[] = {
+    {EACCES, "brak uprawnień"},
+    {EPERM, "operacja niedozwolona"},
+    {ENOENT, "nie ma takiego pliku ani folderu"},
+    {ENOTDIR, "część ścieżki nie jest folderem"},
+    {EISDIR, "to jest folder"},
+    {EEXIST, "plik już istnieje"},
+    {EROFS, "system plików jest tylko do odczytu"},
+    {ENOSPC, "brak miejsca na dysku"},
+#ifdef EDQUOT
+    {EDQUOT, "przekroczony przydział miejsca na dysku"},
+#endif
+    {EFBIG, "plik byłby za duży (limit rozmiaru pliku)"},
+    {ENAMETOOLONG, "nazwa pliku jest za długa"},
+#ifdef ELOOP
+    {ELOOP, "za dużo dowiązań w ścieżce"},
+#endif
+    {EIO, "błąd odczytu lub zapisu na urządzeniu"},
+    {EBUSY, "urządzenie lub plik jest zajęty"},
+#ifdef ETXTBSY
+    {ETXTBSY, "plik jest zajęty przez inny program"},
+#endif
+    {EAGAIN, "zasób jest chwilowo niedostępny"},
+    {ENXIO, "nie ma takiego urządzenia"},
+    {ENODEV, "nie ma takiego urządzenia"},
+    {EMFILE, "program otworzył za dużo plików"},
+    {ENFILE, "system otworzył za dużo plików"},
+    {ENOMEM, "brak pamięci"},
+    {EXDEV, "plik jest na innym dysku"},
+    {EINVAL, "nieprawidłowa nazwa lub operacja"},
+    {EBADF, "plik nie jest otwarty"},
+    {EINTR, "operację przerwał sygnał"},
+};
+
 } // namespace
+
+QString systemReason(int error)
+{
+    for (const SystemReasonText& r : kSystemReasons)
+        if (r.error == error)
+            return QString::fromUtf8(r.text);
+    return QStringLiteral("błąd systemu nr %1").arg(error);
+}
+
+QString fileDeviceReason(const QFileDevice& file)
+{
+    switch (file.error()) {
+    case QFileDevice::NoError: return QStringLiteral("nieznany błąd");
+    case QFileDevice::ReadError: return QStringLiteral("błąd odczytu");
+    case QFileDevice::WriteError: return QStringLiteral("błąd zapisu");
+    case QFileDevice::ResourceError: return systemReason(ENOSPC);
+    case QFileDevice::PermissionsError: return systemReason(EACCES);
+    case QFileDevice::OpenError: return QStringLiteral("nie można otworzyć pliku");
+    case QFileDevice::RenameError: return QStringLiteral("nie można zmienić nazwy pliku");
+    case QFileDevice::RemoveError: return QStringLiteral("nie można usunąć pliku");
+    default: return QStringLiteral("błąd pliku nr %1").arg(static_cast<int>(file.error()));
+    }
+}
 
 #ifdef Q_OS_UNIX
 
@@ -334,7 +398,7 @@ std::unique_ptr<QFile> openForAppend(const QString& path)
         ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     auto file = std::make_unique<QFile>();
     if (!file->open(fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
-        fail(path, file->errorString());
+        fail(path, fileDeviceReason(*file));
     fd.release();
     return file;
 }
@@ -347,7 +411,7 @@ QByteArray readRegularFile(const QString& path, qint64 limit, FileFacts* facts)
         fail(path, QStringLiteral("to nie jest zwykły plik"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fail(path, file.errorString());
+        fail(path, fileDeviceReason(file));
     if (facts)
         *facts = {};
     return limit < 0 ? file.readAll() : file.read(limit);
@@ -389,7 +453,7 @@ void saveAtomically(const QString& path, const QByteArray& contents)
         fail(path, QStringLiteral("to nie jest zwykły plik"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
-        fail(path, file.errorString());
+        fail(path, fileDeviceReason(file));
 }
 
 void saveRecordAtomically(const QString& path, const QByteArray& record, const Writer&)
@@ -411,7 +475,7 @@ std::unique_ptr<QFile> openForAppend(const QString& path)
         fail(path, QStringLiteral("to nie jest zwykły plik"));
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        fail(path, file->errorString());
+        fail(path, fileDeviceReason(*file));
     return file;
 }
 

@@ -17,6 +17,13 @@ namespace nx410::files {
 // The reason given for anything in a file's place that is not a regular file.
 inline const QString kNotRegularFile = QStringLiteral("to nie jest zwykły plik");
 
+// The operating system's reason for a failed file operation (an errno value) in the user's
+// words, from one table: "brak uprawnień", "brak miejsca na dysku", ... It is a reason alone,
+// to stand after "path: ", never inside another sentence.
+QString systemReason(int error);
+// The same for a failure Qt reports on a file it opened (the errno is gone by then).
+QString fileDeviceReason(const QFileDevice& file);
+
 // What a reader learnt of the file it read.
 struct FileFacts {
     unsigned mode = 0;  // permission bits (07777)

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <array>
 #include <optional>
 #include <span>
 
@@ -53,6 +54,13 @@ struct FieldSpec {
     bool enabled = true;
     std::optional<FieldRule> rule = std::nullopt;
     bool password = false;   // characters shown as password characters
+    // The field's name in settings as text (nx410ctl show/set): lower-case ASCII, unique within
+    // its system, stated once beside the system's field table and never derived from a caption,
+    // so that scripts written against it keep working. Null for fields outside a system panel.
+    const char* key = nullptr;
+    // A radio group's two items as the panel's column heading names them, left item first
+    // ("NC", "NO"). Null elsewhere.
+    std::array<const char*, 2> items{};
 };
 
 struct LabelSpec {

@@ -89,13 +89,8 @@ QByteArray readRecordFile(const QString& path, int size)
     // Only a regular file: a FIFO or a device in its place is a failed load, not a wait.
     const QByteArray bytes = files::readRegularFile(path, size);
     if (bytes.size() < size)
-        throw FileError(QStringLiteral("%1: the file is shorter than one record").arg(path));
+        throw FileError(QStringLiteral("%1: plik jest krótszy niż jeden rekord ustawień").arg(path));
     return bytes;
-}
-
-QString captionForFile(const QString& path)
-{
-    return QStringLiteral("%1 - (%2)").arg(kPlainCaption, QFileInfo(path).fileName());
 }
 
 } // namespace nx410

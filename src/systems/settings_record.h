@@ -59,8 +59,4 @@ void writeRecordFile(const QString& path, const QByteArray& record);
 // unreadable, not a regular file or shorter than `size`.
 QByteArray readRecordFile(const QString& path, int size);
 
-// The window caption after a load or save names the file without its folder.
-QString captionForFile(const QString& path);
-inline const QString kPlainCaption = QStringLiteral("MARVEK - Program ustawienia nadajnika radiowego NX410");
-
 } // namespace nx410

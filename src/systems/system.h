@@ -16,12 +16,26 @@ namespace nx410 {
 class Interaction;
 class Panel;
 
-// The transmitter number of a system: its field, the base it is written in (8: octal digits,
-// 10: decimal) and the highest number it may hold. The field's length is its width.
+// The transmitter number of a system: its field (the system's field enumerator), the base it
+// is written in (8: octal digits, 10: decimal) and the highest number it may hold. The field's
+// length is its width.
 struct TransmitterNumberSpec {
-    const char* field;
-    int base;
-    int highest;
+    int field = -1;
+    int base = 10;
+    int highest = 0;
+};
+
+// The four buttons every system panel has.
+enum class PanelButton { Program, Cancel, Load, Save };
+
+// One stop of a panel's tab order: a field (given by the system's field enumerator) or one of
+// the four buttons.
+struct TabStop {
+    int field = -1; // -1: the button
+    PanelButton button = PanelButton::Program;
+
+    constexpr TabStop(int f) : field(f) {}
+    constexpr TabStop(PanelButton b) : button(b) {}
 };
 
 struct SystemSpec {
@@ -31,8 +45,6 @@ struct SystemSpec {
     const char* menuItem;    // "NX410 - LARS Oktalny"
     const char* menuHandler; // "LarsOkltalny1Click" (the menu action's objectName)
     const char* filter;      // "oktalny|*.okt"
-    const char* saveDialog;  // "SaveDialog1"
-    const char* openDialog;  // "OpenDialog1"
     std::span<const FieldSpec> fields;
     std::span<const LabelSpec> labels;
     // The four buttons every system panel has: "Programuj", "Anuluj", "Załaduj", "Zapisz".
@@ -40,15 +52,16 @@ struct SystemSpec {
     ButtonSpec cancel;
     ButtonSpec load;
     ButtonSpec save;
-    // Tab order by objectName (fields and buttons) where the system gives one; empty: reading
-    // order (tabOrderOf()).
-    std::span<const char* const> tabOrder;
+    // Tab order (fields and buttons) where the system gives one; empty: reading order
+    // (tabOrderOf()).
+    std::span<const TabStop> tabOrder;
     RecordLayout record;
     // The blocks of one "Programuj", in the order they are sent; each reads the panel when
     // it is built and raises InvalidNumber for a field that does not hold a number.
     std::vector<BlockStep> (*programming)(const Panel& panel);
-    // The field of the system (or network) number, by objectName, and the transmitter number.
-    const char* systemNumberField;
+    // The field of the system (or network) number (the system's field enumerator; -1: none),
+    // and the transmitter number.
+    int systemNumberField = -1;
     TransmitterNumberSpec transmitterNumber;
 };
 
@@ -63,6 +76,9 @@ constexpr ButtonSpec loadButton(const char* name, const char* hint = "Ładowanie
     return {name, "Załaduj", hint, QRect(344, 346, 75, 25)};
 }
 constexpr ButtonSpec saveButton(const char* name) { return {name, "Zapisz", "Zapis ustawień do pliku", QRect(440, 346, 75, 25)}; }
+
+// One of the four buttons of a system's panel.
+const ButtonSpec& buttonOf(const SystemSpec& system, PanelButton button);
 
 // The panel's tab order by objectName, every field and button once: the system's own, or else
 // reading order, row by row from the top and left to right in a row (by the top edge, then the
@@ -83,7 +99,8 @@ QString unreadableFieldMessage(const QString& label);
 std::optional<std::vector<BlockStep>> readProgramming(const SystemSpec& system, const Panel& panel, Interaction& ui);
 
 // The system number's and the transmitter number's fields of a system (indexes into its field
-// table; -1 when it has none): the one place they are looked up.
+// table; -1 when it has none): the one place they are looked up; everything that needs either
+// field goes through these.
 int systemNumberField(const SystemSpec& system);
 int transmitterNumberField(const SystemSpec& system);
 

@@ -24,10 +24,26 @@ constexpr std::array kSystems = {
 
 } // namespace
 
+const ButtonSpec& buttonOf(const SystemSpec& system, PanelButton button)
+{
+    switch (button) {
+    case PanelButton::Program: return system.program;
+    case PanelButton::Cancel: return system.cancel;
+    case PanelButton::Load: return system.load;
+    case PanelButton::Save: return system.save;
+    }
+    return system.program;
+}
+
 std::vector<const char*> tabOrderOf(const SystemSpec& system)
 {
-    if (!system.tabOrder.empty())
-        return {system.tabOrder.begin(), system.tabOrder.end()};
+    if (!system.tabOrder.empty()) {
+        std::vector<const char*> order;
+        for (const TabStop& stop : system.tabOrder)
+            order.push_back(stop.field >= 0 ? system.fields[static_cast<std::size_t>(stop.field)].name
+                                            : buttonOf(system, stop.button).name);
+        return order;
+    }
     struct Placed {
         const char* name;
         QRect place;
@@ -67,19 +83,14 @@ const SystemSpec* systemForExtension(const QString& extension)
 
 namespace {
 
-int fieldNamed(const SystemSpec& system, const char* name)
+int inTable(const SystemSpec& system, int field)
 {
-    if (!name)
-        return -1;
-    for (std::size_t i = 0; i < system.fields.size(); ++i)
-        if (qstrcmp(system.fields[i].name, name) == 0)
-            return static_cast<int>(i);
-    return -1;
+    return field >= 0 && static_cast<std::size_t>(field) < system.fields.size() ? field : -1;
 }
 
 } // namespace
 
-int systemNumberField(const SystemSpec& system) { return fieldNamed(system, system.systemNumberField); }
-int transmitterNumberField(const SystemSpec& system) { return fieldNamed(system, system.transmitterNumber.field); }
+int systemNumberField(const SystemSpec& system) { return inTable(system, system.systemNumberField); }
+int transmitterNumberField(const SystemSpec& system) { return inTable(system, system.transmitterNumber.field); }
 
 } // namespace nx410

@@ -63,12 +63,21 @@ void AppTest::makeAllPanels()
     form->portPanel();
 }
 
+QStringList panelNames()
+{
+    QStringList names;
+    for (const SystemSpec* sys : allSystems())
+        names << QString::fromUtf8(sys->groupBox);
+    names << QStringLiteral("GroupBox4") << QStringLiteral("GroupBox8") << QStringLiteral("GroupBox7");
+    return names;
+}
+
 QStringList AppTest::shownPanels() const
 {
     QStringList shown;
-    for (const char* name : kPanelNames)
-        if (auto* box = form->findChild<QGroupBox*>(QString::fromLatin1(name)); box && !box->isHidden())
-            shown << QString::fromLatin1(name);
+    for (const QString& name : panelNames())
+        if (auto* box = form->findChild<QGroupBox*>(name); box && !box->isHidden())
+            shown << name;
     return shown;
 }
 

@@ -33,9 +33,31 @@ inline void run(TForm1& window, const QString& handler)
     EXPECT_TRUE(window.handle(handler)) << "no handler " << handler.toStdString();
 }
 
-// The eight panels of the work area.
-inline const char* const kPanelNames[] = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox5",
-                                          "GroupBox6", "GroupBox4", "GroupBox8", "GroupBox7"};
+// The panels of the work area: every registered system's, then the working frequency's, the
+// factory's and the port's.
+QStringList panelNames();
+
+// While it lives, the user's data folder (the journal's) is a folder of the test's own: an
+// address one test gave never makes another test, or a later run, ask before programming it.
+class OwnDataHome {
+public:
+    explicit OwnDataHome(const QTemporaryDir& dir) : saved_(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("data-home"))));
+    }
+    ~OwnDataHome()
+    {
+        if (saved_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", saved_);
+    }
+    OwnDataHome(const OwnDataHome&) = delete;
+    OwnDataHome& operator=(const OwnDataHome&) = delete;
+
+private:
+    QByteArray saved_;
+};
 
 class AppTest : public ::testing::Test {
 protected:
@@ -61,6 +83,7 @@ protected:
     QStringList shownPanels() const;
 
     QTemporaryDir dir;
+    OwnDataHome dataHome{dir};
     VirtualClock clock;
     ScriptedLink link{clock};
     ScriptedInteraction ui;

@@ -4,6 +4,7 @@
 // an entry's settings go back into their panel.
 
 #include "app/journal_window.h"
+#include "app/qt_interaction.h"
 #include "app_fixture.h"
 #include "frequency/factory_fields.h"
 #include "journal/journal.h"
@@ -14,11 +15,17 @@
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTest>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 
+#include <functional>
 #include <iostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -146,7 +153,10 @@ TEST_F(JournalWiringTest, SeriesNumberingInTheFieldsNotation)
     EXPECT_EQ(form->systemModel(okt()).shownText(lars_octal::Nr_nad_okt), QStringLiteral("017"));
 
     box->click();
+    run(*form, "Button13Click"); // the panel's choices take effect on "Wybierz"
     ASSERT_TRUE(form->seriesNumbering());
+    // 017 was given just above: the user says to give it again.
+    ui.answerYesNo(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.system) + " " + c.before);
         const int system = TForm1::systemIndex(c.system);
@@ -155,13 +165,16 @@ TEST_F(JournalWiringTest, SeriesNumberingInTheFieldsNotation)
         form->programSystem(system);
         EXPECT_EQ(form->systemModel(system).shownText(c.field), QString::fromLatin1(c.after));
         EXPECT_EQ(form->statusText(StatusPanel::Progress),
-                  c.atTop ? seriesAtTopStatus(QString::fromLatin1(c.before)) : QString());
+                  c.atTop ? seriesAtTopStatus(QString::fromLatin1(c.before)) : seriesAdvancedStatus(QString::fromLatin1(c.after)));
     }
 
     // A failed programming never advances the number.
     ui.setDefaultPin(QStringLiteral("9999"));
     form->systemModel(okt()).setText(lars_octal::Nr_nad_okt, QStringLiteral("017"));
+    ui.answerYesNo(true); // given before: programmed again, and it fails
+    const int pinDialogs = ui.pinDialogs;
     form->programSystem(okt());
+    EXPECT_EQ(ui.pinDialogs, pinDialogs + 1) << "the programming ran";
     EXPECT_EQ(form->systemModel(okt()).shownText(lars_octal::Nr_nad_okt), QStringLiteral("017"));
 
     // The choice is the user's, kept in the user's settings file, not in config.dat.
@@ -170,6 +183,96 @@ TEST_F(JournalWiringTest, SeriesNumberingInTheFieldsNotation)
     form.reset();
     TForm1 again(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
     EXPECT_TRUE(again.seriesNumbering());
+}
+
+// A series skips nothing silently: at a number the journal shows as given, "Programuj" asks,
+// names the date and the file, and with "Nie" sends nothing, journals nothing and leaves the
+// number where it stands; with "Tak" it programs and the series goes on.
+TEST_F(JournalWiringTest, ASeriesStopsAtAnAddressGivenBefore)
+{
+    link.attach(sim::Config{});
+    open();
+    run(*form, "Opcje2Click");
+    Panel& model = form->systemModel(okt());
+    // 020 given earlier from another file.
+    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("020"));
+    form->programSystem(okt());
+    ASSERT_EQ(entries().size(), 1);
+    const JournalEntry earlier = entries().front();
+
+    find<QCheckBox>(QStringLiteral("SeriesNumbering"))->click();
+    run(*form, "Button13Click"); // the panel's choices take effect on "Wybierz"
+    ASSERT_TRUE(form->seriesNumbering());
+    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("017"));
+    run(*form, "Button1Click");
+    EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("020"));
+    EXPECT_TRUE(ui.questions.isEmpty());
+
+    const QStringList messages = ui.messages;
+    const std::size_t blocks = link.transmitter()->blocks().size();
+    run(*form, "Button1Click"); // answered "Nie" (the scripted default)
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_EQ(ui.questions[0], QStringLiteral("Ten adres (system LARS Oktalny, nr systemu %1, grupa %2, nadajnik 020) został "
+                                              "już zaprogramowany %3. Zaprogramować go ponownie?")
+                                   .arg(earlier.system, model.shownText(lars_octal::Nr_grup_okt).trimmed(),
+                                        earlier.time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("020")) << "the series does not jump past it";
+    EXPECT_EQ(link.transmitter()->blocks().size(), blocks) << "nothing sent";
+    EXPECT_EQ(entries().size(), 2) << "nothing journaled";
+    EXPECT_EQ(ui.messages, messages);
+    EXPECT_FALSE(form->isBusy());
+
+    ui.answerYesNo(true);
+    run(*form, "Button1Click");
+    EXPECT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("021"));
+    ASSERT_EQ(entries().size(), 3);
+    EXPECT_EQ(entries().back().transmitter, QStringLiteral("020"));
+    EXPECT_EQ(entries().back().result, JournalResult::Ok);
+}
+
+// The window's question: "Tak" and "Nie", "Nie" the default and what Escape means.
+TEST_F(JournalWiringTest, TheQuestionBoxDefaultsToNie)
+{
+    open();
+    const QString question = QStringLiteral("Ten adres (...) został już zaprogramowany. Zaprogramować go ponownie?");
+    const auto box = QtInteraction::questionBox(form.get(), question);
+    EXPECT_EQ(box->windowTitle(), kApplicationTitle);
+    EXPECT_EQ(box->text(), question);
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
+    ASSERT_NE(box->button(QMessageBox::No), nullptr);
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("Tak"));
+    EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("Nie"));
+    EXPECT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+
+    // Shown as askYesNo shows it: Escape answers no, "Tak" yes.
+    QtInteraction qt;
+    qt.attach(form.get());
+    const struct {
+        const char* what;
+        std::function<void(QMessageBox&)> act;
+        bool answer;
+    } cases[] = {
+        {"Escape", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }, false},
+        {"Enter", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); }, false},
+        {"Tak", [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!b)
+                return;
+            shown = true;
+            c.act(*b);
+        });
+        EXPECT_EQ(qt.askYesNo(question), c.answer);
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST_F(JournalWiringTest, JournalMenuAndRestoringAnEntry)

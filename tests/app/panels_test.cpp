@@ -4,6 +4,7 @@
 #include "frequency/factory_fields.h"
 #include "app/field_widgets.h"
 #include "app/pin_dialog.h"
+#include "app/port_chooser.h"
 #include "app/qt_interaction.h"
 #include "app/system_panel.h"
 #include "app/window_font.h"
@@ -268,7 +269,7 @@ TEST_F(AppTest, WindowLayout)
         QRect place;
     } boxes[] = {
         {"GroupBox1", {16, 16, 537, 425}}, {"GroupBox4", {48, 40, 473, 213}},
-        {"GroupBox8", {48, 40, 473, 393}}, {"GroupBox7", {48, 40, 473, 305}},
+        {"GroupBox8", {48, 40, 473, 393}}, {"GroupBox7", {48, 40, 473, 165}},
     };
     for (const auto& b : boxes)
         EXPECT_EQ(find<QGroupBox>(QString::fromLatin1(b.name))->geometry(), b.place) << b.name;
@@ -287,20 +288,42 @@ int inkBaseline(const QImage& image, const QRect& area)
     return -1;
 }
 
-// A caption beside a field stands on the same line as the field's text: both baselines within a
-// pixel, measured in what is drawn. The caption is drawn with a digit in place of its text, so
-// that no descender (j, ę, ...) hides its baseline; the fields show digits and capitals only.
+// Whether a caption stands beside a masked field of its panel: a caption ending in ":" or a
+// unit in brackets, its line within the field's row, with the field in reach on either side.
+bool standsBesideAField(const SystemSpec& sys, const LabelSpec& label)
+{
+    const QString caption = QString::fromUtf8(label.caption);
+    if (!caption.endsWith(QLatin1Char(':')) && !caption.startsWith(QLatin1Char('[')))
+        return false;
+    constexpr int kReach = 180;
+    for (const FieldSpec& f : sys.fields) {
+        if (f.kind != FieldKind::Masked || label.at.y() < f.place.top() - 4 || label.at.y() > f.place.bottom())
+            continue;
+        const int gap = f.place.left() > label.at.x() ? f.place.left() - label.at.x() : label.at.x() - f.place.right();
+        if (gap <= kReach)
+            return true;
+    }
+    return false;
+}
+
+// A caption beside a field stands on the same line as the field's text, on every system's
+// panel: both baselines within a pixel, measured in what is drawn. The caption is drawn with a
+// digit in place of its text, so that no descender (j, ę, ...) hides its baseline; the fields
+// show digits and capitals only. A caption beside a field that its table does not level fails.
 TEST_F(AppTest, CaptionsStandLevelWithTheirFieldsText)
 {
     start();
     makeAllPanels();
-    int levelled = 0;
     for (const SystemSpec* sys : allSystems()) {
+        SCOPED_TRACE(sys->id);
         auto* panel = find<QGroupBox>(QString::fromUtf8(sys->groupBox));
+        int levelled = 0;
         for (const LabelSpec& l : sys->labels) {
-            if (!l.levelWith)
-                continue;
             SCOPED_TRACE(l.name);
+            if (!l.levelWith) {
+                EXPECT_FALSE(standsBesideAField(*sys, l)) << "a caption beside a field, not levelled with it";
+                continue;
+            }
             ++levelled;
             auto* label = panel->findChild<QLabel*>(QString::fromUtf8(l.name));
             auto* field = panel->findChild<QLineEdit*>(QString::fromUtf8(l.levelWith));
@@ -320,8 +343,45 @@ TEST_F(AppTest, CaptionsStandLevelWithTheirFieldsText)
             EXPECT_LE(std::abs(label->y() + labelLine - (field->y() + fieldLine)), 1)
                 << "caption at " << label->y() + labelLine << ", field text at " << field->y() + fieldLine;
         }
+        EXPECT_GT(levelled, 0);
+        if (QByteArrayView(sys->id) == "vis") {
+            EXPECT_EQ(levelled, 24); // MILCOL D's captions beside a field
+        }
     }
-    EXPECT_EQ(levelled, 24); // MILCOL D's captions beside a field
+}
+
+// The lowest row of `image` drawn across most of its width: a group box's lower frame line.
+int lowerFrameLine(const QImage& image)
+{
+    for (int y = image.height() - 1; y >= 0; --y) {
+        int drawn = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200)
+                ++drawn;
+        if (drawn > image.width() * 4 / 5)
+            return y;
+    }
+    return -1;
+}
+
+// No control touches its panel's lower frame: at least one clear row of pixels between the
+// lowest row of every panel (MILCOL D's codes at 400 among them) and the frame line, as drawn.
+TEST_F(AppTest, EveryPanelsLastRowClearsItsLowerFrame)
+{
+    start({kTestSwitch});
+    makeAllPanels();
+    std::vector<QWidget*> panels = form->builtPanels();
+    panels.push_back(find<QWidget>(QStringLiteral("GroupBoxPortAdditions")));
+    for (QWidget* panel : panels) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        const int frame = lowerFrameLine(panel->grab().toImage());
+        ASSERT_GT(frame, panel->height() / 2);
+        int lowest = -1;
+        for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden())
+                lowest = std::max(lowest, w->geometry().bottom());
+        EXPECT_LT(lowest, frame - 1) << "lowest control ends at " << lowest << ", frame line at " << frame;
+    }
 }
 
 TEST_F(AppTest, SystemPanelHasItsFieldsAndButtonsFromTheTable)
@@ -342,7 +402,12 @@ TEST_F(AppTest, SystemPanelHasItsFieldsAndButtonsFromTheTable)
         auto* w = panel->findChild<QLabel*>(QString::fromUtf8(label.name));
         ASSERT_NE(w, nullptr) << label.name;
         EXPECT_EQ(w->text(), QString::fromUtf8(label.caption));
-        EXPECT_EQ(w->pos(), label.at) << label.name;
+        // A caption levelled with a field keeps its left edge and takes the field's band.
+        const auto band = form->systemModel(TForm1::systemIndex(sys.id)).levelBandOf(label);
+        EXPECT_EQ(w->pos(), band ? QPoint(label.at.x(), band->top()) : label.at) << label.name;
+        if (band) {
+            EXPECT_EQ(w->height(), band->height()) << label.name;
+        }
     }
     for (const ButtonSpec* b : {&sys.program, &sys.cancel, &sys.load, &sys.save}) {
         auto* w = panel->findChild<QPushButton*>(QString::fromUtf8(b->name));
@@ -667,14 +732,22 @@ TEST_F(AppTest, PortChoice)
     }
 }
 
+// Which device each port means is shown by the chooser below the panel, for the checked port.
 TEST_F(AppTest, PortButtonsShowTheirDevices)
 {
     settings.setPortDevice(2, QStringLiteral("/dev/ttyUSB7"));
     start();
-    makeAllPanels();
-    for (int port = 1; port <= 4; ++port)
-        EXPECT_EQ(find<QLabel>(QStringLiteral("COM%1Device").arg(port))->text(), settings.deviceForPort(port));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("COM2Device"))->text(), QStringLiteral("/dev/ttyUSB7"));
+    run(*form, "Opcje2Click");
+    auto* chooser = find<PortChooser>(QStringLiteral("PortChooser"));
+    for (int port = 1; port <= 4; ++port) {
+        find<QRadioButton>(QStringLiteral("COM%1").arg(port))->click();
+        EXPECT_EQ(chooser->device(), settings.deviceForPort(port));
+        EXPECT_EQ(find<QLabel>(QStringLiteral("PortChooserLabel"))->text(), QStringLiteral("Urządzenie portu COM%1:").arg(port));
+    }
+    find<QRadioButton>(QStringLiteral("COM2"))->click();
+    EXPECT_EQ(chooser->device(), QStringLiteral("/dev/ttyUSB7"));
+    // The device names under the port buttons have gone: the chooser shows the device.
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("COM2Device")), nullptr);
 }
 
 TEST_F(AppTest, ACheckedButtonLeftWithCancelIsStoredAtClose)

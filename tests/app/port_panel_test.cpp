@@ -3,7 +3,9 @@
 // opening that device, the environment deciding instead, config.dat unchanged by it all, and
 // the details of the open-failure message when the chosen device is missing.
 
+#include "app/field_widgets.h"
 #include "app/port_chooser.h"
+#include "app/system_panel.h"
 #include "app_fixture.h"
 #include "link/clock.h"
 #include "link/serial_link.h"
@@ -11,7 +13,10 @@
 #include "support/pty.h"
 #include "support/serial_devices.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -126,7 +131,10 @@ TEST_F(PortPanelTest, ChooseStoresTheMappingKeepsTheFilesOtherLinesAndOpensTheDe
     EXPECT_EQ(link.portNumber(), 2);
     EXPECT_TRUE(link.isOpen());
     EXPECT_TRUE(form->portPanel()->isHidden());
-    EXPECT_EQ(find<QLabel>(QStringLiteral("COM2Device"))->text(), QString::fromLatin1(kPlById));
+    // Shown again, the panel names what the port now means, as stored.
+    form->showPortPanel();
+    EXPECT_EQ(chooser()->device(), QString::fromLatin1(kPlById));
+    run(*form, "Button14Click");
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
 
     // The choice survives a restart: the settings as the program reads them at start.
@@ -178,6 +186,153 @@ TEST_F(PortPanelTest, TheEnvironmentDecidesAndThePanelSaysSo)
     check(4);
     EXPECT_FALSE(chooser()->isLocked());
     EXPECT_TRUE(combo()->isEnabled());
+}
+
+// "Opcje" keeps its shape: the group box, its four port buttons and its two buttons at their
+// places and nothing else in it; what the program adds (device, "Odśwież", the adapter warning,
+// series numbering) is in a box of its own below it, shown and hidden with it.
+TEST_F(PortPanelTest, OptionsPanelKeepsItsShapeWithTheAdditionsBelow)
+{
+    startWithPorts();
+    form->showPortPanel();
+    auto* panel = find<QGroupBox>(QStringLiteral("GroupBox7"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(48, 40, 473, 165));
+    EXPECT_EQ(panel->title(), QStringLiteral("Wybór numeru portu szeregowego"));
+    const struct {
+        const char* name;
+        const char* text;
+        QRect place;
+    } controls[] = {
+        {"COM1", "COM1", {40, 44, 80, 17}},     {"COM2", "COM2", {144, 44, 80, 17}},
+        {"COM3", "COM3", {248, 44, 80, 17}},    {"COM4", "COM4", {352, 44, 80, 17}},
+        {"Button13", "Wybierz", {280, 124, 75, 25}}, {"Button14", "Anuluj", {376, 124, 75, 25}},
+    };
+    QStringList expected, inside;
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        auto* w = panel->findChild<QAbstractButton*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), c.place);
+        EXPECT_EQ(w->text(), QString::fromUtf8(c.text));
+        expected << QString::fromLatin1(c.name);
+    }
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        inside << w->objectName();
+    inside.sort();
+    expected.sort();
+    EXPECT_EQ(inside, expected) << "nothing but the port buttons and the two buttons";
+
+    auto* additions = find<QGroupBox>(QStringLiteral("GroupBoxPortAdditions"));
+    ASSERT_NE(additions, nullptr);
+    EXPECT_EQ(additions->parentWidget(), panel->parentWidget());
+    EXPECT_GT(additions->y(), panel->geometry().bottom());
+    EXPECT_EQ(additions->x(), panel->x());
+    EXPECT_EQ(additions->width(), panel->width());
+    EXPECT_LE(additions->geometry().bottom(), additions->parentWidget()->height() - 3) << "inside the work area";
+    for (const char* name : {"PortChooser", "PortDevice", "PortRefresh", "PortWarning", "PortChooserLabel", "SeriesNumbering"})
+        EXPECT_TRUE(additions->isAncestorOf(find<QWidget>(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(overflowingCaptions(additions).join(", ").toStdString(), "");
+    for (QWidget* w : additions->findChildren<QWidget*>()) {
+        if (w->isHidden() || w->window() != form.get())
+            continue; // the device list's popup is a window of its own
+        const QRect place = w->geometry().translated(w->parentWidget()->mapTo(additions, QPoint()));
+        EXPECT_TRUE(additions->rect().contains(place)) << w->objectName().toStdString();
+    }
+
+    // The series box carries its caption to the left of the box, as a system panel's does.
+    form->systemPanel(0);
+    auto* series = find<QCheckBox>(QStringLiteral("SeriesNumbering"));
+    auto* systemBox = form->systemPanel(0)->findChild<QCheckBox*>();
+    ASSERT_NE(systemBox, nullptr);
+    EXPECT_EQ(series->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(series->layoutDirection(), systemBox->layoutDirection());
+    EXPECT_EQ(series->height(), systemBox->height());
+
+    // Shown and hidden with the panel, whichever way it goes.
+    EXPECT_FALSE(additions->isHidden());
+    run(*form, "Button14Click");
+    EXPECT_TRUE(additions->isHidden());
+    form->showPortPanel();
+    EXPECT_FALSE(additions->isHidden());
+    run(*form, "LarsOkltalny1Click");
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(additions->isHidden());
+}
+
+// Tab goes down the screen: the checked port (never an unchecked one), "Wybierz", "Anuluj",
+// the device, "Odśwież", series numbering, and round again; real key events.
+TEST_F(PortPanelTest, TabFollowsTheScreenFromTopToBottom)
+{
+    startWithPorts();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->showPortPanel();
+    for (const int port : {1, 3}) {
+        SCOPED_TRACE(port);
+        check(port);
+        const QString checked = QStringLiteral("COM%1").arg(port);
+        find<QWidget>(QStringLiteral("Button14"))->setFocus(Qt::OtherFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            if (qobject_cast<QComboBox*>(w->parentWidget()))
+                w = w->parentWidget(); // the device field's editor
+            visited << w->objectName();
+        }
+        EXPECT_EQ(visited, (QStringList{QStringLiteral("PortDevice"), QStringLiteral("PortRefresh"),
+                                        QStringLiteral("SeriesNumbering"), checked, QStringLiteral("Button13"),
+                                        QStringLiteral("Button14"), QStringLiteral("PortDevice")}));
+        // Space on the port Tab reached changes nothing.
+        find<QWidget>(checked)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(find<QWidget>(checked), Qt::Key_Space);
+        EXPECT_TRUE(find<QRadioButton>(checked)->isChecked());
+    }
+}
+
+// Every choice in the panel takes effect on "Wybierz" and "Anuluj" drops it: the port stays
+// open as it was, nothing is stored, and the panel shown again shows what is stored.
+TEST_F(PortPanelTest, CancelDropsEveryChoiceAndChooseTakesThemAll)
+{
+    startWithPorts();
+    ASSERT_FALSE(form->seriesNumbering());
+    const int opened = link.openCount();
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "Wybierz" : "Anuluj");
+        form->showPortPanel();
+        check(2);
+        combo()->setCurrentIndex(1); // the PL2303 adapter
+        auto* series = find<QCheckBox>(QStringLiteral("SeriesNumbering"));
+        series->click();
+        ASSERT_TRUE(series->isChecked());
+        EXPECT_FALSE(form->seriesNumbering()) << "nothing takes effect before \"Wybierz\"";
+        EXPECT_EQ(userFile(), QByteArray("(none)"));
+        run(*form, choose ? "Button13Click" : "Button14Click");
+        EXPECT_TRUE(form->portPanel()->isHidden());
+        EXPECT_TRUE(link.isOpen());
+        if (!choose) {
+            EXPECT_EQ(link.portNumber(), 1);
+            EXPECT_EQ(link.openCount(), opened);
+            EXPECT_FALSE(form->seriesNumbering());
+            EXPECT_EQ(settings.deviceForPort(2), ProgramSettings::defaultDevice(2));
+            EXPECT_EQ(userFile(), QByteArray("(none)"));
+            form->showPortPanel();
+            EXPECT_FALSE(series->isChecked());
+            EXPECT_EQ(chooser()->device(), ProgramSettings::defaultDevice(2));
+            run(*form, "Button14Click");
+        } else {
+            EXPECT_EQ(link.portNumber(), 2);
+            EXPECT_TRUE(form->seriesNumbering());
+            EXPECT_EQ(settings.deviceForPort(2), QString::fromLatin1(kPlById));
+            EXPECT_EQ(userFile(), "[options]\nseries_numbering=1\n\n[ports]\nCOM2=" + QByteArray(kPlById) + "\n");
+            form->showPortPanel();
+            EXPECT_TRUE(series->isChecked());
+            EXPECT_EQ(chooser()->device(), QString::fromLatin1(kPlById));
+        }
+    }
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
 }
 
 // The chosen device is missing: the open-failure message keeps its text, its details name the

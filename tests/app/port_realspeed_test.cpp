@@ -29,6 +29,7 @@ TEST(PortChoiceAtRealSpeed, DeviceTypedInOptionsThenProgrammedOverIt)
     ensureApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const OwnDataHome dataHome(dir);
     const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     for (const char* name : {"NX410_COM1", "NX410_COM2", "NX410_SETTINGS"})

@@ -126,6 +126,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    OwnDataHome dataHome{dir};
     ProgramSettings settings;
     std::unique_ptr<SimProcess> sim;
     EventLoopClock clock;

@@ -91,12 +91,12 @@ TEST_F(CtlFiles, NewWritesOnlyAFileOfItsSystem)
         const char* says;
     };
     const Case cases[] = {
-        {fifo, "not a regular file"},
-        {device, "not a regular file"},
-        {folder, "not a regular file"},
-        {vis, "ends in .okt"},
-        {bare, "ends in .okt"},
-        {QStringLiteral("/dev/null"), "ends in .okt"},
+        {fifo, "to nie jest zwykły plik"},
+        {device, "to nie jest zwykły plik"},
+        {folder, "to nie jest zwykły plik"},
+        {vis, "rozszerzenie .okt"},
+        {bare, "rozszerzenie .okt"},
+        {QStringLiteral("/dev/null"), "rozszerzenie .okt"},
     };
     // A reader on the FIFO would see anything written into it.
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
@@ -105,7 +105,7 @@ TEST_F(CtlFiles, NewWritesOnlyAFileOfItsSystem)
         SCOPED_TRACE(c.path.toStdString());
         const auto run = runCtl({"new", "okt", c.path});
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
     }
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
@@ -291,8 +291,25 @@ TEST_F(CtlFiles, OutputThatCannotBeWrittenFails)
         p.start(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"), args);
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_NE(p.exitCode(), 0);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("standard output")));
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("standardowe wyjście"))) << said.toStdString();
+        // The system's reason in Polish, as a reason alone after the name.
+        EXPECT_TRUE(said.contains(QStringLiteral("standardowe wyjście: brak miejsca na dysku\n"))) << said.toStdString();
     }
+}
+
+// The system's reasons for a file that cannot be read come in Polish, after the name and
+// nothing glued to them.
+TEST_F(CtlFiles, FileErrorsGiveTheSystemsReasonInPolish)
+{
+    const QString missing = dir.filePath("missing.okt");
+    const auto run = runCtl({"encode", missing});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, missing + QStringLiteral(": nie ma takiego pliku ani folderu\n"));
+    const QString inMissingFolder = dir.filePath("no/such/site.okt");
+    const auto made = runCtl({"new", "okt", inMissingFolder});
+    EXPECT_EQ(made.exitCode, 2);
+    EXPECT_EQ(made.err, inMissingFolder + QStringLiteral(": nie ma takiego pliku ani folderu\n"));
 }
 
 // --trace takes a regular file or a new one; a FIFO is refused before anything starts.
@@ -303,7 +320,7 @@ TEST_F(CtlFiles, TraceTakesOnlyARegularOrNewFile)
     const auto run = runCtl({"program", good, "--port", "/dev/nx410-no-such-port", "--trace", fifo}, "1234\n");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_LT(timer.elapsed(), 10000);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("not a regular file"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("to nie jest zwykły plik"))) << run.err.toStdString();
 
     const QString fresh = dir.filePath("new-trace.txt");
     const auto made = runCtl({"program", good, "--port", "/dev/nx410-no-such-port", "--trace", fresh}, "1234\n");
@@ -338,7 +355,7 @@ TEST_F(CtlFiles, NamesThatAreNotUtf8)
     const QByteArray ctl = QFile::encodeName(qEnvironmentVariable("NX410_BIN_DIR")) + "/nx410ctl";
     const auto shown = shell("'" + ctl + "' show '" + name + "' 2>&1");
     EXPECT_EQ(shown.first, 0) << shown.second.toStdString();
-    EXPECT_TRUE(shown.second.startsWith("Nr_sys_okt="));
+    EXPECT_TRUE(shown.second.startsWith("numer_systemu = "));
     EXPECT_EQ(shell("'" + ctl + "' encode '" + name + "'").second, runCtl({"encode", good}).out.toUtf8());
 
     // An error about such a file names it as given, not as some other path.

@@ -3,6 +3,7 @@
 // without a process or a pseudo-terminal.
 
 #include "ctl/commands.h"
+#include "ctl/files.h"
 #include "ctl/options.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/blocks.h"
@@ -78,6 +79,8 @@ protected:
             return r;
         }
         ctl::TerminalInteraction ui(out, err, in);
+        // Standard input is the test's text: a terminal only where a test says so.
+        ui.setInteractive(interactive);
         ctl::Context context{out, err, ui, settings, clock, &link, &journal, &ports, userSettings};
         r.code = ctl::execute(*parsed.invocation, context);
         out.flush();
@@ -109,6 +112,7 @@ protected:
     Journal journal{dir.filePath(QStringLiteral("journal.csv"))};
     FixedSerialPorts ports;
     QString userSettings = dir.filePath(QStringLiteral("config/nx410.conf"));
+    bool interactive = false;
 };
 
 // Every system of the registry: "program" sends exactly the blocks "encode" lists, the
@@ -163,6 +167,8 @@ TEST_F(CtlInProcess, ProgramOutcomes)
     const QString file = newFile(QStringLiteral("okt"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case a transmitter of its own: no address given before.
+        QFile::remove(journal.path());
         sim::Config config;
         config.fault = c.fault;
         config.faultByte = c.faultByte;
@@ -365,7 +371,9 @@ TEST_F(CtlInProcess, EveryProgrammingActionIsJournaled)
         QString message;
         int blocks; // blocks noted in the line
     };
-    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1")};
+    // One transmitter programmed again and again: --again, so that each outcome reaches it.
+    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1"),
+                              QStringLiteral("--again")};
     const QStringList select{QStringLiteral("select-frequency"), QStringLiteral("B"), QStringLiteral("--port"),
                              QStringLiteral("COM1")};
     const Case cases[] = {
@@ -421,7 +429,7 @@ TEST_F(CtlInProcess, NextAdvancesTheStoredTransmitterNumber)
         SCOPED_TRACE(sys->id);
         const QString file = newFile(QLatin1String(sys->id));
         Panel panel(sys->fields, nullptr);
-        const int field = panel.indexOf(QLatin1String(sys->transmitterNumber.field));
+        const int field = transmitterNumberField(*sys);
         const int width = static_cast<int>(panel.masked(field).length());
         const int base = sys->transmitterNumber.base;
         auto number = [&](int value) { return QStringLiteral("%1").arg(value, width, base, QLatin1Char('0')); };
@@ -478,7 +486,7 @@ TEST_F(CtlInProcess, NextNeverWritesOverAChangeNorRunsTwiceAtOnce)
     const SystemSpec& sys = *systemForExtension(QStringLiteral("okt"));
     const QString file = newFile(QStringLiteral("okt"), QStringLiteral("seria"));
     Panel panel(sys.fields, nullptr);
-    const int field = panel.indexOf(QLatin1String(sys.transmitterNumber.field));
+    const int field = transmitterNumberField(sys);
     auto recordWith = [&](const QString& number) {
         panel.resetToStart();
         panel.setText(field, number);
@@ -520,6 +528,7 @@ TEST_F(CtlInProcess, NextNeverWritesOverAChangeNorRunsTwiceAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         put(start);
+        QFile::remove(journal.path()); // each case a series of its own: 005 not given before
         link.attach(sim::Config{});
         link.clearSent();
         armedAt.reset();
@@ -540,6 +549,60 @@ TEST_F(CtlInProcess, NextNeverWritesOverAChangeNorRunsTwiceAtOnce)
             EXPECT_TRUE(link.sends().empty()) << "a refused run sent something";
         else
             EXPECT_TRUE(r.out.contains(text::kProgrammed)) << r.out.toStdString();
+    }
+}
+
+// An address the journal shows as given: without a terminal "program" refuses (exit 2, one
+// line on standard error naming the date and the file, nothing sent, nothing journaled) unless
+// --again is given; at a terminal it asks, and only "t" programs. With --next the series stops
+// at that number instead of skipping it.
+TEST_F(CtlInProcess, AnAddressGivenBeforeIsNeverProgrammedAgainUnasked)
+{
+    const QString file = newFile(QStringLiteral("okt"), QStringLiteral("seria"));
+    const QStringList program{QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1")};
+    link.attach(sim::Config{});
+    ASSERT_EQ(run(program, QStringLiteral("1234\n")).code, 0);
+    ASSERT_EQ(journal.read().size(), 1);
+    const QString when = journal.read().front().time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString said = QStringLiteral("Ten adres (system LARS Oktalny, nr systemu 0, grupa A, nadajnik 001) został już "
+                                        "zaprogramowany %1 (plik seria.okt).")
+                             .arg(when);
+    const QByteArray record = fileBytes(file);
+
+    const struct {
+        const char* what;
+        QStringList extra;
+        bool terminal;
+        QString input;
+        int code;
+        bool programmed;
+        QString err;
+    } cases[] = {
+        {"no terminal", {}, false, "1234\n", 2, false,
+         said + " Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.\n"},
+        {"no terminal, --next", {QStringLiteral("--next")}, false, "1234\n", 2, false,
+         said + " Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.\n"},
+        {"at a terminal, no", {}, true, "n\n1234\n", 1, false, said + " Zaprogramować go ponownie? [t/N] "},
+        {"at a terminal, end of input", {}, true, "", 1, false, said + " Zaprogramować go ponownie? [t/N] "},
+        {"at a terminal, yes", {}, true, "t\n1234\n", 0, true, said + " Zaprogramować go ponownie? [t/N] "},
+        {"--again", {QStringLiteral("--again")}, false, "1234\n", 0, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype lines = journal.read().size();
+        link.attach(sim::Config{});
+        link.clearSent();
+        interactive = c.terminal;
+        const CtlResult r = run(program + c.extra, c.input);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(!link.sentBytes().isEmpty(), c.programmed);
+        EXPECT_EQ(journal.read().size(), lines + (c.programmed ? 1 : 0));
+        if (c.programmed)
+            EXPECT_EQ(r.out, text::kProgrammed + QLatin1Char('\n'));
+        else
+            EXPECT_EQ(r.out, "");
+        EXPECT_EQ(fileBytes(file), record) << "the series does not move past the number";
     }
 }
 
@@ -579,7 +642,7 @@ TEST_F(CtlInProcess, PortsListsTheMappingThenTheDevices)
         << "an FTDI chip cannot run 150 baud: " << lines[5].toStdString();
     EXPECT_EQ(lines[6], QStringLiteral(
         "/dev/ttyUSB1\t/dev/serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0\tUSB-Serial Controller\t067b:2303\tok"));
-    EXPECT_EQ(lines[7], QStringLiteral("/dev/ttyS0\t-\t-\t-\tno access"));
+    EXPECT_EQ(lines[7], QStringLiteral("/dev/ttyS0\t-\t-\t-\tbrak dostępu"));
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 8);
 }
 
@@ -610,6 +673,66 @@ TEST_F(CtlInProcess, PortsMapStoresTheChoice)
     }
     EXPECT_EQ(run({QStringLiteral("ports"), QStringLiteral("--map"), QStringLiteral("COM1")}).code, 2);
     EXPECT_EQ(run({QStringLiteral("ports"), QStringLiteral("/dev/ttyUSB0")}).code, 2);
+}
+
+// ports --map takes a bare device name as one in /dev, stores a device that is not there now
+// with a warning (its adapter may be unplugged), confirms what it stored and where, and refuses
+// a name that is not UTF-8 (it would be stored as another device's name).
+TEST_F(CtlInProcess, PortsMapNamesWhatItStoredAndWhere)
+{
+    struct Case {
+        const char* what;
+        QString given;
+        int code;
+        QString stored; // empty: nothing stored
+        bool warned;
+    };
+    const QString absent = QStringLiteral("/dev/nx410-absent-adapter");
+    const Case cases[] = {
+        {"a bare name present", QStringLiteral("null"), 0, QStringLiteral("/dev/null"), false},
+        {"a bare name absent", QStringLiteral("nx410-absent-adapter"), 0, absent, true},
+        {"a path absent", absent, 0, absent, true},
+        {"a name that is not UTF-8", ctl::argumentFromNative(QByteArray("/dev/tty\xb3")), 2, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(userSettings);
+        const CtlResult r = run({QStringLiteral("ports"), QStringLiteral("--map"), QStringLiteral("COM2"), c.given});
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        if (c.stored.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(userSettings));
+            EXPECT_EQ(r.out, "");
+            const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("UTF-8"))) << r.err.toStdString();
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("\\xb3"))) << "the byte is shown escaped";
+            EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Zobacz 'nx410ctl ports --help'."))) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(ProgramSettings::fromFile(userSettings).deviceForPort(2), c.stored);
+        EXPECT_EQ(r.out, QStringLiteral("COM2 = %1 zapisano w %2\n").arg(c.stored, userSettings));
+        EXPECT_EQ(r.err.contains(QStringLiteral("uwaga")), c.warned) << r.err.toStdString();
+        if (c.warned) {
+            EXPECT_TRUE(r.err.contains(c.stored)) << r.err.toStdString();
+        }
+    }
+}
+
+// ports prints names with their control characters escaped: a device name cannot drive the
+// terminal.
+TEST_F(CtlInProcess, PortsEscapesControlCharacters)
+{
+    settings.setPortDevice(1, QStringLiteral("/dev/tty\x1b[2J"));
+    SerialDevice odd;
+    odd.path = QStringLiteral("/dev/ttyUSB\x07");
+    odd.description = QStringLiteral("Adapter\x1b]0;title\x07");
+    ports.setDevices({odd});
+    const CtlResult r = run({QStringLiteral("ports")});
+    EXPECT_EQ(r.code, 0);
+    for (const QChar c : r.out)
+        EXPECT_TRUE(c == QLatin1Char('\n') || c == QLatin1Char('\t') || c.unicode() >= 0x20) << int(c.unicode());
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("COM1 = /dev/tty\\x1b[2J\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("/dev/ttyUSB\\x07\t-\tAdapter\\x1b]0;title\\x07\t"))) << r.out.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "ctl/ctl_run.h"
 #include "ctl/options.h"
+#include "systems/settings_text.h"
 #include "systems/system.h"
 
 #include <QFile>
@@ -323,6 +324,24 @@ TEST(ProgramsCommandLine, ManPagesNameEveryOption)
             for (const QString& command : nx410::ctl::commandNames())
                 EXPECT_TRUE(man.contains(QStringLiteral(".B nx410ctl ") + QString(command).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
                     << command.toStdString();
+        }
+    }
+}
+
+// Both man pages list every key of every registered system for show and set.
+TEST(ProgramsCommandLine, ManPagesListEverySettingKey)
+{
+    for (const char* folder : {"docs/man", "docs/man/pl"}) {
+        QFile page(qEnvironmentVariable("NX410_SOURCE_DIR") + QStringLiteral("/%1/nx410ctl.1").arg(QLatin1String(folder)));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString man = QString::fromUtf8(page.readAll());
+        for (const nx410::SystemSpec* sys : nx410::allSystems()) {
+            const qsizetype at = man.indexOf(QStringLiteral(".TP\n.B %1\n").arg(QLatin1String(sys->id)));
+            ASSERT_GE(at, 0) << folder << " " << sys->id;
+            const QStringList listed = man.mid(at).section(QLatin1Char('\n'), 2, 2).split(QStringLiteral(", "));
+            for (const QString& key : nx410::settingKeys(*sys))
+                EXPECT_TRUE(listed.contains(key)) << folder << " " << sys->id << ": " << key.toStdString();
+            EXPECT_EQ(listed.size(), nx410::settingKeys(*sys).size()) << folder << " " << sys->id;
         }
     }
 }

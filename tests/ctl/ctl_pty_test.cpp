@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -141,7 +142,12 @@ TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
         SCOPED_TRACE(c.what);
         nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
         ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        // A journal of each case's own: the address was never given before, nothing is asked.
+        const QTemporaryDir data;
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
         TerminalRun run({"program", file, "--port", sim.device(), "--speedup", "10"});
+        qputenv("XDG_DATA_HOME", dataHome);
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.waitFor("Kod PIN: ", 10000)) << run.transcript().toStdString();
         EXPECT_EQ(run.now().c_lflag & ECHO, 0u) << "what is typed at the prompt is not shown";
@@ -168,6 +174,57 @@ TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
         EXPECT_EQ(after.c_oflag, run.before().c_oflag);
         EXPECT_FALSE(run.transcript().contains("4821")) << "the PIN was shown";
     }
+}
+
+// At a terminal, an address the journal shows as given is asked about before the PIN: "n"
+// sends nothing and journals nothing (exit 1), "t" goes on to the PIN and programs.
+TEST(CtlGivenAddress, AskedAtTheTerminalBeforeThePin)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("site.okt");
+    ASSERT_EQ(nx410::testing::runCtl({"new", "okt", file}).exitCode, 0);
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    const QString journal = dir.filePath("nx410/journal.csv");
+    auto lines = [&] {
+        QFile f(journal);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split('\n').size() : 0;
+    };
+    const struct {
+        const char* what;
+        QByteArray answer; // empty: not asked
+        int exitCode;
+        int lines; // the journal's, header included
+    } cases[] = {
+        {"first time", {}, 0, 2},
+        {"given before, no", "n\r", 1, 2},
+        {"given before, yes", "t\r", 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        TerminalRun run({"program", file, "--port", sim.device(), "--speedup", "10"});
+        ASSERT_TRUE(run.started());
+        if (!c.answer.isEmpty()) {
+            ASSERT_TRUE(run.waitFor("Zaprogramować go ponownie? [t/N] ", 10000)) << run.transcript().toStdString();
+            EXPECT_TRUE(run.transcript().contains("(plik site.okt)")) << run.transcript().toStdString();
+            EXPECT_FALSE(run.transcript().contains("Kod PIN: ")) << "the question comes first";
+            run.type(c.answer);
+        }
+        if (c.exitCode == 0) {
+            ASSERT_TRUE(run.waitFor("Kod PIN: ", 10000)) << run.transcript().toStdString();
+            run.type("4821\r");
+        }
+        const int status = run.waitForEnd(10000);
+        ASSERT_NE(status, -1) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << run.transcript().toStdString();
+        EXPECT_EQ(run.transcript().contains("zaprogramowane poprawnie"), c.exitCode == 0) << run.transcript().toStdString();
+        EXPECT_EQ(lines(), c.lines);
+    }
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 // Bytes received since the first ten-byte block left, read from nx410ctl's trace.
@@ -251,7 +308,7 @@ TEST(CtlSeries, TwoRunsAtOnceNeverProgramOneNumber)
     auto number = [&] {
         const auto shown = nx410::testing::runCtl({"show", file});
         for (const QString& line : shown.out.split('\n'))
-            if (line.startsWith(QStringLiteral("Nr_nad_okt=")))
+            if (line.startsWith(QStringLiteral("numer_nadajnika = ")))
                 return line.section('=', 1).trimmed().toInt(nullptr, 8);
         return -1;
     };
@@ -288,6 +345,64 @@ TEST(CtlSeries, TwoRunsAtOnceNeverProgramOneNumber)
         EXPECT_TRUE(codes[0] == 2 || codes[1] == 2) << codes[0] << ' ' << codes[1];
         EXPECT_TRUE(errors.contains(QStringLiteral("używany"))) << errors.toStdString();
     }
+}
+
+// MILCOL D's three blocks written from a terminal: standard error keeps one line up to date
+// (carriage return, cleared to its end) with the step and the seconds left, the blocks
+// counting one by one and the seconds going down, and ends it with the result. With standard
+// error not a terminal, nothing of it is printed.
+TEST(CtlProgress, ATerminalSeesTheBlocksCounting)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("site.vis");
+    ASSERT_EQ(nx410::testing::runCtl({"new", "vis", file}).exitCode, 0);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    {
+        nx410::testing::SimProcess sim({"--speedup", "4", "--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        TerminalRun run({"program", file, "--port", sim.device(), "--speedup", "4"});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor("Kod PIN: ", 10000)) << run.transcript().toStdString();
+        run.type("4821\r");
+        const int status = run.waitForEnd(30000);
+        ASSERT_TRUE(WIFEXITED(status)) << run.transcript().toStdString();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << run.transcript().toStdString();
+        const QString seen = QString::fromUtf8(run.transcript());
+        EXPECT_FALSE(seen.contains(QStringLiteral("4821"))) << "the PIN was shown";
+
+        // Every redraw starts at the line's start and clears what was there.
+        EXPECT_TRUE(seen.contains(QStringLiteral("\r\x1b[Ksprawdzanie wersji nadajnika"))) << run.transcript().toStdString();
+        qsizetype at = 0;
+        for (const char* step : {"blok 1 z 3", "blok 2 z 3", "blok 3 z 3"}) {
+            const qsizetype found = seen.indexOf(QStringLiteral("\r\x1b[K") + QLatin1String(step), at);
+            ASSERT_GE(found, at) << step << " missing or out of order: " << run.transcript().toStdString();
+            at = found;
+        }
+        // The seconds left only go down once the blocks are under way, and reach 0 or 1.
+        static const QRegularExpression left(QStringLiteral("blok \\d z 3[^\r]*, pozostało (\\d+) s"));
+        QList<int> seconds;
+        for (auto it = left.globalMatch(seen); it.hasNext();)
+            seconds << it.next().captured(1).toInt();
+        ASSERT_GE(seconds.size(), 3) << run.transcript().toStdString();
+        EXPECT_GE(seconds.first(), 2);
+        EXPECT_LE(seconds.last(), 1);
+        for (qsizetype i = 1; i < seconds.size(); ++i)
+            EXPECT_LE(seconds[i], seconds[i - 1]) << run.transcript().toStdString();
+        // The line ends with the result, before the program's own message.
+        const qsizetype result = seen.indexOf(QStringLiteral("\r\x1b[KWynik: zaprogramowano, sprawdzone bloki: 3 z 3\r\n"));
+        ASSERT_GT(result, at) << run.transcript().toStdString();
+        EXPECT_GT(seen.indexOf(QStringLiteral("zaprogramowane poprawnie")), result);
+    }
+    {
+        nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        const auto run = nx410::testing::runCtl({"program", file, "--port", sim.device(), "--speedup", "10"}, "4821\n");
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("zaprogramowane poprawnie"))) << run.out.toStdString();
+        EXPECT_EQ(run.err, "") << "standard error is no terminal: nothing is added";
+    }
+    qunsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

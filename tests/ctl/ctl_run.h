@@ -2,6 +2,8 @@
 // Runs build/bin/nx410ctl as a user would and collects what it prints.
 
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +15,15 @@ struct CtlRun {
     QString err;
 };
 
+// Each run has a journal of its own (in a fresh data folder): a programming is never refused
+// because an earlier test, or an earlier run of the suite, gave the same address.
 inline CtlRun runCtl(const QStringList& args, const QByteArray& input = {}, const QString& workDir = {})
 {
     QProcess p;
+    const QTemporaryDir data;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    p.setProcessEnvironment(env);
     p.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"));
     p.setArguments(args);
     if (!workDir.isEmpty())

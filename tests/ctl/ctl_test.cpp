@@ -1,7 +1,10 @@
 #include "ctl/ctl_run.h"
 #include "support/sim_process.h"
+#include "systems/panel.h"
+#include "systems/system.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,34 +13,50 @@ using nx410::testing::runCtl;
 namespace {
 
 // Every system's file with the panel's start values encodes to the blocks the transmitter
-// expects for them, one line per block in the order they are sent.
+// expects for them, one line per block in the order they are sent. The bytes are spelled out
+// for the systems below; any other registered system gives one line of ten bytes per block.
 TEST(Ctl, NewThenEncodeGivesTheStartBlocks)
 {
-    struct Case {
+    struct Known {
         const char* system;
         const char* blocks;
     };
-    const Case cases[] = {
+    const Known known[] = {
         {"okt", "01 FF 1C CA A0 0C 50 10 03 00\n"},
         {"dec", "01 FF 1D CA 20 0C 50 10 01 14\n"},
         {"vis", "01 FF FE 2B 2F 0C 50 10 01 00\nA0 80 70 64 50 40 30 20 10 C0\nB0 80 70 6C 50 40 30 20 10 D0\n"},
         {"nok", "FF FF 9E A8 58 78 51 10 00 08\n"},
         {"mul", "FF FF 9F A8 58 78 51 10 00 08\n"},
     };
+    for (const Known& k : known)
+        EXPECT_NE(nx410::systemForExtension(QString::fromLatin1(k.system)), nullptr) << k.system;
     QTemporaryDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.system);
-        const QString path = dir.filePath(QStringLiteral("start.%1").arg(c.system));
-        const auto created = runCtl({"new", c.system, path});
+    for (const nx410::SystemSpec* sys : nx410::allSystems()) {
+        SCOPED_TRACE(sys->id);
+        const QString path = dir.filePath(QStringLiteral("start.%1").arg(QLatin1String(sys->id)));
+        const auto created = runCtl({"new", sys->id, path});
         ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
         const auto encoded = runCtl({"encode", path});
         EXPECT_EQ(encoded.exitCode, 0) << encoded.err.toStdString();
-        EXPECT_EQ(encoded.out, QString::fromLatin1(c.blocks));
         EXPECT_EQ(encoded.err, "");
+        const nx410::Panel startValues(sys->fields, nullptr);
+        const QStringList lines = encoded.out.split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), static_cast<qsizetype>(sys->programming(startValues).size()));
+        EXPECT_TRUE(encoded.out.endsWith('\n'));
+        static const QRegularExpression tenBytes(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2}){9}$"));
+        for (const QString& line : lines)
+            EXPECT_TRUE(tenBytes.match(line).hasMatch()) << line.toStdString();
+        for (const Known& k : known) {
+            if (qstrcmp(k.system, sys->id) == 0) {
+                EXPECT_EQ(encoded.out, QString::fromLatin1(k.blocks));
+            }
+        }
     }
 }
 
-TEST(Ctl, ShowListsTheStoredValuesInRecordOrder)
+// Every field of the panel, by its key, as the panel shows it (the stored " " and "  1" show
+// as 0 and 001; a check box as tak/nie; a radio group as its item).
+TEST(Ctl, ShowListsTheFieldsInPanelOrder)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("site ł.okt");
@@ -45,12 +64,98 @@ TEST(Ctl, ShowListsTheStoredValuesInRecordOrder)
     const auto shown = runCtl({"show", path});
     EXPECT_EQ(shown.exitCode, 0);
     const QStringList lines = shown.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 29);
-    EXPECT_EQ(lines[0], "Nr_sys_okt= ");
-    EXPECT_EQ(lines[2], "Nr_nad_okt=  1");
-    EXPECT_EQ(lines[11], "Alarm_zas_akt=1");
-    EXPECT_EQ(lines[20], "Wej8_okt=1");
-    EXPECT_EQ(lines[21], "Wej1AB_okt=1");
+    ASSERT_EQ(lines.size(), 30);
+    EXPECT_EQ(lines[0], "numer_systemu = 0");
+    EXPECT_EQ(lines[2], "numer_nadajnika = 001");
+    EXPECT_EQ(lines[11], "alarm_zaniku_zasilania = tak");
+    EXPECT_EQ(lines[13], "tryb_n = nie");
+    EXPECT_EQ(lines[21], "wejscie_8 = NO");
+    EXPECT_EQ(lines[22], "powrot_1 = P");
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// set takes back every line show printed, for every system, and leaves the file byte for byte
+// (it is not even written); an edit changes that field, keeps what follows the record, and
+// shows again as given.
+TEST(Ctl, SetTakesBackWhatShowPrintsAndEditsOneField)
+{
+    QTemporaryDir dir;
+    for (const char* system : {"okt", "dec", "vis", "nok", "mul"}) {
+        const QString path = dir.filePath(QStringLiteral("plik.%1").arg(system));
+        ASSERT_EQ(runCtl({"new", system, path}).exitCode, 0);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("tail"); // bytes after the record stay
+        }
+        const QByteArray before = contentsOf(path);
+        const auto shown = runCtl({"show", path});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        const QStringList lines = shown.out.split('\n', Qt::SkipEmptyParts);
+        const auto same = runCtl(QStringList{"set", path} + lines);
+        EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
+        EXPECT_EQ(same.err, "");
+        EXPECT_EQ(contentsOf(path), before) << system;
+
+        // The number as shown with its last digit 2 (its width is the field's: 001, 0001).
+        QString number;
+        for (const QString& line : lines)
+            if (line.startsWith("numer_nadajnika = "))
+                number = line.section(" = ", 1).chopped(1) + QLatin1Char('2');
+        ASSERT_FALSE(number.isEmpty()) << system;
+        const auto edited = runCtl({"set", path, "numer_nadajnika=" + number, "wejscie_1 = NO"});
+        ASSERT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+        const QStringList after = runCtl({"show", path}).out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(after.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith("numer_nadajnika "))
+                EXPECT_EQ(after[i], "numer_nadajnika = " + number) << system;
+            else if (lines[i].startsWith("wejscie_1 "))
+                EXPECT_EQ(after[i], "wejscie_1 = NO") << system;
+            else
+                EXPECT_EQ(after[i], lines[i]) << system;
+        }
+        EXPECT_TRUE(contentsOf(path).endsWith("tail"));
+        EXPECT_EQ(contentsOf(path).size(), before.size());
+    }
+}
+
+// A value the rules would change or refuse, or an unknown key: exit 2, one line on standard
+// error with the key and the rule's message, and the file as it was (earlier values included).
+TEST(Ctl, SetRefusesWhatTheRulesWouldChangeAndLeavesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.okt");
+    ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
+    const QByteArray before = contentsOf(path);
+    struct Case {
+        QStringList values;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"grupa=C", "grupa=Q"}, "nx410ctl set: grupa: Wartość od A do P (pole pokazałoby \"P\")\n"},
+        {{"czas_testu_h=64"}, "nx410ctl set: czas_testu_h: Wartość maksymalna - 63! (pole pokazałoby \"63\")\n"},
+        {{"grupa=C", "kolor=zielony"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto run = runCtl(QStringList{"set", path} + c.values);
+        EXPECT_EQ(run.exitCode, 2);
+        if (c.err)
+            EXPECT_EQ(run.err, QString::fromUtf8(c.err));
+        else
+            EXPECT_TRUE(run.err.startsWith("nx410ctl set: kolor: nieznany klucz systemu okt")) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(contentsOf(path), before);
+    }
+    const auto noValue = runCtl({"set", path});
+    EXPECT_EQ(noValue.exitCode, 2);
+    EXPECT_TRUE(noValue.err.contains("nx410ctl set --help")) << noValue.err.toStdString();
 }
 
 TEST(Ctl, LoadRulesReportOnStandardErrorAndTheirResetIsEncoded)
@@ -168,15 +273,21 @@ TEST(Ctl, ProgramOutcomes)
     }
 }
 
+// At the line's own speed: the program and the simulator are two processes, and on a loaded
+// machine a ten times faster line left the simulator's echo later than the shortened wait
+// (the run then ended in "Brak komunikacji" instead). The same exchange on the scripted link is
+// in ctl_inprocess_test; this one shows that the program itself names the byte.
 TEST(Ctl, BadEchoNamesTheByteOnStandardError)
 {
     nx410::testing::ensureCoreApplication();
     QTemporaryDir dir;
     const QString file = dir.filePath("a.okt");
     ASSERT_EQ(runCtl({"new", "okt", file}).exitCode, 0);
-    nx410::testing::SimProcess sim({"--speedup", "10", "--fault", "wrong-byte:4"});
+    nx410::testing::SimProcess sim({"--fault", "wrong-byte:4"});
     ASSERT_TRUE(sim.started());
-    const auto run = runCtl({"program", file, "--port", sim.device(), "--speedup", "10"}, "1234\n");
+    const auto run = runCtl({"program", file, "--port", sim.device()}, "1234\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Wystapił błąd w trakcie programowania !!!\n");
     EXPECT_EQ(run.err, "Blok 1, bajt 4: wysłano A0, odebrano 5F.\n");
     EXPECT_FALSE(run.out.contains("1234"));
     EXPECT_FALSE(run.err.contains("1234"));
@@ -215,23 +326,41 @@ TEST(Ctl, TraceMasksEveryPinByte)
 
 namespace {
 
-// A port that cannot be opened: the window's message on standard output as always, and one
-// line on standard error with the device and the system's reason; exit 1.
+// A port that cannot be opened: the window's message on standard output as always; on standard
+// error the device with the reason in Polish, and on the next line what to do about it; exit 1.
 TEST(Ctl, PortThatCannotBeOpenedSaysWhichAndWhy)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("a.okt");
     ASSERT_EQ(runCtl({"new", "okt", file}).exitCode, 0);
-    for (const QStringList& port : {QStringList{"--port", "/dev/nx410-no-such-device"},
-                                    QStringList{"--port=/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0"}}) {
-        SCOPED_TRACE(port.join(' ').toStdString());
-        const auto run = runCtl(QStringList{"program", file} + port, "1234\n");
+    const QString notADevice = dir.filePath("plain-file");
+    QFile plain(notADevice);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        QStringList port;
+        QString device;
+        const char* reason;
+        const char* fix;
+    };
+    const Case cases[] = {
+        {{"--port", "/dev/nx410-no-such-device"}, "/dev/nx410-no-such-device", "nie ma takiego urządzenia",
+         "Podłącz przejściówkę USB"},
+        {{"--port=/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0"},
+         "/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0", "nie ma takiego urządzenia", "Podłącz przejściówkę USB"},
+        {{"--port", notADevice}, notADevice, "nie jest portem szeregowym", "Sprawdź, które urządzenie"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port.join(' ').toStdString());
+        const auto run = runCtl(QStringList{"program", file} + c.port, "1234\n");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, "Wybierz właściwy port COM !!!\n");
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
-        EXPECT_TRUE(lines[0].startsWith(port.last().section('=', -1) + ": ")) << lines[0].toStdString();
-        EXPECT_GT(lines[0].size(), port.last().section('=', -1).size() + 2) << "the reason is missing";
+        ASSERT_EQ(lines.size(), 2) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Urządzenie %1: ").arg(c.device))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.reason))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8(c.fix))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("nx410ctl ports --map"))) << lines[1].toStdString();
     }
 }
 

@@ -216,6 +216,51 @@ TEST_F(JournalStoreTest, AddressesGivenBySuccessfulProgrammings)
     EXPECT_EQ(store.lastSuccess(a)->time, at(30));
 }
 
+// The programming actions keep only the index: the same answers as the whole store, from a
+// store that holds no entry and a small part of its memory.
+TEST_F(JournalStoreTest, AnAddressesOnlyStoreAnswersAlikeAndHoldsLittle)
+{
+    const Journal journal(path());
+    for (int i = 0; i < 400; ++i) {
+        const QString transmitter = QString::number(i % 64, 8).rightJustified(3, QLatin1Char('0'));
+        const QString group(QChar('A' + i % 3));
+        const JournalResult result = i % 5 == 0 ? JournalResult::Failed : JournalResult::Ok;
+        ASSERT_TRUE(journal.append(octal(i % 60, group, transmitter, result, QStringLiteral("f%1.okt").arg(i))));
+    }
+    JournalStore whole;
+    JournalStore addresses(JournalStore::Keep::AddressesOnly);
+    JournalFollower(path()).readMore(whole);
+    JournalFollower following(path());
+    following.readMore(addresses);
+    EXPECT_EQ(whole.size(), 400);
+    EXPECT_EQ(addresses.size(), 0);
+    EXPECT_FALSE(addresses.isEmpty());
+    EXPECT_LT(addresses.memoryBytes() * 4, whole.memoryBytes());
+    int given = 0;
+    for (int t = 0; t < 70; ++t) {
+        for (const char* g : {"A", "B", "C", "D"}) {
+            const TransmitterAddress a{QStringLiteral("okt"), QStringLiteral("1"),
+                                       QString::number(t, 8).rightJustified(3, QLatin1Char('0')), QString::fromLatin1(g)};
+            const auto w = whole.lastSuccess(a);
+            const auto o = addresses.lastSuccess(a);
+            ASSERT_EQ(w.has_value(), o.has_value());
+            if (w) {
+                ++given;
+                EXPECT_EQ(o->file, w->file);
+                EXPECT_EQ(o->time, w->time);
+            }
+        }
+    }
+    EXPECT_GT(given, 100);
+    // It follows appends as the whole store does.
+    ASSERT_TRUE(journal.append(octal(59, QStringLiteral("D"), QStringLiteral("077"), JournalResult::Ok, QStringLiteral("nowy.okt"))));
+    following.readMore(addresses);
+    const auto added = addresses.lastSuccess({QStringLiteral("okt"), QStringLiteral("1"), QStringLiteral("077"), QStringLiteral("D")});
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->file, QStringLiteral("nowy.okt"));
+    EXPECT_EQ(following.bytesRead(), QFileInfo(path()).size());
+}
+
 // The filter's sweep: any case (Polish letters too), every shown column, the titles given.
 TEST_F(JournalStoreTest, MatchFindsTheTextInAnyColumn)
 {

@@ -377,25 +377,36 @@ namespace {
 
 TEST(SystemContext, AddressAsEachPanelShowsIt)
 {
-    // The start values of each panel: system (or network) number and transmitter number.
+    // The start values of each panel as the installer sees them: system (or network) number
+    // and transmitter number, spelled out for the systems whose panels these are.
     const struct {
         const char* id;
         const char* system;
         const char* transmitter;
-    } cases[] = {
+    } known[] = {
         {"okt", "0", "001"}, {"dec", "1", "0001"}, {"vis", "001", "001"}, {"nok", "001", "001"}, {"mul", "001", "001"},
     };
-    ASSERT_EQ(std::size(cases), allSystems().size());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        const SystemSpec* sys = systemForExtension(QString::fromLatin1(c.id));
-        ASSERT_NE(sys, nullptr);
+    for (const auto& k : known)
+        EXPECT_NE(systemForExtension(QString::fromLatin1(k.id)), nullptr) << k.id;
+    for (const SystemSpec* sys : allSystems()) {
+        const QString id = QString::fromLatin1(sys->id);
+        SCOPED_TRACE(sys->id);
         Panel p(sys->fields, nullptr);
-        const JournalContext ctx = systemContext(*sys, p, QStringLiteral("/home/jan/obiekty/hala.") + c.id);
-        EXPECT_EQ(ctx.action, QString::fromLatin1(c.id));
-        EXPECT_EQ(ctx.system, QString::fromLatin1(c.system));
-        EXPECT_EQ(ctx.transmitter, QString::fromLatin1(c.transmitter));
-        EXPECT_EQ(ctx.file, QStringLiteral("hala.") + c.id);
+        const JournalContext ctx = systemContext(*sys, p, QStringLiteral("/home/jan/obiekty/hala.") + id);
+        EXPECT_EQ(ctx.action, id);
+        // Every system's address is the panel's shown text of its two number fields.
+        ASSERT_GE(systemNumberField(*sys), 0);
+        ASSERT_GE(transmitterNumberField(*sys), 0);
+        EXPECT_EQ(ctx.system, p.shownText(systemNumberField(*sys)));
+        EXPECT_EQ(ctx.transmitter, p.shownText(transmitterNumberField(*sys)));
+        EXPECT_FALSE(ctx.transmitter.isEmpty());
+        for (const auto& k : known) {
+            if (id != QLatin1String(k.id))
+                continue;
+            EXPECT_EQ(ctx.system, QString::fromLatin1(k.system));
+            EXPECT_EQ(ctx.transmitter, QString::fromLatin1(k.transmitter));
+        }
+        EXPECT_EQ(ctx.file, QStringLiteral("hala.") + id);
         EXPECT_EQ(ctx.record.size(), sys->record.size);
     }
 }

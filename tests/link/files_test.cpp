@@ -260,7 +260,7 @@ TEST_F(Files, ASaveCutShortByAFileSizeLimitLeavesTheOldFile)
             files::saveRecordAtomically(target, kRecord);
             return 1; // saved although the limit forbids it
         } catch (const FileError& e) {
-            return e.text().contains(QLatin1String("large")) || e.text().contains(QLatin1String("duży")) ? 0 : 2;
+            return e.text().contains(QLatin1String("large")) || e.text().contains(QString::fromUtf8("duży")) ? 0 : 2;
         }
     });
     ASSERT_NE(status, 77) << "setrlimit failed";

@@ -16,6 +16,16 @@ void ScriptedInteraction::messageWithReason(const QString& text, const QString& 
     reasons << reason;
 }
 
+bool ScriptedInteraction::askYesNo(const QString& question)
+{
+    questions << question;
+    if (answers_.empty())
+        return false;
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    return yes;
+}
+
 PinAnswer ScriptedInteraction::askPin()
 {
     ++pinDialogs;

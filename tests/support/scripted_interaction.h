@@ -23,7 +23,11 @@ public:
     void answerOpen(std::optional<QString> path) { opens_.push_back({path.has_value(), path.value_or(QString())}); }
     void answerSave(std::optional<QString> path) { saves_.push_back({path.has_value(), path.value_or(QString())}); }
 
+    // Answers for the next yes/no questions; when none is queued the safe answer, no.
+    void answerYesNo(bool yes) { answers_.push_back(yes); }
+
     void message(const QString& text, const QString& detail = {}) override;
+    bool askYesNo(const QString& question) override;
     void messageWithReason(const QString& text, const QString& reason, const QString& detail) override;
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
@@ -35,6 +39,7 @@ public:
     QStringList details;
     QStringList reasons; // one per message: what stood under its text (empty for most)
     int pinDialogs = 0;
+    QStringList questions; // every yes/no question asked, in order
     // Runs while the PIN dialog is open, before it is answered (what a user could do in other
     // windows meanwhile).
     std::function<void()> whilePinDialogOpen;
@@ -47,6 +52,7 @@ public:
 
 private:
     std::deque<PinAnswer> pins_;
+    std::deque<bool> answers_;
     QString defaultPin_ = QStringLiteral("1234");
     // (chosen, path): a pair rather than optional<QString> keeps GCC 12 quiet.
     std::deque<std::pair<bool, QString>> opens_;

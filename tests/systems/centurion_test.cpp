@@ -77,9 +77,10 @@ TEST(Centurion, TheFileButtonsCloseTheTabOrderInPanelOrder)
         SCOPED_TRACE(v->what);
         const SystemSpec& s = v->system;
         ASSERT_GE(s.tabOrder.size(), 2u);
+        const std::vector<const char*> order = tabOrderOf(s);
         const bool loadFirst = v == &kMul;
-        EXPECT_STREQ(s.tabOrder[s.tabOrder.size() - 2], loadFirst ? s.load.name : s.save.name);
-        EXPECT_STREQ(s.tabOrder.back(), loadFirst ? s.save.name : s.load.name);
+        EXPECT_STREQ(order[order.size() - 2], loadFirst ? s.load.name : s.save.name);
+        EXPECT_STREQ(order.back(), loadFirst ? s.save.name : s.load.name);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "systems/support.h"
 #include "systems/system_cases.h"
 
+#include <QMap>
 #include <QSet>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -405,8 +406,8 @@ TEST_P(EverySystem, LoadedRecords)
 
 TEST_P(EverySystem, SeriesNumberingAdvancesInTheFieldsNotationWithoutWrapping)
 {
-    const int system = field(sys().systemNumberField);
-    const int transmitter = field(sys().transmitterNumber.field);
+    const int system = systemNumberField(sys());
+    const int transmitter = transmitterNumberField(sys());
     ASSERT_GE(system, 0);
     ASSERT_GE(transmitter, 0);
     EXPECT_EQ(sys().fields[std::size_t(system)].kind, FieldKind::Masked);
@@ -485,6 +486,38 @@ TEST(Registry, EveryRegisteredSystemHasItsCasesInMenuOrder)
     ASSERT_EQ(cases.size(), systems.size());
     for (std::size_t i = 0; i < systems.size(); ++i)
         EXPECT_EQ(&cases[i]->system, systems[i]);
+}
+
+// Two systems never share an extension (compared as systemForExtension() does, ignoring
+// case), a control's objectName (group box, field, label, button) or a handler's name (menu
+// choice, buttons): the window finds controls and handlers by these names, and a copied system
+// that kept another's names would answer for both.
+TEST(Registry, ExtensionsControlAndHandlerNamesAreUniqueAcrossSystems)
+{
+    QMap<QString, QString> extensions, controls, handlers; // name -> the system that holds it
+    auto claim = [](QMap<QString, QString>& taken, const QString& name, const SystemSpec& sys) {
+        SCOPED_TRACE(sys.id);
+        const QString owner = QString::fromUtf8(sys.id);
+        EXPECT_FALSE(name.isEmpty());
+        const auto earlier = taken.constFind(name);
+        EXPECT_TRUE(earlier == taken.cend() || earlier.value() == owner)
+            << name.toStdString() << " is also " << earlier.value().toStdString() << "'s";
+        taken.insert(name, owner);
+    };
+    for (const SystemSpec* sys : allSystems()) {
+        claim(extensions, QString::fromUtf8(sys->id).toLower(), *sys);
+        claim(controls, QString::fromUtf8(sys->groupBox), *sys);
+        for (const FieldSpec& f : sys->fields)
+            claim(controls, QString::fromUtf8(f.name), *sys);
+        for (const LabelSpec& l : sys->labels)
+            claim(controls, QString::fromUtf8(l.name), *sys);
+        claim(handlers, QString::fromUtf8(sys->menuHandler), *sys);
+        for (const ButtonSpec* b : {&sys->program, &sys->cancel, &sys->load, &sys->save}) {
+            claim(controls, QString::fromUtf8(b->name), *sys);
+            claim(handlers, QString::fromUtf8(b->name) + QStringLiteral("Click"), *sys);
+        }
+    }
+    EXPECT_EQ(extensions.size(), static_cast<qsizetype>(allSystems().size()));
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 
 #include "link/session.h"
 #include "systems/field_rows.h"
+#include "systems/range_text.h"
+#include "systems/system.h"
 
 #include <array>
 #include <span>
+#include <utility>
 
 namespace nx410 {
 class Panel;
@@ -28,6 +31,12 @@ inline constexpr int kMaskedCount = MainsQuarters + 1;
 // Fourteen field labels, units and headings, eight "Wejście" labels, eight role labels.
 inline constexpr int kLabelCount = 30;
 inline constexpr int kRecordSize = 64;
+
+// The numbers of the address: the fields' rules, messages, resets and captions and the series
+// top follow from these.
+inline constexpr int kHighestSystem = 511;
+inline constexpr int kHighestTransmitter = 255;
+inline constexpr TransmitterNumberSpec kTransmitterNumber{.field = TransmitterNumber, .base = 10, .highest = kHighestTransmitter};
 
 // Each panel's names come from its own field list; they stand in this order.
 using Names = std::array<const char*, kFieldCount>;
@@ -75,15 +84,22 @@ constexpr FieldRow input(const Variant& v, int k)
 // field; a too large number is replaced by the largest one allowed, and nothing has a lower
 // bound. One-character texts keep a capacity of two, so their second character byte stays 0;
 // the byte before the inputs is padding.
+inline constexpr auto kHighestSystemText = numberText<kHighestSystem>();
+inline constexpr auto kHighestTransmitterText = numberText<kHighestTransmitter>();
+inline constexpr auto kSystemMessage = "Wartość maksymalna numeru sieci - " + kHighestSystemText + "!";
+inline constexpr auto kTransmitterMessage = "Wartość maksymalna numeru nadajnika - " + kHighestTransmitterText + "!";
+inline constexpr auto kSystemCaption = "Numer systemu (" + numberText<0, 10, 3>() + "-" + kHighestSystemText + "):";
+inline constexpr auto kTransmitterCaption = "Numer abonenta (" + numberText<0, 10, 3>() + "-" + kHighestTransmitterText + "):";
+
 constexpr std::array<FieldRow, kFieldCount> makeRows(const Variant& v)
 {
     using detail::masked;
     const int w2 = v.twoDigitWidth;
     return {{
         masked(v, SystemNumber, "000;1;_", "001", QRect(154, 24, 27, 21), storedAt(0, 3),
-               exitNumberAbove(511, "Wartość maksymalna numeru sieci - 511!", "511")),
+               exitNumberAbove(kHighestSystem, kSystemMessage.c_str(), kHighestSystemText.c_str())),
         masked(v, TransmitterNumber, "000;1;_", "001", QRect(400, 24, 27, 21), storedAt(4, 3),
-               exitNumberAbove(255, "Wartość maksymalna numeru nadajnika - 255!", "255")),
+               exitNumberAbove(kHighestTransmitter, kTransmitterMessage.c_str(), kHighestTransmitterText.c_str())),
         masked(v, Codes, "00;1;_", "18", QRect(400, 64, w2, 21), storedAt(8, 2),
                exitNumberAbove(30, "Maksymalna ilość paczek - 30!", "30")),
         masked(v, TestRepeats, "0;1;_", "4", QRect(400, 88, 19, 21), storedAt(11, 2)),
@@ -102,12 +118,14 @@ constexpr std::array<FieldRow, kFieldCount> makeRows(const Variant& v)
     }};
 }
 
-constexpr std::array<LabelSpec, kLabelCount> makeLabels(const Variant& v)
+// A caption beside a field (a unit: the field before it) stands level with the field's text;
+// the headings and the inputs' captions keep their places.
+constexpr std::array<LabelSpec, kLabelCount> makeLabels(const Variant& v, const Names& names)
 {
     std::array<LabelSpec, kLabelCount> labels{};
     constexpr std::array<LabelSpec, 14> fixed{{
-        {nullptr, "Numer systemu (000-511):", {20, 32}},
-        {nullptr, "Numer abonenta (000-255):", {256, 32}},
+        {nullptr, kSystemCaption.c_str(), {20, 32}},
+        {nullptr, kTransmitterCaption.c_str(), {256, 32}},
         {nullptr, "Liczba kodów w telegramie:", {256, 72}},
         {nullptr, "Liczba powtórzeń testu:", {256, 96}},
         {nullptr, "Liczba powtórzeń alarmu:", {256, 120}},
@@ -132,26 +150,51 @@ constexpr std::array<LabelSpec, kLabelCount> makeLabels(const Variant& v)
         labels[n++] = {nullptr, v.roleTexts[k], v.rolePlaces[k]};
     for (std::size_t i = 0; i < labels.size(); ++i)
         labels[i].name = v.labelNames[i];
+    constexpr std::array<int, 12> besides{SystemNumber, TransmitterNumber, Codes,     TestRepeats,
+                                          AlarmRepeats, TestPeriod,        TestPeriod, AlarmTime,
+                                          AlarmTime,    MainsHours,        MainsHours, MainsQuarters};
+    for (std::size_t i = 0; i < besides.size(); ++i)
+        labels[i].levelWith = names[static_cast<std::size_t>(besides[i])];
     return labels;
 }
 
 // "Programuj", the fields and inputs, "Anuluj", the two check boxes, the two file buttons.
-constexpr std::array<const char*, kFieldCount + 4> makeTabOrder(const Variant& v, const Names& names)
+constexpr std::array<TabStop, kFieldCount + 4> makeTabOrder(const Variant& v)
 {
-    std::array<const char*, kFieldCount + 4> order{};
-    std::size_t n = 0;
-    order[n++] = v.programButton;
-    for (int f = SystemNumber; f <= MainsQuarters; ++f)
-        order[n++] = names[f];
-    for (int f = Input1; f <= Input8; ++f)
-        order[n++] = names[f];
-    order[n++] = v.cancelButton;
-    order[n++] = names[MainsAlarm];
-    order[n++] = names[Repeaters];
-    order[n++] = v.loadBeforeSave ? v.loadButton : v.saveButton;
-    order[n++] = v.loadBeforeSave ? v.saveButton : v.loadButton;
+    std::array<TabStop, kFieldCount + 4> order{
+        PanelButton::Program,
+        SystemNumber, TransmitterNumber, Codes, TestRepeats, AlarmRepeats, TestPeriod, AlarmTime, MainsHours, MainsQuarters,
+        Input1, Input2, Input3, Input4, Input5, Input6, Input7, Input8,
+        PanelButton::Cancel, MainsAlarm, Repeaters, PanelButton::Load, PanelButton::Save,
+    };
+    if (!v.loadBeforeSave)
+        std::swap(order[kFieldCount + 2], order[kFieldCount + 3]);
     return order;
 }
+
+// Both panels' keys in settings as text (nx410ctl show/set), with the inputs' items as the
+// column heading names them. Scripts depend on these: a key, once given, stays.
+inline constexpr FieldKey kKeys[] = {
+    {SystemNumber, "numer_systemu"},
+    {TransmitterNumber, "numer_nadajnika"},
+    {Codes, "liczba_kodow"},
+    {TestRepeats, "powtorzenia_testu"},
+    {AlarmRepeats, "powtorzenia_alarmu"},
+    {TestPeriod, "czas_testu_min"},
+    {AlarmTime, "czas_alarmow_s"},
+    {MainsHours, "opoznienie_zasilania_h"},
+    {MainsQuarters, "opoznienie_zasilania_kwd"},
+    {MainsAlarm, "alarm_zaniku_zasilania"},
+    {Repeaters, "retransmitery"},
+    radioKey(Input1, "wejscie_1", "NC", "NO"),
+    radioKey(Input2, "wejscie_2", "NC", "NO"),
+    radioKey(Input3, "wejscie_3", "NC", "NO"),
+    radioKey(Input4, "wejscie_4", "NC", "NO"),
+    radioKey(Input5, "wejscie_5", "NC", "NO"),
+    radioKey(Input6, "wejscie_6", "NC", "NO"),
+    radioKey(Input7, "wejscie_7", "NC", "NO"),
+    radioKey(Input8, "wejscie_8", "NC", "NO"),
+};
 
 // The parameter block in wire form; `multiFlag` sets bit 7 of index 2.
 Block encode(const Panel& panel, bool multiFlag);

@@ -31,21 +31,32 @@ constexpr centurion::Variant kVariant = {
     true, // bit 7 of index 2 set
 };
 
-constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant));
-constexpr auto kLabels = centurion::makeLabels(kVariant);
-constexpr auto kTabOrder = centurion::makeTabOrder(kVariant, kFieldNames);
+constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant), centurion::kKeys);
+constexpr auto kLabels = centurion::makeLabels(kVariant, kFieldNames);
+constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
 
 } // namespace
 
 Block Przepis_mul(const Panel& panel) { return centurion::encode(panel, kVariant.multiFlag); }
 
 const SystemSpec kSystem = {
-    "mul", "GroupBox6", "Centurion MULTI", "NX410 - Centurion MULTI", "CenturionMulti1Click", "multi|*.mul",
-    "SaveDialog4", "OpenDialog4", kTable.fields, kLabels,
-    programButton(kVariant.programButton), cancelButton(kVariant.cancelButton),
-    loadButton(kVariant.loadButton, "Ładowanie ustawień zapianych w pliku"), saveButton(kVariant.saveButton),
-    kTabOrder, RecordLayout{centurion::kRecordSize, kTable.record()}, &singleBlock<Przepis_mul>,
-    "Nr_sieci_mul", {"Nr_nad_mul", 10, 255},
+    .id = "mul",
+    .groupBox = "GroupBox6",
+    .caption = "Centurion MULTI",
+    .menuItem = "NX410 - Centurion MULTI",
+    .menuHandler = "CenturionMulti1Click",
+    .filter = "multi|*.mul",
+    .fields = kTable.fields,
+    .labels = kLabels,
+    .program = programButton(kVariant.programButton),
+    .cancel = cancelButton(kVariant.cancelButton),
+    .load = loadButton(kVariant.loadButton, "Ładowanie ustawień zapianych w pliku"),
+    .save = saveButton(kVariant.saveButton),
+    .tabOrder = kTabOrder,
+    .record = RecordLayout{centurion::kRecordSize, kTable.record()},
+    .programming = &singleBlock<Przepis_mul>,
+    .systemNumberField = centurion::SystemNumber,
+    .transmitterNumber = centurion::kTransmitterNumber,
 };
 
 } // namespace nx410::centurion_multi

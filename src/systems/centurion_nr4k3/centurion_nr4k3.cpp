@@ -30,20 +30,32 @@ constexpr centurion::Variant kVariant = {
     false, // bit 7 of index 2 stays 0
 };
 
-constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant));
-constexpr auto kLabels = centurion::makeLabels(kVariant);
-constexpr auto kTabOrder = centurion::makeTabOrder(kVariant, kFieldNames);
+constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant), centurion::kKeys);
+constexpr auto kLabels = centurion::makeLabels(kVariant, kFieldNames);
+constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
 
 } // namespace
 
 Block Przepis_nok(const Panel& panel) { return centurion::encode(panel, kVariant.multiFlag); }
 
 const SystemSpec kSystem = {
-    "nok", "GroupBox5", "Centurion NR4-k3", "NX410 - Centurion NR4-K3", "CenturionNR4K31Click", "nokton|*.nok",
-    "SaveDialog3", "OpenDialog3", kTable.fields, kLabels,
-    programButton(kVariant.programButton), cancelButton(kVariant.cancelButton), loadButton(kVariant.loadButton),
-    saveButton(kVariant.saveButton), kTabOrder, RecordLayout{centurion::kRecordSize, kTable.record()}, &singleBlock<Przepis_nok>,
-    "Nr_sieci_nok", {"Nr_nad_nok", 10, 255},
+    .id = "nok",
+    .groupBox = "GroupBox5",
+    .caption = "Centurion NR4-k3",
+    .menuItem = "NX410 - Centurion NR4-K3",
+    .menuHandler = "CenturionNR4K31Click",
+    .filter = "nokton|*.nok",
+    .fields = kTable.fields,
+    .labels = kLabels,
+    .program = programButton(kVariant.programButton),
+    .cancel = cancelButton(kVariant.cancelButton),
+    .load = loadButton(kVariant.loadButton),
+    .save = saveButton(kVariant.saveButton),
+    .tabOrder = kTabOrder,
+    .record = RecordLayout{centurion::kRecordSize, kTable.record()},
+    .programming = &singleBlock<Przepis_nok>,
+    .systemNumberField = centurion::SystemNumber,
+    .transmitterNumber = centurion::kTransmitterNumber,
 };
 
 } // namespace nx410::centurion_nr4k3

@@ -4,12 +4,20 @@
 #include "systems/numbers.h"
 #include "systems/encoding.h"
 #include "systems/panel.h"
+#include "systems/range_text.h"
 
 #include <array>
 
 namespace nx410::lars1_decimal {
 
 namespace {
+
+// The transmitter numbers the address word holds (13 bits): the field's rule, its message, its
+// caption, the series top and the block's modulus all follow from this one number.
+constexpr int kHighestTransmitter = 8191;
+constexpr auto kTransmitterMessage = "Wpisz wartość z zakresu od 0 do " + numberText<kHighestTransmitter>() + " !";
+constexpr auto kTransmitterCaption =
+    "Numer nadajnika (" + numberText<0, 10, 4>() + "-" + numberText<kHighestTransmitter>() + "):";
 
 constexpr const char* kRange03 = "Wpisz wartość z zakresu 0-3";
 constexpr const char* kInputHint = "NC - normalnie zwarte;  NO - normalnie otwarte";
@@ -38,7 +46,7 @@ constexpr FieldRow kRows[] = {
     {MaskEdit1, {nullptr, FieldKind::Masked, "9;1;0", "1", "Numer systemu (1-7)", QRect(100, 24, 19, 21), nullptr, true,
      changeFirstCharAbove('7', "Wpisz wartość z zakresu 0-7", "1")}, storedAt(0, 1)},
     {Nr_nad_dec, {nullptr, FieldKind::Masked, "0000;1;_", "0001", "Numer nadajnika", QRect(400, 24, 33, 21), nullptr, true,
-     exitNumberAbove(8191, "Wpisz wartość z zakresu od 0 do 8191 !", "0001")}, storedAt(2, 4)},
+     exitNumberAbove(kHighestTransmitter, kTransmitterMessage.c_str(), "0001")}, storedAt(2, 4)},
     {Licz_kod_dec, {nullptr, FieldKind::Masked, "0;1;_", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21),
      nullptr, true, firstCharRange(On::Change, '1', '9', "Dopuszczalne wartości z zakresu 1-9", "8", "8")}, storedAt(7, 1)},
     {Licz_test_dec, {nullptr, FieldKind::Masked, "0;1;_", "2", "Liczba powtórzeń telegramów testowych (1-9)",
@@ -64,22 +72,57 @@ constexpr FieldRow kRows[] = {
     restore(1), restore(2), restore(3), restore(4),
     restore(5), restore(6), restore(7), restore(8),
 };
-constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
+// Each field's key in settings as text (nx410ctl show/set), with a radio group's items as
+// the column heading names them. Scripts depend on these: a key, once given, stays.
+constexpr FieldKey kKeys[] = {
+    {MaskEdit1, "numer_systemu"},
+    {Nr_nad_dec, "numer_nadajnika"},
+    {Licz_kod_dec, "liczba_kodow"},
+    {Licz_test_dec, "powtorzenia_testu"},
+    {Licz_alarm_dec, "powtorzenia_alarmu"},
+    {Czash_test_dec, "czas_testu_h"},
+    {Czas_test_dec, "czas_testu_kwd"},
+    {Czas_alarm_dec, "czas_alarmow_s"},
+    {Czash_zas_dec, "opoznienie_zasilania_h"},
+    {Czas_zas_dec, "opoznienie_zasilania_kwd"},
+    {Alarm_zas_akt_dec, "alarm_zaniku_zasilania"},
+    {Zerow_czas_test_dec, "zerowanie_czasu_testu"},
+    {LARSN, "tryb_n"},
+    radioKey(Wej1_dec, "wejscie_1", "NC", "NO"),
+    radioKey(Wej2_dec, "wejscie_2", "NC", "NO"),
+    radioKey(Wej3_dec, "wejscie_3", "NC", "NO"),
+    radioKey(Wej4_dec, "wejscie_4", "NC", "NO"),
+    radioKey(Wej5_dec, "wejscie_5", "NC", "NO"),
+    radioKey(Wej6_dec, "wejscie_6", "NC", "NO"),
+    radioKey(Wej7_dec, "wejscie_7", "NC", "NO"),
+    radioKey(Wej8_dec, "wejscie_8", "NC", "NO"),
+    radioKey(Wej1AB_dec, "powrot_1", "B", "P"),
+    radioKey(Wej2AB_dec, "powrot_2", "B", "P"),
+    radioKey(Wej3AB_dec, "powrot_3", "B", "P"),
+    radioKey(Wej4AB_dec, "powrot_4", "B", "P"),
+    radioKey(Wej5AB_dec, "powrot_5", "B", "P"),
+    radioKey(Wej6AB_dec, "powrot_6", "B", "P"),
+    radioKey(Wej7AB_dec, "powrot_7", "B", "P"),
+    radioKey(Wej8AB_dec, "powrot_8", "B", "P"),
+};
+constexpr auto kTable = makeFieldTable(kFieldNames, kRows, kKeys);
 
+// A caption beside a field stands level with the field's text (a unit with the field before
+// it); the headings and the inputs' captions keep their places.
 const LabelSpec kLabels[] = {
-    {"LabelDec1", "Numer systemu:", {20, 32}},
-    {"LabelDec2", "Numer nadajnika (0000-8191):", {256, 32}},
-    {"LabelDec3", "Liczba kodów w telegramie:", {256, 72}},
-    {"LabelDec4", "Liczba powtórzeń testu:", {256, 96}},
-    {"LabelDec5", "Liczba powtórzeń alarmu:", {256, 120}},
-    {"LabelDec6", "Czas powtarzania testów:", {256, 152}},
-    {"LabelDec7", "[h]", {432, 152}},
-    {"LabelDec8", "[kwd]", {480, 152}},
-    {"LabelDec9", "Czas powtarzania alarmów:", {256, 176}},
-    {"LabelDec10", "[s]", {432, 176}},
-    {"LabelDec11", "Opóźnienie zaniku zasilania:", {256, 200}},
-    {"LabelDec12", "[h]", {432, 200}},
-    {"LabelDec13", "[kwd]", {480, 200}},
+    levelledLabel("LabelDec1", "Numer systemu:", {20, 32}, kFieldNames[MaskEdit1]),
+    levelledLabel("LabelDec2", kTransmitterCaption.c_str(), {256, 32}, kFieldNames[Nr_nad_dec]),
+    levelledLabel("LabelDec3", "Liczba kodów w telegramie:", {256, 72}, kFieldNames[Licz_kod_dec]),
+    levelledLabel("LabelDec4", "Liczba powtórzeń testu:", {256, 96}, kFieldNames[Licz_test_dec]),
+    levelledLabel("LabelDec5", "Liczba powtórzeń alarmu:", {256, 120}, kFieldNames[Licz_alarm_dec]),
+    levelledLabel("LabelDec6", "Czas powtarzania testów:", {256, 152}, kFieldNames[Czash_test_dec]),
+    levelledLabel("LabelDec7", "[h]", {432, 152}, kFieldNames[Czash_test_dec]),
+    levelledLabel("LabelDec8", "[kwd]", {480, 152}, kFieldNames[Czas_test_dec]),
+    levelledLabel("LabelDec9", "Czas powtarzania alarmów:", {256, 176}, kFieldNames[Czas_alarm_dec]),
+    levelledLabel("LabelDec10", "[s]", {432, 176}, kFieldNames[Czas_alarm_dec]),
+    levelledLabel("LabelDec11", "Opóźnienie zaniku zasilania:", {256, 200}, kFieldNames[Czash_zas_dec]),
+    levelledLabel("LabelDec12", "[h]", {432, 200}, kFieldNames[Czash_zas_dec]),
+    levelledLabel("LabelDec13", "[kwd]", {480, 200}, kFieldNames[Czas_zas_dec]),
     {"LabelDec14", "Konwencja wejść", {84, 60}},
     {"LabelDec15", "NC / NO", {76, 80}},
     {"LabelDec16", "B    P", {144, 80}},
@@ -95,13 +138,13 @@ const LabelSpec kLabels[] = {
 
 // Each input's two groups follow each other; the buttons but "Programuj" come after the
 // inputs, and the disabled "N" box is last.
-constexpr const char* kTabOrder[] = {
-    "Button2", "MaskEdit1", "Nr_nad_dec", "Licz_kod_dec", "Licz_test_dec", "Licz_alarm_dec",
-    "Czash_test_dec", "Czas_test_dec", "Czas_alarm_dec", "Czash_zas_dec", "Czas_zas_dec",
-    "Alarm_zas_akt_dec", "Zerow_czas_test_dec",
-    "Wej1_dec", "Wej1AB_dec", "Wej2_dec", "Wej2AB_dec", "Wej3_dec", "Wej3AB_dec", "Wej4_dec", "Wej4AB_dec",
-    "Wej5_dec", "Wej5AB_dec", "Wej6_dec", "Wej6AB_dec", "Wej7_dec", "Wej7AB_dec", "Wej8_dec", "Wej8AB_dec",
-    "Button4", "Button17", "Button18", "LARSN",
+constexpr TabStop kTabOrder[] = {
+    PanelButton::Program, MaskEdit1, Nr_nad_dec, Licz_kod_dec, Licz_test_dec, Licz_alarm_dec,
+    Czash_test_dec, Czas_test_dec, Czas_alarm_dec, Czash_zas_dec, Czas_zas_dec,
+    Alarm_zas_akt_dec, Zerow_czas_test_dec,
+    Wej1_dec, Wej1AB_dec, Wej2_dec, Wej2AB_dec, Wej3_dec, Wej3AB_dec, Wej4_dec, Wej4AB_dec,
+    Wej5_dec, Wej5AB_dec, Wej6_dec, Wej6AB_dec, Wej7_dec, Wej7AB_dec, Wej8_dec, Wej8AB_dec,
+    PanelButton::Cancel, PanelButton::Load, PanelButton::Save, LARSN,
 };
 
 
@@ -135,8 +178,8 @@ Block Przepis_dec(const Panel& p)
     // The address word carries each number with its least significant bit at the higher
     // position: transmitter bits 0-3 in word bits 3-0, system bits 0-1 in 5-4, transmitter
     // bits 4-12 in 14-6, and bit 15 set. Only a loaded file can bring a transmitter number
-    // above 8191; it is taken modulo 8192.
-    const unsigned n = static_cast<unsigned>(number(p, Nr_nad_dec)) % 8192;
+    // above the highest; it is taken modulo the count of numbers the word holds.
+    const unsigned n = static_cast<unsigned>(number(p, Nr_nad_dec)) % (kHighestTransmitter + 1);
     const unsigned w = 32768 + reverseBits(n / 16, 9) * 64 + reverseBits(static_cast<unsigned>(s) % 4, 2) * 16 +
                        reverseBits(n % 16, 4);
     logical[8] = static_cast<int>(w >> 8);
@@ -146,11 +189,23 @@ Block Przepis_dec(const Panel& p)
 }
 
 const SystemSpec kSystem = {
-    "dec", "GroupBox2", "LARS1 Dziesiętny", "NX410 - LARS1 Dziesiętny", "LARSDecymalny1Click", "decymalny|*.dec",
-    "SaveDialog2", "OpenDialog2", kTable.fields, kLabels,
-    programButton("Button2"), cancelButton("Button4"), loadButton("Button17"), saveButton("Button18"),
-    kTabOrder, RecordLayout{92, kTable.record()}, &singleBlock<Przepis_dec>,
-    "MaskEdit1", {"Nr_nad_dec", 10, 8191},
+    .id = "dec",
+    .groupBox = "GroupBox2",
+    .caption = "LARS1 Dziesiętny",
+    .menuItem = "NX410 - LARS1 Dziesiętny",
+    .menuHandler = "LARSDecymalny1Click",
+    .filter = "decymalny|*.dec",
+    .fields = kTable.fields,
+    .labels = kLabels,
+    .program = programButton("Button2"),
+    .cancel = cancelButton("Button4"),
+    .load = loadButton("Button17"),
+    .save = saveButton("Button18"),
+    .tabOrder = kTabOrder,
+    .record = RecordLayout{92, kTable.record()},
+    .programming = &singleBlock<Przepis_dec>,
+    .systemNumberField = MaskEdit1,
+    .transmitterNumber = {.field = Nr_nad_dec, .base = 10, .highest = kHighestTransmitter},
 };
 
 } // namespace nx410::lars1_decimal

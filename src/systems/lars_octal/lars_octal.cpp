@@ -4,6 +4,7 @@
 #include "link/wire.h"
 #include "systems/encoding.h"
 #include "systems/numbers.h"
+#include "systems/range_text.h"
 #include "systems/panel.h"
 
 #include <array>
@@ -11,6 +12,16 @@
 namespace nx410::lars_octal {
 
 namespace {
+
+// The transmitter numbers: three octal digits. The field's rule, its hint, message and caption
+// and the series top all follow from this one number.
+constexpr int kHighestTransmitter = 0777;
+constexpr auto kLowestText = numberText<0, 8, 3>();
+constexpr auto kHighestText = numberText<kHighestTransmitter, 8, 3>();
+constexpr char kHighestDigit = kHighestText.chars[0]; // every digit of the highest number is the top one
+constexpr auto kTransmitterMessage = "Wartość oktalna " + kLowestText + "-" + kHighestText;
+constexpr auto kTransmitterCaption = "Numer nadajnika (" + kLowestText + "-" + kHighestText + "):";
+constexpr auto kTransmitterHint = "Wartość oktalna od " + kLowestText + " do " + kHighestText;
 
 constexpr const char* kRange03 = "Wpisz wartość z zakresu 0-3";
 constexpr const char* kRange19 = "Dopuszczalne wartości z zakresu 1-9";
@@ -39,8 +50,8 @@ constexpr FieldRow kRows[] = {
      changeFirstCharAbove('3', kRange03, "")}, storedAt(0, 1)},
     {Nr_grup_okt, {nullptr, FieldKind::Masked, ">L;1; ", "A", "Numer grupy - wartość A-P", QRect(204, 24, 21, 21), nullptr, true,
      firstCharRange(On::Change, 'A', 'P', "Wartość od A do P", "A", "P")}, storedAt(2, 1)},
-    {Nr_nad_okt, {nullptr, FieldKind::Masked, "999;1;0", "  1", "Wartość oktalna od 000 do 777", QRect(400, 24, 27, 21), nullptr,
-     true, changeAnyCharAbove('7', "Wartość oktalna 000-777", "")}, storedAt(4, 3)},
+    {Nr_nad_okt, {nullptr, FieldKind::Masked, "999;1;0", "  1", kTransmitterHint.c_str(), QRect(400, 24, 27, 21), nullptr,
+     true, changeAnyCharAbove(kHighestDigit, kTransmitterMessage.c_str(), "")}, storedAt(4, 3)},
     {Licz_kod_okt, {nullptr, FieldKind::Masked, "0;1;0", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21), nullptr,
      true, firstCharRange(On::Change, '1', '9', kRange19, "8", "8")}, storedAt(8, 1)},
     {Licz_test_okt, {nullptr, FieldKind::Masked, "0;1;0", "2", "Liczba powtórzeń telegramów testowych (1-9)",
@@ -66,23 +77,59 @@ constexpr FieldRow kRows[] = {
     restore(1), restore(2), restore(3), restore(4),
     restore(5), restore(6), restore(7), restore(8),
 };
-constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
+// Each field's key in settings as text (nx410ctl show/set), with a radio group's items as
+// the column heading names them. Scripts depend on these: a key, once given, stays.
+constexpr FieldKey kKeys[] = {
+    {Nr_sys_okt, "numer_systemu"},
+    {Nr_grup_okt, "grupa"},
+    {Nr_nad_okt, "numer_nadajnika"},
+    {Licz_kod_okt, "liczba_kodow"},
+    {Licz_test_okt, "powtorzenia_testu"},
+    {Licz_alarm_okt, "powtorzenia_alarmu"},
+    {Czas_testh_okt, "czas_testu_h"},
+    {Czas_test_okt, "czas_testu_kwd"},
+    {Czas_alarm_okt, "czas_alarmow_s"},
+    {Czash_zas_okt, "opoznienie_zasilania_h"},
+    {Czas_zas_okt, "opoznienie_zasilania_kwd"},
+    {Alarm_zas_akt, "alarm_zaniku_zasilania"},
+    {Zerow_czas_test_okt, "zerowanie_czasu_testu"},
+    {LARSON, "tryb_n"},
+    radioKey(Wej1_okt, "wejscie_1", "NC", "NO"),
+    radioKey(Wej2_okt, "wejscie_2", "NC", "NO"),
+    radioKey(Wej3_okt, "wejscie_3", "NC", "NO"),
+    radioKey(Wej4_okt, "wejscie_4", "NC", "NO"),
+    radioKey(Wej5_okt, "wejscie_5", "NC", "NO"),
+    radioKey(Wej6_okt, "wejscie_6", "NC", "NO"),
+    radioKey(Wej7_okt, "wejscie_7", "NC", "NO"),
+    radioKey(Wej8_okt, "wejscie_8", "NC", "NO"),
+    radioKey(Wej1AB_okt, "powrot_1", "B", "P"),
+    radioKey(Wej2AB_okt, "powrot_2", "B", "P"),
+    radioKey(Wej3AB_okt, "powrot_3", "B", "P"),
+    radioKey(Wej4AB_okt, "powrot_4", "B", "P"),
+    radioKey(Wej5AB_okt, "powrot_5", "B", "P"),
+    radioKey(Wej6AB_okt, "powrot_6", "B", "P"),
+    radioKey(Wej7AB_okt, "powrot_7", "B", "P"),
+    radioKey(Wej8AB_okt, "powrot_8", "B", "P"),
+};
+constexpr auto kTable = makeFieldTable(kFieldNames, kRows, kKeys);
 
+// A caption beside a field stands level with the field's text (a unit with the field before
+// it); the headings and the inputs' captions keep their places.
 const LabelSpec kLabels[] = {
-    {"Label29", "Numer systemu:", {20, 32}},
-    {"Label55", "Grupa:", {162, 32}},
-    {"Label30", "Numer nadajnika (000-777):", {256, 32}},
-    {"Label31", "Liczba kodów w telegramie:", {256, 72}},
-    {"Label32", "Liczba powtórzeń testu:", {256, 96}},
-    {"Label33", "Liczba powtórzeń alarmu:", {256, 120}},
-    {"Label34", "Czas powtarzania testów:", {256, 152}},
-    {"Label35", "[h]", {430, 152}},
-    {"Label36", "[kwd]", {478, 152}},
-    {"Label37", "Czas powtarzania alarmów:", {256, 176}},
-    {"Label38", "[s]", {430, 176}},
-    {"Label39", "Opóźnienie zaniku zasilania:", {256, 200}},
-    {"Label40", "[h]", {430, 198}},
-    {"Label41", "[kwd]", {478, 200}},
+    levelledLabel("Label29", "Numer systemu:", {20, 32}, kFieldNames[Nr_sys_okt]),
+    levelledLabel("Label55", "Grupa:", {162, 32}, kFieldNames[Nr_grup_okt]),
+    levelledLabel("Label30", kTransmitterCaption.c_str(), {256, 32}, kFieldNames[Nr_nad_okt]),
+    levelledLabel("Label31", "Liczba kodów w telegramie:", {256, 72}, kFieldNames[Licz_kod_okt]),
+    levelledLabel("Label32", "Liczba powtórzeń testu:", {256, 96}, kFieldNames[Licz_test_okt]),
+    levelledLabel("Label33", "Liczba powtórzeń alarmu:", {256, 120}, kFieldNames[Licz_alarm_okt]),
+    levelledLabel("Label34", "Czas powtarzania testów:", {256, 152}, kFieldNames[Czas_testh_okt]),
+    levelledLabel("Label35", "[h]", {430, 152}, kFieldNames[Czas_testh_okt]),
+    levelledLabel("Label36", "[kwd]", {478, 152}, kFieldNames[Czas_test_okt]),
+    levelledLabel("Label37", "Czas powtarzania alarmów:", {256, 176}, kFieldNames[Czas_alarm_okt]),
+    levelledLabel("Label38", "[s]", {430, 176}, kFieldNames[Czas_alarm_okt]),
+    levelledLabel("Label39", "Opóźnienie zaniku zasilania:", {256, 200}, kFieldNames[Czash_zas_okt]),
+    levelledLabel("Label40", "[h]", {430, 198}, kFieldNames[Czash_zas_okt]),
+    levelledLabel("Label41", "[kwd]", {478, 200}, kFieldNames[Czas_zas_okt]),
     {"Label42", "Konwencja wejść", {84, 60}},
     {"Label53", "NC / NO", {76, 80}},
     {"Label54", "B    P", {144, 80}},
@@ -130,11 +177,23 @@ Block Przepis_okt(const Panel& p)
 }
 
 const SystemSpec kSystem = {
-    "okt", "GroupBox1", "LARS Oktalny", "NX410 - LARS Oktalny", "LarsOkltalny1Click", "oktalny|*.okt",
-    "SaveDialog1", "OpenDialog1", kTable.fields, kLabels,
-    programButton("Button1"), cancelButton("Button3"), loadButton("Button15"), saveButton("Button16"),
-    {}, RecordLayout{96, kTable.record()}, &singleBlock<Przepis_okt>, // no tab order of its own: reading order
-    "Nr_sys_okt", {"Nr_nad_okt", 8, 0777},
+    .id = "okt",
+    .groupBox = "GroupBox1",
+    .caption = "LARS Oktalny",
+    .menuItem = "NX410 - LARS Oktalny",
+    .menuHandler = "LarsOkltalny1Click",
+    .filter = "oktalny|*.okt",
+    .fields = kTable.fields,
+    .labels = kLabels,
+    .program = programButton("Button1"),
+    .cancel = cancelButton("Button3"),
+    .load = loadButton("Button15"),
+    .save = saveButton("Button16"),
+    .tabOrder = {} /* no tab order of its own: reading order */,
+    .record = RecordLayout{96, kTable.record()},
+    .programming = &singleBlock<Przepis_okt>,
+    .systemNumberField = Nr_sys_okt,
+    .transmitterNumber = {.field = Nr_nad_okt, .base = 8, .highest = kHighestTransmitter},
 };
 
 } // namespace nx410::lars_octal

@@ -3,6 +3,7 @@
 #include "link/wire.h"
 #include "systems/numbers.h"
 #include "systems/encoding.h"
+#include "systems/range_text.h"
 #include "systems/panel.h"
 
 #include <array>
@@ -10,6 +11,16 @@
 namespace nx410::milcol_d {
 
 namespace {
+
+// The transmitter numbers: three octal digits. The field's rule, its hint, message and caption
+// and the series top all follow from this one number.
+constexpr int kHighestTransmitter = 0777;
+constexpr auto kLowestText = numberText<0, 8, 3>();
+constexpr auto kHighestText = numberText<kHighestTransmitter, 8, 3>();
+constexpr char kHighestDigit = kHighestText.chars[0]; // every digit of the highest number is the top one
+constexpr auto kTransmitterMessage = "Wartość oktalna " + kLowestText + "-" + kHighestText;
+constexpr auto kTransmitterCaption = "Numer nadajnika (" + kLowestText + "-" + kHighestText + "):";
+constexpr auto kTransmitterHint = "Numer nadajnika (wartość oktalna " + kLowestText + " do " + kHighestText + ")";
 
 constexpr const char* kRange03 = "Wpisz wartość z zakresu 0-3";
 constexpr const char* kCodeRange = "Wartość 0-9 lub od A do F";
@@ -45,8 +56,8 @@ constexpr FieldRow kRows[] = {
     {Nr_sys_vis, {nullptr, FieldKind::Masked, "000;1;_", "001", "Numer systemu (000-255)", QRect(152, 24, 27, 21), nullptr,
      true, exitNumberAbove(255, "Wartość maksymalna numeru systemu - 255!", "255")}, storedAt(0, 3)},
     // Empty positions show as 0; the text holds a blank for each of them ("  1" shows 001).
-    {Nr_nad_vis, {nullptr, FieldKind::Masked, "999;1;0", "  1", "Numer nadajnika (wartość oktalna 000 do 777)",
-     QRect(400, 24, 27, 21), nullptr, true, changeAnyCharAbove('7', "Wartość oktalna 000-777", "")}, storedAt(4, 3)},
+    {Nr_nad_vis, {nullptr, FieldKind::Masked, "999;1;0", "  1", kTransmitterHint.c_str(),
+     QRect(400, 24, 27, 21), nullptr, true, changeAnyCharAbove(kHighestDigit, kTransmitterMessage.c_str(), "")}, storedAt(4, 3)},
     {Licz_kod_vis, {nullptr, FieldKind::Masked, "00;1;_", "15", "Liczba paczek w telegramie (1-15)", QRect(400, 64, 21, 21),
      nullptr, true, exitNumberAbove(15, "Wartość maksymalna - 15 !", "15")}, storedAt(8, 2)},
     {Licz_test_vis, {nullptr, FieldKind::Masked, "0;1;_", "3", "Liczba powtórzeń telegramów testowych",
@@ -85,7 +96,61 @@ constexpr FieldRow kRows[] = {
     code(Kod_niska_bat, "C", 184, 400, 112),
     code(Kod_pow_niska_bat, "D", 212, 400, 134),
 };
-constexpr auto kTable = makeFieldTable(kFieldNames, kRows);
+// Each field's key in settings as text (nx410ctl show/set), with a radio group's items as
+// the column heading names them. Scripts depend on these: a key, once given, stays.
+constexpr FieldKey kKeys[] = {
+    {Nr_sys_vis, "numer_systemu"},
+    {Nr_nad_vis, "numer_nadajnika"},
+    {Licz_kod_vis, "liczba_kodow"},
+    {Licz_test_vis, "powtorzenia_testu"},
+    {Licz_alarm_vis, "powtorzenia_alarmu"},
+    {Czash_test_vis, "czas_testu_h"},
+    {Czas_test_vis, "czas_testu_kwd"},
+    {Czas_alarm_vis, "czas_alarmow_s"},
+    {Czash_zasil_vis, "opoznienie_zasilania_h"},
+    {Czas_zasil_vis, "opoznienie_zasilania_kwd"},
+    {Zasil_akt, "zanik_zasilania_aktywny"},
+    {Bat_akt, "niski_akumulator_aktywny"},
+    {Zero_alarm, "zerowanie_czasu_testu"},
+    radioKey(Wej1_vis, "wejscie_1", "NC", "NO"),
+    radioKey(Wej2_vis, "wejscie_2", "NC", "NO"),
+    radioKey(Wej3_vis, "wejscie_3", "NC", "NO"),
+    radioKey(Wej4_vis, "wejscie_4", "NC", "NO"),
+    radioKey(Wej5_vis, "wejscie_5", "NC", "NO"),
+    radioKey(Wej6_vis, "wejscie_6", "NC", "NO"),
+    radioKey(Wej7_vis, "wejscie_7", "NC", "NO"),
+    radioKey(Wej8_vis, "wejscie_8", "NC", "NO"),
+    radioKey(Wej1AB_vis, "powrot_1", "B", "P"),
+    radioKey(Wej2AB_vis, "powrot_2", "B", "P"),
+    radioKey(Wej3AB_vis, "powrot_3", "B", "P"),
+    radioKey(Wej4AB_vis, "powrot_4", "B", "P"),
+    radioKey(Wej5AB_vis, "powrot_5", "B", "P"),
+    radioKey(Wej6AB_vis, "powrot_6", "B", "P"),
+    radioKey(Wej7AB_vis, "powrot_7", "B", "P"),
+    radioKey(Wej8AB_vis, "powrot_8", "B", "P"),
+    {Kod1, "kod_alarmu_1"},
+    {Kod2, "kod_alarmu_2"},
+    {Kod3, "kod_alarmu_3"},
+    {Kod4, "kod_alarmu_4"},
+    {Kod5, "kod_alarmu_5"},
+    {Kod6, "kod_alarmu_6"},
+    {Kod7, "kod_alarmu_7"},
+    {Kod8, "kod_alarmu_8"},
+    {Kodp1, "kod_powrotu_1"},
+    {Kodp2, "kod_powrotu_2"},
+    {Kodp3, "kod_powrotu_3"},
+    {Kodp4, "kod_powrotu_4"},
+    {Kodp5, "kod_powrotu_5"},
+    {Kodp6, "kod_powrotu_6"},
+    {Kodp7, "kod_powrotu_7"},
+    {Kodp8, "kod_powrotu_8"},
+    {Kodt, "kod_testu"},
+    {Kod_zanik_zas, "kod_zaniku_zasilania"},
+    {Kod_pow_zas, "kod_powrotu_zasilania"},
+    {Kod_niska_bat, "kod_niskiego_akumulatora"},
+    {Kod_pow_niska_bat, "kod_powrotu_akumulatora"},
+};
+constexpr auto kTable = makeFieldTable(kFieldNames, kRows, kKeys);
 
 // The labels have no names of their own on this panel; they are numbered in reading order.
 // A caption beside a field stands level with the field's text; "Aktywny" and the column
@@ -111,7 +176,7 @@ const LabelSpec kLabels[] = {
     {"LabelVis18", "Aktywny", {238, 362}},
     levelledLabel("LabelVis19", "Kod zaniku zasilania sieciowego:", {8, 382}, "Kod_zanik_zas"),
     levelledLabel("LabelVis20", "Kod niskiego napięcia akumulatora:", {8, 402}, "Kod_niska_bat"),
-    levelledLabel("LabelVis21", "Numer nadajnika (000-777):", {256, 24}, "Nr_nad_vis"),
+    levelledLabel("LabelVis21", kTransmitterCaption.c_str(), {256, 24}, "Nr_nad_vis"),
     levelledLabel("LabelVis22", "Liczba kodów w telegramie:", {256, 64}, "Licz_kod_vis"),
     levelledLabel("LabelVis23", "Liczba powtórzeń testu:", {256, 88}, "Licz_test_vis"),
     levelledLabel("LabelVis24", "Liczba powtórzeń alarmu:", {256, 112}, "Licz_alarm_vis"),
@@ -224,11 +289,23 @@ Block Przepis_vis3(const Panel& p)
 }
 
 const SystemSpec kSystem = {
-    "vis", "GroupBox3", "MILCOL D", "NX410 - MILCOL D", "MILCOLD1Click", "milcol|*.vis",
-    "SaveDialog5", "OpenDialog5", kTable.fields, kLabels,
-    programButton("Button5"), cancelButton("Button6"), loadButton("Button23"), saveButton("Button24"),
-    {}, RecordLayout{140, kTable.record()}, &programming, // no tab order of its own: reading order
-    "Nr_sys_vis", {"Nr_nad_vis", 8, 0777},
+    .id = "vis",
+    .groupBox = "GroupBox3",
+    .caption = "MILCOL D",
+    .menuItem = "NX410 - MILCOL D",
+    .menuHandler = "MILCOLD1Click",
+    .filter = "milcol|*.vis",
+    .fields = kTable.fields,
+    .labels = kLabels,
+    .program = programButton("Button5"),
+    .cancel = cancelButton("Button6"),
+    .load = loadButton("Button23"),
+    .save = saveButton("Button24"),
+    .tabOrder = {} /* no tab order of its own: reading order */,
+    .record = RecordLayout{140, kTable.record()},
+    .programming = &programming,
+    .systemNumberField = Nr_sys_vis,
+    .transmitterNumber = {.field = Nr_nad_vis, .base = 8, .highest = kHighestTransmitter},
 };
 
 } // namespace nx410::milcol_d

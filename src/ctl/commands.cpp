@@ -195,6 +195,9 @@ private:
         if (!sys)
             return kUsage;
         requireWritable(path);
+        // Held until the save, so an edit never lands between a series run's read of the number
+        // and its save of the next one.
+        const SeriesFile held(path, SeriesFile::Use::Edit);
         const QByteArray record = readRecord(*sys, path);
         ui_.setRuleMessages(true);
         SettingsEditor editor(*sys, record, &ui_);

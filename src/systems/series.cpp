@@ -48,7 +48,7 @@ NextNumber advanceTransmitterNumber(const SystemSpec& system, Panel& panel)
     return next;
 }
 
-SeriesFile::SeriesFile(const QString& path) : path_(path)
+SeriesFile::SeriesFile(const QString& path, Use use) : path_(path)
 {
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
@@ -65,9 +65,13 @@ SeriesFile::SeriesFile(const QString& path) : path_(path)
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
-            throw FileError(QStringLiteral("%1: plik serii jest używany przez inne programowanie (program --next); "
-                                           "nic nie zostało wysłane, spróbuj ponownie, gdy się zakończy")
-                                .arg(path));
+            throw FileError(use == Use::Series
+                                ? QStringLiteral("%1: plik serii jest używany przez inne programowanie (program --next); "
+                                                 "nic nie zostało wysłane, spróbuj ponownie, gdy się zakończy")
+                                      .arg(path)
+                                : QStringLiteral("%1: plik serii jest używany przez programowanie (program --next); "
+                                                 "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy")
+                                      .arg(path));
         }
         struct stat now {};
         if (::stat(native.constData(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)

@@ -37,9 +37,12 @@ NextNumber advanceTransmitterNumber(const SystemSpec& system, Panel& panel);
 // (the user saved another number, the file was cut short) nothing is written.
 class SeriesFile {
 public:
+    // What the lock is taken for: a run that programs and numbers the series, or an edit of the
+    // file's values (nx410ctl set), which must not slip in between a run's read and its save.
+    enum class Use { Series, Edit };
     // Locks and reads the file. Raises FileError (in Polish) when another run holds it or it
     // cannot be read.
-    explicit SeriesFile(const QString& path);
+    explicit SeriesFile(const QString& path, Use use = Use::Series);
     ~SeriesFile();
     SeriesFile(const SeriesFile&) = delete;
     SeriesFile& operator=(const SeriesFile&) = delete;

@@ -1,6 +1,7 @@
 #include "ctl/ctl_run.h"
 #include "support/sim_process.h"
 #include "systems/panel.h"
+#include "systems/series.h"
 #include "systems/system.h"
 
 #include <QFile>
@@ -156,6 +157,29 @@ TEST(Ctl, SetRefusesWhatTheRulesWouldChangeAndLeavesTheFile)
     const auto noValue = runCtl({"set", path});
     EXPECT_EQ(noValue.exitCode, 2);
     EXPECT_TRUE(noValue.err.contains("nx410ctl set --help")) << noValue.err.toStdString();
+}
+
+// While a series run holds its file (program --next, from reading the number to saving the
+// next one), set refuses at once and leaves the file as it is: an edit landing in between would
+// be lost or would stop the series from numbering on.
+TEST(Ctl, SetLeavesAFileASeriesRunHolds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("seria.okt");
+    ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
+    const QByteArray before = contentsOf(path);
+    {
+        const nx410::SeriesFile run(path);
+        const auto refused = runCtl({"set", path, "grupa=C"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.err, path + QStringLiteral(": plik serii jest używany przez programowanie (program --next); "
+                                                     "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy\n"));
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(contentsOf(path), before);
+    }
+    const auto edited = runCtl({"set", path, "grupa=C"});
+    EXPECT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+    EXPECT_NE(contentsOf(path), before);
 }
 
 TEST(Ctl, LoadRulesReportOnStandardErrorAndTheirResetIsEncoded)

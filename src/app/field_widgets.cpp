@@ -1,6 +1,7 @@
 #include "app/field_widgets.h"
 
 #include "app/mask_edit.h"
+#include "app/window_font.h"
 #include "systems/panel.h"
 
 #include <QButtonGroup>
@@ -124,6 +125,8 @@ QLabel* buildLabel(QWidget* parent, const LabelSpec& row, std::optional<QRect> f
     if (row.bold)
         makeBold(label);
     label->adjustSize();
+    // Bold drawn twice a pixel apart ends a pixel further right than the face's widths say.
+    label->resize(label->width() + overstrikeWidth(label->font()), label->height());
     if (fieldPlace) {
         // A field centres its text in its height; so does the caption beside it, in the same band.
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -169,8 +172,9 @@ int roomFor(const QLabel* label, const QWidget* container)
 
 int captionWidth(const QWidget* widget)
 {
+    // Bold text in a face without a bold is drawn a pixel wider than its metrics (overstrike).
     if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return label->sizeHint().width();
+        return label->sizeHint().width() + overstrikeWidth(label->font());
     // A check box needs its text, the box and the gap between them; the style's own size hint
     // adds a focus frame's margins around all three, which the place need not hold.
     const auto* box = static_cast<const QCheckBox*>(widget);
@@ -178,7 +182,7 @@ int captionWidth(const QWidget* widget)
     const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
     if (box->text().isEmpty())
         return indicator;
-    return QFontMetrics(box->font()).horizontalAdvance(box->text()) + indicator +
+    return QFontMetrics(box->font()).horizontalAdvance(box->text()) + overstrikeWidth(box->font()) + indicator +
            style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/pin_dialog.h"
+#include "app/window_font.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,7 +58,8 @@ int QtInteraction::titleWidth(const QString& title)
     // and a half square, and a margin at both ends: what a title bar needs besides its text.
     const QFontMetrics metrics(font);
     const int line = metrics.height();
-    return metrics.horizontalAdvance(title) + 4 * (line * 3 / 2 + 4) + 2 * 8;
+    // A face without a bold is emboldened a pixel wider than its metrics.
+    return metrics.horizontalAdvance(title) + overstrikeWidth(font) + 4 * (line * 3 / 2 + 4) + 2 * 8;
 }
 
 std::unique_ptr<QMessageBox> QtInteraction::messageBox(QWidget* parent, const QString& text, const QString& detail,

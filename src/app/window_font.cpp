@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QScreen>
 
 namespace nx410 {
@@ -16,6 +17,39 @@ bool addWindowFontFace()
     return added;
 }
 
+bool addScalableFontFaces()
+{
+    // Wine's Tahoma lives next to MS Sans Serif, outside the search path as well; without its
+    // bold file Qt would fatten the regular outlines instead.
+    static const bool added = [] {
+        const QString family = QStringLiteral("Tahoma");
+        if (QFontDatabase::families().contains(family) && QFontDatabase::bold(family, QStringLiteral("Bold")))
+            return true;
+        bool both = true;
+        for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+            both = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && both;
+        return both;
+    }();
+    return added;
+}
+
+bool boldByOverstrike(const QFont& font)
+{
+    if (font.weight() < QFont::Bold)
+        return false;
+    // Qt fattens a scalable face's outlines itself when it lacks a bold; a bitmap face it
+    // draws as it is.
+    const QString family = QFontInfo(font).family();
+    if (QFontDatabase::isSmoothlyScalable(family))
+        return false;
+    for (const QString& style : QFontDatabase::styles(family))
+        if (QFontDatabase::weight(family, style) >= QFont::Bold)
+            return false;
+    return true;
+}
+
+int overstrikeWidth(const QFont& font) { return boldByOverstrike(font) ? 1 : 0; }
+
 QFont windowFontFor(qreal devicePixelRatio)
 {
     QFont font;
@@ -26,6 +60,7 @@ QFont windowFontFor(qreal devicePixelRatio)
         font.setStyleStrategy(QFont::NoAntialias);
         return font;
     }
+    addScalableFontFaces();
     // Wine's Tahoma (same package) follows MS Sans Serif's widths closely; Liberation Sans and
     // DejaVu Sans only stand in when it is missing. Its letters are a little wider than the
     // bitmap face's: at 10 pixels every caption keeps inside its place.
@@ -37,13 +72,6 @@ QFont windowFontFor(qreal devicePixelRatio)
 
 void installWindowFont()
 {
-    // Wine's Tahoma lives next to MS Sans Serif, outside the search path as well.
-    static const bool tahoma = [] {
-        if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-            return true;
-        return QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")) >= 0;
-    }();
-    (void)tahoma;
     const QScreen* screen = QGuiApplication::primaryScreen();
     QApplication::setFont(windowFontFor(screen ? screen->devicePixelRatio() : 1.0));
 }

@@ -7,6 +7,11 @@
 // letters included. The package installs it outside the system's font search path, so the
 // program adds the file itself. A bitmap face blurs when the screen scales every pixel, so on
 // a screen whose pixel ratio is above 1 the window takes a scalable face of the same widths.
+//
+// The bitmap face has no bold strike, and Qt draws a bold request for it in the regular one.
+// Windows emboldens such a face by drawing every text twice, the second time one pixel to the
+// right; the window's style does the same (see WindowStyle::drawItemText). The scalable face
+// comes with a bold of its own.
 
 #include <QFont>
 #include <QString>
@@ -23,6 +28,17 @@ inline constexpr int kScalableFontPixelSize = 10;
 
 // Adds the face from fonts-wine to the program's fonts (once); false when the file is missing.
 bool addWindowFontFace();
+// Adds Wine's Tahoma, regular and bold, from the same package (once); false when either is
+// missing and the system has no Tahoma of its own.
+bool addScalableFontFaces();
+
+// True when text in `font` is bold but its face has no bold of its own and Qt would not make
+// one: a bitmap face such as MS Sans Serif. Such text is drawn twice, one pixel apart, and is
+// that pixel wider than the font's metrics say.
+bool boldByOverstrike(const QFont& font);
+// The pixels that drawing text in `font` adds to its metrics' width: 1 when bold by
+// overstrike, 0 otherwise.
+int overstrikeWidth(const QFont& font);
 
 // The window's font for a screen of this pixel ratio: the bitmap face at 1 (when it could be
 // added), the scalable one otherwise.

@@ -1,5 +1,7 @@
 #include "app/window_style.h"
 
+#include "app/window_font.h"
+
 #include <QPainter>
 #include <qdrawutil.h>
 #include <QStyleOptionGroupBox>
@@ -60,6 +62,20 @@ void WindowStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     QStyleOptionGroupBox rest(*box);
     rest.subControls &= ~SC_GroupBoxFrame;
     QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+}
+
+void WindowStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                               const QString& text, QPalette::ColorRole textRole) const
+{
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    if (text.isEmpty() || !boldByOverstrike(painter->font()))
+        return;
+    // The same text laid out in the same place, once more a pixel to the right: every stroke
+    // two pixels wide. Where the text stands and how it is aligned stay as they were.
+    painter->save();
+    painter->translate(1, 0);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    painter->restore();
 }
 
 } // namespace nx410

@@ -8,17 +8,23 @@
 #include "app/qt_interaction.h"
 #include "app/window_font.h"
 #include "app_fixture.h"
+#include "systems/system.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <functional>
 #include <memory>
 
 namespace nx410::testing {
@@ -51,7 +57,7 @@ QStringList overflowing(QWidget* root)
             for (const QString& s : overflowingCaptions(w))
                 out << w->objectName() + QLatin1Char('/') + s;
     for (auto* b : root->findChildren<QPushButton*>()) {
-        const int text = QFontMetrics(b->font()).horizontalAdvance(b->text());
+        const int text = QFontMetrics(b->font()).horizontalAdvance(b->text()) + overstrikeWidth(b->font());
         if (!b->text().isEmpty() && text + 6 > b->width())
             out << QStringLiteral("%1 %2>%3").arg(b->objectName()).arg(text + 6).arg(b->width());
     }
@@ -145,6 +151,201 @@ TEST_F(FontTest, MessageBoxesShowTheirTitleInFull)
         EXPECT_EQ(box->windowTitle(), kApplicationTitle);
         EXPECT_GE(box->width(), need) << text.toStdString();
         box->close();
+    }
+}
+
+// The controls drawn bold: each system panel's "Programuj" and "Anuluj", the working-frequency
+// panel's "Ustaw" and "Anuluj", the factory panel's "Programuj" and "Anuluj", and the work
+// area's heading.
+QSet<QString> boldControls()
+{
+    QSet<QString> names{QStringLiteral("Button7"), QStringLiteral("Button8"), QStringLiteral("Button25"),
+                        QStringLiteral("Button26"), QStringLiteral("Label3")};
+    for (const SystemSpec* system : allSystems())
+        names << QString::fromUtf8(system->program.name) << QString::fromUtf8(system->cancel.name);
+    return names;
+}
+
+// The widget as it draws itself at pixel ratio 1, on white.
+QImage rendered(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1.0);
+    image.fill(Qt::white);
+    widget->render(&image);
+    return image;
+}
+
+// Which pixels of the widget its caption inks: those that differ from the widget drawn without
+// a caption. The caption in the widget's own font, and in the same font at regular weight.
+struct Captions {
+    QImage blank;
+    QImage bold;
+    QImage regular;
+    bool boldInk(int x, int y) const { return ink(bold, x, y); }
+    bool regularInk(int x, int y) const { return ink(regular, x, y); }
+    bool ink(const QImage& image, int x, int y) const
+    {
+        return x >= 0 && x < image.width() && image.pixel(x, y) != blank.pixel(x, y);
+    }
+};
+
+int count(const std::function<bool(int, int)>& inked, QSize size)
+{
+    int n = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            n += inked(x, y) ? 1 : 0;
+    return n;
+}
+
+QString captionOf(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    return static_cast<const QPushButton*>(widget)->text();
+}
+
+void setCaption(QWidget* widget, const QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else
+        static_cast<QPushButton*>(widget)->setText(text);
+}
+
+Captions captionsOf(QWidget* widget)
+{
+    Captions c;
+    const QFont own = widget->font();
+    c.bold = rendered(widget);
+    QFont regular = own;
+    regular.setWeight(QFont::Normal);
+    widget->setFont(regular);
+    c.regular = rendered(widget);
+    widget->setFont(own);
+    const QString text = captionOf(widget);
+    setCaption(widget, QString());
+    c.blank = rendered(widget);
+    setCaption(widget, text);
+    return c;
+}
+
+// In the bitmap face, which has no bold, every bold control's caption is the regular one drawn
+// twice, the second time a pixel to the right: each pixel the regular caption inks is inked,
+// and so is its right neighbour, and nothing else is. The controls keep their places.
+TEST_F(FontTest, BoldCaptionsInTheBitmapFaceAreOverstruck)
+{
+    const QFont font = windowFontFor(1.0);
+    ASSERT_EQ(QFontInfo(font).family(), QString::fromLatin1(kWindowFontFamily)) << "scripts/install-deps installs fonts-wine";
+    QApplication::setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    EXPECT_TRUE(boldByOverstrike(bold));
+    EXPECT_EQ(overstrikeWidth(bold), 1);
+    EXPECT_FALSE(boldByOverstrike(font));
+    EXPECT_EQ(overstrikeWidth(font), 0);
+
+    start();
+    makeAllPanels();
+    form->show();
+    QStringList found;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->font().bold() && (qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w)))
+            found << w->objectName();
+    QStringList expected = boldControls().values();
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found.join(QLatin1Char(',')).toStdString(), expected.join(QLatin1Char(',')).toStdString());
+
+    for (const QString& name : expected) {
+        SCOPED_TRACE(name.toStdString());
+        auto* w = find<QWidget>(name);
+        ASSERT_NE(w, nullptr);
+        const QRect place = w->geometry();
+        const Captions c = captionsOf(w);
+        EXPECT_EQ(w->geometry(), place);
+        const QSize size = w->size();
+        const int regularInk = count([&](int x, int y) { return c.regularInk(x, y); }, size);
+        ASSERT_GT(regularInk, 20) << "no caption drawn";
+        const int missing =
+            count([&](int x, int y) { return c.regularInk(x, y) && !(c.boldInk(x, y) && c.boldInk(x + 1, y)); }, size);
+        const int stray =
+            count([&](int x, int y) { return c.boldInk(x, y) && !c.regularInk(x, y) && !c.regularInk(x - 1, y); }, size);
+        const int added = count([&](int x, int y) { return c.boldInk(x, y) && !c.regularInk(x, y); }, size);
+        EXPECT_EQ(missing, 0) << "a pixel of the regular caption without its right neighbour";
+        EXPECT_EQ(stray, 0) << "ink where the regular caption has none";
+        // The face's strokes are mostly one pixel wide: most of them gain a column.
+        EXPECT_GT(added, regularInk / 2);
+        // The added pixels in the caption's own colour.
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 1; x < size.width(); ++x)
+                if (c.regularInk(x - 1, y) && !c.regularInk(x, y)) {
+                    ASSERT_EQ(c.bold.pixel(x, y), c.regular.pixel(x - 1, y)) << x << "," << y;
+                }
+    }
+}
+
+// The scalable face has a bold of its own, and bold text in it is drawn once, in that bold.
+TEST_F(FontTest, BoldInTheScalableFaceIsItsOwnBold)
+{
+    const QFont font = windowFontFor(2.0);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontInfo info(bold);
+    EXPECT_EQ(info.family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(info.styleName(), QStringLiteral("Bold"));
+    EXPECT_EQ(QFontInfo(font).styleName(), QStringLiteral("Regular"));
+    EXPECT_FALSE(boldByOverstrike(bold));
+    EXPECT_EQ(overstrikeWidth(bold), 0);
+
+    // The style draws "Programuj" exactly as a plain drawText in the bold face does, at ratio 2.
+    const QString text = QStringLiteral("Programuj");
+    auto draw = [&](bool throughStyle) {
+        QImage image(QSize(150, 50), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(bold);
+        const QRect rect(0, 0, 75, 25);
+        if (throughStyle) {
+            QApplication::style()->drawItemText(&painter, rect, Qt::AlignCenter, QApplication::palette(), true, text,
+                                                QPalette::ButtonText);
+        } else {
+            painter.setPen(QApplication::palette().color(QPalette::ButtonText));
+            painter.drawText(rect, Qt::AlignCenter, text);
+        }
+        return image;
+    };
+    const QImage styled = draw(true);
+    EXPECT_TRUE(styled == draw(false));
+}
+
+// A message box's least width follows the window's font: the title in its bold (with the
+// overstruck pixel where the face has no bold) plus the title bar's icon and buttons, which
+// grow with the font's line.
+TEST_F(FontTest, TitleWidthComesFromTheFontsMetrics)
+{
+    QFont large = windowFontFor(2.0);
+    large.setPixelSize(2 * kScalableFontPixelSize);
+    int previousMargin = 0;
+    for (const QFont& font : {windowFontFor(1.0), windowFontFor(2.0), large}) {
+        QApplication::setFont(font);
+        QFont bold = font;
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        // What the title bar needs besides the title's text.
+        const int margin = QtInteraction::titleWidth(QString()) - overstrikeWidth(bold);
+        SCOPED_TRACE(metrics.height());
+        EXPECT_EQ(QtInteraction::titleWidth(kApplicationTitle),
+                  metrics.horizontalAdvance(kApplicationTitle) + overstrikeWidth(bold) + margin);
+        // The icon and three buttons, each a line and a half square, never less than 60 pixels.
+        EXPECT_GE(margin, 4 * metrics.height() * 3 / 2);
+        EXPECT_GE(margin, 60);
+        if (font == large) {
+            EXPECT_GT(margin, previousMargin);
+        }
+        previousMargin = margin;
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -73,6 +74,8 @@ std::pair<QString, QString> programOnce(nx410::ProgramSettings& settings, const 
     config.faultByte = 3;
     link.attach(config);
     ui.setDefaultPin(QString::fromLatin1(config.operatorPin));
+    // The second run programs the address the first one gave: the installer confirms it.
+    ui.answerYesNo(true);
     nx410::TForm1 window(link, clock, ui, settings, dataDir, {QStringLiteral("nx410-setup")});
     window.handle(QStringLiteral("LarsOkltalny1Click"));
     window.handle(QStringLiteral("Button1Click"));
@@ -89,6 +92,10 @@ int main(int argc, char* argv[])
     // The port panel shows the devices of the settings below, not of this machine's environment.
     for (int port = 1; port <= 4; ++port)
         qunsetenv(qPrintable(QStringLiteral("NX410_COM%1").arg(port)));
+    // The journal of these runs goes to a folder of their own: the user's journal stays as it
+    // was, and an address given there never turns a run into a question.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     nx410::Application app(argc, argv);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(g_out);

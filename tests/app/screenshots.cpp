@@ -22,8 +22,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -45,9 +48,10 @@ void save(QWidget& widget, const char* name)
 
 // A message box as the window shows one (see QtInteraction::message), grabbed instead of run;
 // with `expand` the details are shown as after a click on the details button.
-void saveMessage(QWidget* parent, const QString& text, const QString& detail, bool expand, const char* name)
+void saveMessage(QWidget* parent, const QString& text, const QString& detail, bool expand, const char* name,
+                 const QString& reason = {})
 {
-    const auto message = nx410::QtInteraction::messageBox(parent, text, detail);
+    const auto message = nx410::QtInteraction::messageBox(parent, text, detail, reason);
     QMessageBox& box = *message;
     box.show();
     QApplication::processEvents();
@@ -97,6 +101,11 @@ int main(int argc, char* argv[])
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     nx410::Application app(argc, argv);
+    // Qt's own buttons ("Pokaż szczegóły...") in Polish, as the window shows them.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(g_out);
 
@@ -176,7 +185,8 @@ int main(int argc, char* argv[])
             std::printf("failed message-port.png: /dev/ttyUSB0 opened\n");
             ++g_failures;
         } catch (const nx410::SerialPortError& e) {
-            saveMessage(&window, e.text(), e.detail(), true, "message-port.png");
+            // As the window shows it: the reason and the fix under the message.
+            saveMessage(&window, e.text(), e.detail(), true, "message-port.png", e.explanation());
         }
     }
 

@@ -44,10 +44,15 @@ using nx410::testing::VirtualClock;
 class SoakInteraction : public ScriptedInteraction {
 public:
     void attach(TForm1* window) { window_ = window; }
-    void setStatus(StatusPanel panel, const QString& text) override
+    void showProgress(const QString& text) override
     {
-        ScriptedInteraction::setStatus(panel, text);
-        window_->setStatusText(panel, text);
+        ScriptedInteraction::showProgress(text);
+        window_->setStatusText(StatusPanel::Progress, text);
+    }
+    void showVersion(const QString& text) override
+    {
+        ScriptedInteraction::showVersion(text);
+        window_->setStatusText(StatusPanel::Version, text);
     }
     void setBusy(bool isBusy) override
     {

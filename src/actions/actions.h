@@ -80,9 +80,11 @@ QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& g
 // The question asked before such an address is programmed again: the text above and
 // "Zaprogramować go ponownie?".
 QString givenAgainQuestion(const TransmitterAddress& address, const GivenAddress& given);
-// The status bar's word when series numbering cannot advance the number any further.
+// The progress text left after programming when series numbering cannot advance the number
+// any further.
 QString seriesAtTopStatus(const QString& number);
-// The status bar's word when series numbering advanced the number (as the field shows it).
+// The progress text left after programming when series numbering advanced the number (as the
+// field shows it).
 QString seriesAdvancedStatus(const QString& number);
 // Where series numbering is kept in the user's settings file.
 inline const QString kSeriesSection = QStringLiteral("options");

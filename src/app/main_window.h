@@ -41,6 +41,16 @@ class Session;
 class SystemPanel;
 struct PanelSpec;
 
+// The status bar's three panels, left to right. The core tells what an action is doing
+// (Interaction::showProgress) and the transmitter's version (showVersion); this is where the
+// window shows them.
+enum class StatusPanel {
+    Progress, // what the running action is doing; emptied when it ends
+    Spare,    // always empty
+    Version,  // the transmitter's version reply while an exchange runs
+};
+inline constexpr int kStatusPanelCount = 3;
+
 // What the status bar says when the window is closed while an action runs.
 inline const QString kNoCloseWhileBusy =
     QStringLiteral("Nie można zamknąć programu w trakcie programowania nadajnika.");

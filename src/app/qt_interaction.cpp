@@ -171,10 +171,16 @@ std::optional<QString> QtInteraction::chooseSaveFile(const FileDialogRequest& re
     return chooseFile(request, true);
 }
 
-void QtInteraction::setStatus(StatusPanel panel, const QString& text)
+void QtInteraction::showProgress(const QString& text)
 {
     if (TForm1* window = form())
-        window->setStatusText(panel, text);
+        window->setStatusText(StatusPanel::Progress, text);
+}
+
+void QtInteraction::showVersion(const QString& text)
+{
+    if (TForm1* window = form())
+        window->setStatusText(StatusPanel::Version, text);
 }
 
 void QtInteraction::setBusy(bool busy)

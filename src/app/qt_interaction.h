@@ -40,7 +40,9 @@ public:
     static std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& question);
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
-    void setStatus(StatusPanel panel, const QString& text) override;
+    // On the window's status bar: the progress text in its first panel, the version in its last.
+    void showProgress(const QString& text) override;
+    void showVersion(const QString& text) override;
     void setBusy(bool busy) override;
 
     // "oktalny|*.okt" (name and pattern pairs) as a file dialog's filter "oktalny (*.okt)".

@@ -3,6 +3,7 @@
 #include "actions/actions.h"
 #include "frequency/factory_fields.h"
 
+#include "cmdline/command_line_texts.h"
 #include "ctl/files.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/actions.h"
@@ -11,7 +12,6 @@
 #include "journal/journal.h"
 #include "journal/sheet.h"
 #include "link/clock.h"
-#include "link/command_line_texts.h"
 #include "link/errors.h"
 #include "settings/files.h"
 #include "link/interruption.h"

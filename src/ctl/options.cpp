@@ -1,7 +1,7 @@
 #include "ctl/options.h"
 
+#include "cmdline/command_line_texts.h"
 #include "link/clock.h"
-#include "link/command_line_texts.h"
 #include "ports/port_mapping.h"
 #include "systems/settings_text.h"
 #include "systems/system.h"

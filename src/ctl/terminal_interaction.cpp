@@ -13,10 +13,8 @@
 
 namespace nx410::ctl {
 
-void TerminalInteraction::setStatus(StatusPanel panel, const QString& text)
+void TerminalInteraction::showVersion(const QString& text)
 {
-    if (panel != StatusPanel::Version)
-        return;
     version_ = text == QLatin1String("XX") ? QString() : text; // "XX": no reply yet
     if (progressShown_)
         drawProgress();

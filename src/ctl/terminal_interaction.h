@@ -33,8 +33,11 @@ public:
     void setInteractive(bool interactive) { interactive_ = interactive; }
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
-    // The version reply shows on the progress line; the other texts are the window's.
-    void setStatus(StatusPanel panel, const QString& text) override;
+    // The progress line has steps of its own (exchangeStep); the window's progress texts are
+    // not repeated on it.
+    void showProgress(const QString&) override {}
+    // The version reply shows on the progress line.
+    void showVersion(const QString& text) override;
     void setBusy(bool) override {}
     // On the progress line, when there is one: the step and the seconds left.
     void exchangeStep(const ExchangeStep& step) override;

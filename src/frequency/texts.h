@@ -6,7 +6,7 @@
 
 namespace nx410::frequency {
 
-// Status bar panel 0 while a block is built and sent.
+// The progress text while a block is built and sent.
 inline const QString kSettingFrequencyStatus = QStringLiteral("Ustawianie częstotliwości...");
 inline const QString kProgrammingPinStatus = QStringLiteral("Programowanie hasla operatora (kod PIN) ...");
 inline const QString kProgrammingFrequencyStatus[4] = {
@@ -15,7 +15,7 @@ inline const QString kProgrammingFrequencyStatus[4] = {
     QStringLiteral("Programowanie częstotliwości C ..."),
     QStringLiteral("Programowanie częstotliwości D ..."),
 };
-// Status bar panel 0 after the echo check of a factory block that another block follows.
+// The progress text after the echo check of a factory block that another block follows.
 inline const QString kVerifyingStatus = QStringLiteral("Weryfikacja...");
 
 // Range check of the frequency fields, and the texts the field is reset to.

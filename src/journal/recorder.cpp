@@ -146,7 +146,8 @@ std::optional<QString> JournalRecorder::chooseSaveFile(const FileDialogRequest& 
     return inner_.chooseSaveFile(request);
 }
 
-void JournalRecorder::setStatus(StatusPanel panel, const QString& text) { inner_.setStatus(panel, text); }
+void JournalRecorder::showProgress(const QString& text) { inner_.showProgress(text); }
+void JournalRecorder::showVersion(const QString& text) { inner_.showVersion(text); }
 
 void JournalRecorder::setBusy(bool busy) { inner_.setBusy(busy); }
 

@@ -69,7 +69,8 @@ public:
     bool askYesNo(const QString& question) override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
-    void setStatus(StatusPanel panel, const QString& text) override;
+    void showProgress(const QString& text) override;
+    void showVersion(const QString& text) override;
     void setBusy(bool busy) override;
     void actionEnding(const ProgramResult& outcome) override;
     void exchangeStep(const ExchangeStep& step) override { inner_.exchangeStep(step); }

@@ -1,7 +1,7 @@
 #pragma once
 // Everything that asks the user something or tells the user something goes through this one
-// interface: message boxes, the PIN dialog, the file dialogs, the status bar and the main
-// window's enabled state. The window implements it with Qt dialogs, nx410ctl with the terminal,
+// interface: message boxes, the PIN dialog, the file dialogs, what the running action is doing,
+// the transmitter's version and whether the user may act meanwhile. The window implements it with Qt dialogs, nx410ctl with the terminal,
 // tests with a script that answers and records.
 
 #include <QString>
@@ -26,15 +26,7 @@ struct FileDialogRequest {
     QString fileName;
 };
 
-// The status bar's three panels, left to right.
-enum class StatusPanel {
-    Progress, // what the running action is doing; emptied when it ends
-    Spare,    // always empty
-    Version,  // the transmitter's version reply while an exchange runs
-};
-inline constexpr int kStatusPanelCount = 3;
-
-// Where a programming action stands, for a front end that shows more than the status bar
+// Where a programming action stands, for a front end that shows more than the progress text
 // (nx410ctl's progress line): the step now under way and the known waits still ahead.
 struct ExchangeStep {
     enum class Kind {
@@ -73,15 +65,18 @@ public:
     virtual std::optional<QString> chooseOpenFile(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> chooseSaveFile(const FileDialogRequest& request) = 0;
 
-    // A status bar panel's text.
-    virtual void setStatus(StatusPanel panel, const QString& text) = 0;
+    // What the running action is doing now ("Weryfikacja kodu..."); an empty text when it has
+    // nothing to say any more, and always once it ends.
+    virtual void showProgress(const QString& text) = 0;
+    // The transmitter's version reply while an exchange runs; an empty text once it ends.
+    virtual void showVersion(const QString& text) = 0;
     // The main window is disabled for the whole of a programming action.
     virtual void setBusy(bool busy) = 0;
     // A programming action's outcome, told just before its final message is shown (or as the
     // action ends without one). The journal records it here; others need not listen.
     virtual void actionEnding(const ProgramResult& /*outcome*/) {}
-    // Each step of a programming action as it begins. The window's status bar has its texts
-    // already (setStatus); others need not listen.
+    // Each step of a programming action as it begins. The window shows enough with the
+    // progress text (showProgress); others need not listen.
     virtual void exchangeStep(const ExchangeStep& /*step*/) {}
 };
 

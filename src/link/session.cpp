@@ -171,7 +171,7 @@ void Session::askVersion(uint8_t purpose)
     echoSecret_ = 0;
     versionText_ = QStringLiteral("XX");
     sendBytes(QByteArray(1, static_cast<char>(purpose)));
-    ui_.setStatus(StatusPanel::Progress, text::kCheckingVersion);
+    ui_.showProgress(text::kCheckingVersion);
     reportStep(static_cast<int>(ExchangeStep::Kind::Version), 0, 2 * waitMs(timing::kVersionWait) + blocksMs(0, false));
     receiver_.setPending();
     wait(timing::kVersionWait);
@@ -179,7 +179,7 @@ void Session::askVersion(uint8_t purpose)
 
 void Session::sendOperatorPin()
 {
-    ui_.setStatus(StatusPanel::Progress, {});
+    ui_.showProgress({});
     const PinAnswer answer = ui_.askPin();
     // Interrupted while the PIN was asked for: the code is not sent.
     throwIfInterrupted();
@@ -193,7 +193,7 @@ void Session::sendOperatorPin()
         current_.pinNotGiven = true;
         return;
     }
-    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
+    ui_.showProgress(text::kVerifyingCode);
     operatorPin_ = wireForm(toCp1250(answer.text.left(4)));
     for (int i = 0; i < operatorPin_.size() && i < 4; ++i)
         sendBuffer_[i] = static_cast<uint8_t>(operatorPin_[i]);
@@ -202,18 +202,18 @@ void Session::sendOperatorPin()
 
 void Session::sendManufacturerCode()
 {
-    ui_.setStatus(StatusPanel::Progress, {});
+    ui_.showProgress({});
     const QString builtIn = settings_.manufacturerCode(versionText_);
     if (!builtIn.isEmpty())
         manufacturerCode_ = toCp1250(builtIn.left(4));
     if (manufacturerCode_.isEmpty()) {
         // No code for this version: nothing goes out, and no acknowledgement is to be expected.
-        ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
+        ui_.showProgress(text::kVerifyingCode);
         return;
     }
     if (manufacturerCode_ == kCancelSentinel.toLatin1())
         return;
-    ui_.setStatus(StatusPanel::Progress, text::kVerifyingCode);
+    ui_.showProgress(text::kVerifyingCode);
     const QByteArray wire = wireForm(manufacturerCode_);
     for (int i = 0; i < wire.size() && i < 4; ++i)
         sendBuffer_[i] = static_cast<uint8_t>(wire[i]);
@@ -229,7 +229,7 @@ Session::Opening Session::openExchange(uint8_t purpose)
     }
     versionText_ = versionFromReply();
     current_.version = versionText_;
-    ui_.setStatus(StatusPanel::Version, versionText_);
+    ui_.showVersion(versionText_);
 
     const QChar first = versionText_[0];
     if (first == '*') {
@@ -256,12 +256,12 @@ Session::Opening Session::Init(uint8_t purpose)
     lostReason_.clear();
     if (!link_.ensureOpen()) {
         abandon(text::kNoPort);
-        ui_.setStatus(StatusPanel::Version, {});
+        ui_.showVersion({});
         return Opening::Abandoned;
     }
     const Opening result = openExchange(purpose);
-    ui_.setStatus(StatusPanel::Progress, {});
-    ui_.setStatus(StatusPanel::Version, {});
+    ui_.showProgress({});
+    ui_.showVersion({});
     return result;
 }
 
@@ -362,15 +362,15 @@ ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& bl
         current_.cutShort = true;
         current_.message = e.text();
         ui_.actionEnding(current_);
-        ui_.setStatus(StatusPanel::Progress, {});
-        ui_.setStatus(StatusPanel::Version, {});
+        ui_.showProgress({});
+        ui_.showVersion({});
         throw;
     } catch (const InvalidNumber&) {
         // A block that could not be built ends the action: its progress text goes.
         current_.outcome = ProgramResult::Outcome::Abandoned;
         current_.cutShort = true;
         ui_.actionEnding(current_);
-        ui_.setStatus(StatusPanel::Progress, {});
+        ui_.showProgress({});
         throw;
     }
 }
@@ -391,8 +391,8 @@ ProgramResult Session::interrupted(std::size_t blockCount)
     current_.signal = interruption::pending();
     current_.message = text::kInterrupted;
     interruption::noteStopped(current_.signal);
-    ui_.setStatus(StatusPanel::Progress, {});
-    ui_.setStatus(StatusPanel::Version, {});
+    ui_.showProgress({});
+    ui_.showVersion({});
     ui_.actionEnding(current_);
     ui_.message(text::kInterrupted, current_.describeInterruption(blockCount));
     return current_;
@@ -417,7 +417,7 @@ ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& 
         reportStep(static_cast<int>(ExchangeStep::Kind::Programming), index + 1, blocksMs(index, i > 0));
         if (i > 0)
             refresh(purpose);
-        ui_.setStatus(StatusPanel::Progress, blocks[i].progress);
+        ui_.showProgress(blocks[i].progress);
         const Block block = blocks[i].build();
         current_.blocks.push_back({block, blocks[i].secretBytes});
         sendBlock(block, blocks[i].secretBytes);
@@ -432,15 +432,15 @@ ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& 
         if (interruption::pending() != 0 && !(matched && last))
             throw InterruptedWait{};
         if (!last && !betweenStatus.isEmpty())
-            ui_.setStatus(StatusPanel::Progress, betweenStatus);
+            ui_.showProgress(betweenStatus);
         if (!matched) {
             // A block that was not programmed ends the action: nothing further is sent.
-            ui_.setStatus(StatusPanel::Progress, {});
+            ui_.showProgress({});
             current_.outcome = ProgramResult::Outcome::EchoFailed;
             return finish(ProgramResult::Outcome::EchoFailed, text::kProgrammingError, current_.describeEchoFailure());
         }
     }
-    ui_.setStatus(StatusPanel::Progress, {});
+    ui_.showProgress({});
     current_.block = -1;
     return finish(ProgramResult::Outcome::Programmed, text::kProgrammed);
 }

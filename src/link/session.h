@@ -58,7 +58,7 @@ public:
     // refreshed; the first failed check ends the action. `betweenStatus`, when given, is shown
     // after each check of a block that is followed by another. The window is enabled again on
     // every path; InvalidNumber and SerialPortError propagate to the caller's boundary, the
-    // status bar's progress text cleared. Blocks are built as their turn comes (a frequency
+    // progress text cleared. Blocks are built as their turn comes (a frequency
     // block needs the version reply); a panel's blocks are read beforehand (readProgramming).
     ProgramResult program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus = {});
 

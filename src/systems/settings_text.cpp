@@ -64,7 +64,8 @@ public:
     PinAnswer askPin() override { return {}; }
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
-    void setStatus(StatusPanel, const QString&) override {}
+    void showProgress(const QString&) override {}
+    void showVersion(const QString&) override {}
     void setBusy(bool) override {}
 };
 

@@ -172,8 +172,8 @@ TEST(QtInteractionTest, DrivesTheWindowsStatusBarAndBusyState)
     link.setMissingPorts({}); // COM1 opens: no message box at start-up
     TForm1 window(link, clock, ui, settings, dir.path(), {QStringLiteral("nx410-setup")});
     ui.attach(&window);
-    ui.setStatus(StatusPanel::Progress, QStringLiteral("Programowanie parametrów..."));
-    ui.setStatus(StatusPanel::Version, QStringLiteral("D4"));
+    ui.showProgress(QStringLiteral("Programowanie parametrów..."));
+    ui.showVersion(QStringLiteral("D4"));
     EXPECT_EQ(window.statusText(StatusPanel::Progress), QStringLiteral("Programowanie parametrów..."));
     EXPECT_EQ(window.statusText(StatusPanel::Spare), QString());
     EXPECT_EQ(window.statusText(StatusPanel::Version), QStringLiteral("D4"));

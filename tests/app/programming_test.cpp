@@ -62,8 +62,8 @@ TEST_F(AppTest, ProgramLarsOctalEndToEnd)
     ASSERT_EQ(link.transmitter()->blocks().size(), 1u);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(link.transmitter()->blocks()[0].data()), 10).toHex(),
               block.toHex());
-    EXPECT_EQ(ui.status[0], QString());
-    EXPECT_EQ(ui.status[2], QString());
+    EXPECT_EQ(ui.progress, QString());
+    EXPECT_EQ(ui.version, QString());
 }
 
 TEST_F(AppTest, ProgramOutcomesReachTheUser)
@@ -108,8 +108,8 @@ TEST_F(AppTest, AFieldThatCannotBeReadIsNamedAndNothingIsSent)
                                                       "liczby. Nic nie zostało wysłane do nadajnika.")});
     EXPECT_EQ(ui.pinDialogs, 0);
     EXPECT_TRUE(sendsOf(link).isEmpty());
-    EXPECT_EQ(ui.status[0], QString());
-    EXPECT_EQ(ui.status[2], QString());
+    EXPECT_EQ(ui.progress, QString());
+    EXPECT_EQ(ui.version, QString());
     EXPECT_FALSE(ui.busy);
     EXPECT_TRUE(form->isEnabled());
 }

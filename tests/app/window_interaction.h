@@ -22,11 +22,17 @@ public:
         ScriptedInteraction::message(text, detail);
         enabledAtMessage << (window_ && windowTakesInput(*window_));
     }
-    void setStatus(StatusPanel panel, const QString& text) override
+    void showProgress(const QString& text) override
     {
-        ScriptedInteraction::setStatus(panel, text);
+        ScriptedInteraction::showProgress(text);
         if (window_)
-            window_->setStatusText(panel, text);
+            window_->setStatusText(StatusPanel::Progress, text);
+    }
+    void showVersion(const QString& text) override
+    {
+        ScriptedInteraction::showVersion(text);
+        if (window_)
+            window_->setStatusText(StatusPanel::Version, text);
     }
     void setBusy(bool on) override
     {

@@ -17,12 +17,16 @@ struct CtlRun {
 
 // Each run has a journal of its own (in a fresh data folder): a programming is never refused
 // because an earlier test, or an earlier run of the suite, gave the same address.
-inline CtlRun runCtl(const QStringList& args, const QByteArray& input = {}, const QString& workDir = {})
+// `environment` adds or replaces variables of the run's environment ("NAME=value").
+inline CtlRun runCtl(const QStringList& args, const QByteArray& input = {}, const QString& workDir = {},
+                     const QStringList& environment = {})
 {
     QProcess p;
     const QTemporaryDir data;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    for (const QString& variable : environment)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     p.setProcessEnvironment(env);
     p.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"));
     p.setArguments(args);

@@ -52,9 +52,9 @@ QStringList actionStatuses(const ScriptedInteraction& ui)
 {
     QStringList out;
     for (const QString& entry : ui.statusHistory)
-        if (entry.startsWith(QStringLiteral("0:Programowanie")) || entry.startsWith(QStringLiteral("0:Ustawianie")) ||
-            entry == QStringLiteral("0:Weryfikacja..."))
-            out << entry.mid(2);
+        if (entry.startsWith(QStringLiteral("progress:Programowanie")) || entry.startsWith(QStringLiteral("progress:Ustawianie")) ||
+            entry == QStringLiteral("progress:Weryfikacja..."))
+            out << entry.mid(QStringLiteral("progress:").size());
     return out;
 }
 
@@ -131,7 +131,7 @@ TEST_P(FactorySequenceTest, FiveBlocksWithRefreshesBetween)
                                       QStringLiteral("Weryfikacja..."),
                                       QStringLiteral("Programowanie częstotliwości D ..."),
                                   }));
-    EXPECT_EQ(ui.status[0], QString());
+    EXPECT_EQ(ui.progress, QString());
 
     // 3 s in the exchange, five echo waits of 2.5 s, four refreshes of 2 x 1.26 s.
     EXPECT_DOUBLE_EQ(clock.now(), 3000 + 5 * 2500 + 4 * 2520);
@@ -164,7 +164,7 @@ TEST_F(FrequencyFlowTest, FailedEchoOfPinBlockEndsSequence)
     appendBlockSends(expected, pinBlock(kValues.newPin));
     EXPECT_EQ(sendsOf(link), expected);
     EXPECT_FALSE(actionStatuses(ui).contains(QStringLiteral("Programowanie częstotliwości A ...")));
-    EXPECT_EQ(ui.status[0], QString());
+    EXPECT_EQ(ui.progress, QString());
     EXPECT_FALSE(ui.busy);
 }
 

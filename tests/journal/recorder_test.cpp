@@ -358,13 +358,15 @@ TEST_F(RecorderTest, OutsideAnActionEverythingPassesThrough)
     ScriptedInteraction ui;
     JournalRecorder recorder(ui, &journal);
     recorder.message(QStringLiteral("Informacje"), QStringLiteral("d"));
-    recorder.setStatus(StatusPanel::Version, QStringLiteral("D4"));
+    recorder.showProgress(QStringLiteral("Weryfikacja kodu..."));
+    recorder.showVersion(QStringLiteral("D4"));
     recorder.setBusy(true);
     ui.answerSave(QStringLiteral("/tmp/x.okt"));
     EXPECT_EQ(recorder.chooseSaveFile({}), QStringLiteral("/tmp/x.okt"));
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Informacje")});
     EXPECT_EQ(ui.details, QStringList{QStringLiteral("d")});
-    EXPECT_EQ(ui.status[2], QStringLiteral("D4"));
+    EXPECT_EQ(ui.progress, QStringLiteral("Weryfikacja kodu..."));
+    EXPECT_EQ(ui.version, QStringLiteral("D4"));
     EXPECT_TRUE(ui.busy);
     EXPECT_TRUE(journal.contents().isEmpty());
 }

@@ -54,11 +54,11 @@ TEST_F(Exchange, AcceptedPinSendsItsWireFormAndGivesOne)
     EXPECT_EQ(session.operatorPin(), wire("1234"));
     EXPECT_EQ(session.versionText(), "D2");
     EXPECT_TRUE(ui.messages.isEmpty());
-    EXPECT_TRUE(ui.statusHistory.contains("0:Program sprawdza numer wersji nadajnika..."));
-    EXPECT_TRUE(ui.statusHistory.contains("2:D2"));
-    EXPECT_TRUE(ui.statusHistory.contains("0:Weryfikacja kodu..."));
-    EXPECT_EQ(ui.status[0], "");
-    EXPECT_EQ(ui.status[2], "");
+    EXPECT_TRUE(ui.statusHistory.contains("progress:Program sprawdza numer wersji nadajnika..."));
+    EXPECT_TRUE(ui.statusHistory.contains("version:D2"));
+    EXPECT_TRUE(ui.statusHistory.contains("progress:Weryfikacja kodu..."));
+    EXPECT_EQ(ui.progress, "");
+    EXPECT_EQ(ui.version, "");
     EXPECT_EQ(clock.now(), 3000);
 }
 
@@ -98,8 +98,8 @@ TEST_F(Exchange, Outcomes)
         EXPECT_EQ(caseUi.messages, c.message ? QStringList{*c.message} : QStringList{});
         EXPECT_EQ(caseSession.versionText(), c.version);
         EXPECT_EQ(caseLink.sentBytes().size(), c.codeSent ? 5 : 1);
-        EXPECT_EQ(caseUi.status[0], "");
-        EXPECT_EQ(caseUi.status[2], "");
+        EXPECT_EQ(caseUi.progress, "");
+        EXPECT_EQ(caseUi.version, "");
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(Exchange, FactoryPurposeWithUnknownVersionSendsNothingInAFreshRun)
     versionReply("G2");
     EXPECT_EQ(session.Init(kPurposeFactory), Session::Opening::Refused);
     EXPECT_EQ(link.sentBytes(), QByteArray(1, char(0xFC)));
-    EXPECT_TRUE(ui.statusHistory.contains("0:Weryfikacja kodu..."));
+    EXPECT_TRUE(ui.statusHistory.contains("progress:Weryfikacja kodu..."));
 }
 
 // A block whose last byte is 00: a nine-byte echo must not pass on the zero the exchange
@@ -178,7 +178,7 @@ TEST_F(Exchange, WindowIsEnabledAgainWhenTheEncoderFails)
     EXPECT_FALSE(ui.busy);
     EXPECT_EQ(ui.busyChanges, 2);
     EXPECT_EQ(link.sentBytes().size(), 5); // purpose byte and code; no block
-    EXPECT_EQ(ui.status[0], QString()); // the progress text does not stay
+    EXPECT_EQ(ui.progress, QString()); // the progress text does not stay
 }
 
 TEST_F(Exchange, WholeFlowAgainstTheTransmitterModel)

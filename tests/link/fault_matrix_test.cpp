@@ -125,8 +125,8 @@ TEST(FaultMatrix, EveryActionAgainstEveryFault)
             h.run(action);
             EXPECT_EQ(h.ui.messages, QStringList{*fault.message});
             EXPECT_FALSE(h.ui.busy);
-            EXPECT_EQ(h.ui.status[0], "");
-            EXPECT_EQ(h.ui.status[2], "");
+            EXPECT_EQ(h.ui.progress, "");
+            EXPECT_EQ(h.ui.version, "");
             const int expected = fault.blocksTaken < 0 ? blocksOf(action) : fault.blocksTaken;
             EXPECT_EQ(int(h.link.transmitter()->blocks().size()), expected);
         }

@@ -37,7 +37,7 @@ TEST(SimulatorAtRealSpeed, ProgramsOneBlockThroughAPseudoTerminal)
     EXPECT_EQ(result.outcome, ProgramResult::Outcome::Programmed) << result.describeEchoFailure().toStdString();
     EXPECT_EQ(ui.messages, QStringList{text::kProgrammed});
     EXPECT_EQ(ui.pinDialogs, 1);
-    EXPECT_TRUE(ui.statusHistory.contains(QStringLiteral("2:D4")));
+    EXPECT_TRUE(ui.statusHistory.contains(QStringLiteral("version:D4")));
     // 1.5 s for the version, 1.5 s for the acknowledgement, 2.5 s for the echo; none ends early.
     EXPECT_GE(elapsed.elapsed(), 5500);
     EXPECT_LT(elapsed.elapsed(), 8000);

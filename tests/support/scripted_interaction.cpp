@@ -62,11 +62,16 @@ std::optional<QString> ScriptedInteraction::chooseSaveFile(const FileDialogReque
     return path;
 }
 
-void ScriptedInteraction::setStatus(StatusPanel panel, const QString& text)
+void ScriptedInteraction::showProgress(const QString& text)
 {
-    const int place = static_cast<int>(panel);
-    status[place] = text;
-    statusHistory << QStringLiteral("%1:%2").arg(place).arg(text);
+    progress = text;
+    statusHistory << QStringLiteral("progress:") + text;
+}
+
+void ScriptedInteraction::showVersion(const QString& text)
+{
+    version = text;
+    statusHistory << QStringLiteral("version:") + text;
 }
 
 void ScriptedInteraction::setBusy(bool b)

@@ -32,7 +32,8 @@ public:
     PinAnswer askPin() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
-    void setStatus(StatusPanel panel, const QString& text) override;
+    void showProgress(const QString& text) override;
+    void showVersion(const QString& text) override;
     void setBusy(bool busy) override;
 
     QStringList messages;
@@ -45,8 +46,10 @@ public:
     std::function<void()> whilePinDialogOpen;
     std::vector<FileDialogRequest> openRequests;
     std::vector<FileDialogRequest> saveRequests;
-    QString status[kStatusPanelCount]; // by the panel's place: 0 progress, 2 version
-    QStringList statusHistory; // "0:text" for every change of the progress panel, "2:text" for the version panel
+    QString progress; // the progress text last shown
+    QString version;  // the version last shown
+    // "progress:text" for every progress text shown, "version:text" for every version shown.
+    QStringList statusHistory;
     bool busy = false;
     int busyChanges = 0;
 

@@ -456,8 +456,8 @@ protected:
     {
         QStringList out;
         for (const QString& entry : ui.statusHistory)
-            if (entry.startsWith(QStringLiteral("0:Programowanie")))
-                out << entry.mid(2);
+            if (entry.startsWith(QStringLiteral("progress:Programowanie")))
+                out << entry.mid(QStringLiteral("progress:").size());
         return out;
     }
 
@@ -503,7 +503,7 @@ TEST_F(MilcolDFlow, ThreeBlocksWithARefreshBeforeEachFurtherOne)
     EXPECT_EQ(link.transmitter()->blocks(), blocks);
     EXPECT_EQ(progress(), (QStringList{"Programowanie parametrów...", "Programowanie parametrów......",
                                        "Programowanie parametrów........."}));
-    EXPECT_EQ(ui.status[0], QString());
+    EXPECT_EQ(ui.progress, QString());
     EXPECT_FALSE(ui.busy);
     // 3 s of exchange, three echo waits of 2.5 s, two refreshes of 2 x 1.26 s.
     EXPECT_DOUBLE_EQ(clock.now(), 3000 + 3 * 2500 + 2 * 2520);
@@ -526,7 +526,7 @@ TEST_F(MilcolDFlow, ABadEchoOfTheSettingsBlockEndsTheAction)
     appendBlock(expected, Przepis_vis(panel));
     EXPECT_EQ(sends(), expected); // no refresh, no second block
     EXPECT_EQ(progress(), QStringList{"Programowanie parametrów..."});
-    EXPECT_EQ(ui.status[0], QString());
+    EXPECT_EQ(ui.progress, QString());
     EXPECT_FALSE(ui.busy);
 }
 
@@ -554,7 +554,7 @@ TEST_F(MilcolDFlow, AFieldThatHoldsNoNumberStopsBeforeTheFirstBlock)
 
     EXPECT_EQ(sends(), (QList<QByteArray>{kE0, kPinWire}));
     EXPECT_TRUE(ui.messages.isEmpty());
-    EXPECT_EQ(ui.status[0], QString()); // the progress text does not stay
+    EXPECT_EQ(ui.progress, QString()); // the progress text does not stay
     EXPECT_FALSE(ui.busy);
 }
 

@@ -1,8 +1,8 @@
 #include "sim/options.h"
 
+#include "cmdline/command_line_texts.h"
 #include "link/clock.h"
 #include "link/codepage.h"
-#include "link/command_line_texts.h"
 #include "settings/program_settings.h"
 
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "link/command_line_texts.h"
+#include "cmdline/command_line_texts.h"
 
 #include <QRegularExpression>
 

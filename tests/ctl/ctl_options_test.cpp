@@ -329,13 +329,20 @@ TEST(ProgramsCommandLine, ManPagesNameEveryOption)
 }
 
 // Both man pages list every key of every registered system for show and set.
-TEST(ProgramsCommandLine, ManPagesListEverySettingKey)
+// nx410ctl's pages, as built from their sources, name every registered system with its
+// extension and list its show/set keys.
+TEST(ProgramsCommandLine, ManPagesListEverySystemAndSettingKey)
 {
-    for (const char* folder : {"docs/man", "docs/man/pl"}) {
-        QFile page(qEnvironmentVariable("NX410_SOURCE_DIR") + QStringLiteral("/%1/nx410ctl.1").arg(QLatin1String(folder)));
-        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    for (const char* folder : {"", "/pl"}) {
+        QFile page(qEnvironmentVariable("NX410_MAN_DIR") + QStringLiteral("%1/nx410ctl.1").arg(QLatin1String(folder)));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
         const QString man = QString::fromUtf8(page.readAll());
+        EXPECT_FALSE(man.contains(QStringLiteral("@SYSTEMS@")) || man.contains(QStringLiteral("@SETTING_KEYS@")));
         for (const nx410::SystemSpec* sys : nx410::allSystems()) {
+            EXPECT_TRUE(man.contains(QStringLiteral(".B %1\n(%2)").arg(QLatin1String(sys->id),
+                                                                      QString::fromUtf8(sys->caption).replace(
+                                                                          QLatin1Char('-'), QStringLiteral("\\-")))))
+                << folder << " " << sys->id;
             const qsizetype at = man.indexOf(QStringLiteral(".TP\n.B %1\n").arg(QLatin1String(sys->id)));
             ASSERT_GE(at, 0) << folder << " " << sys->id;
             const QStringList listed = man.mid(at).section(QLatin1Char('\n'), 2, 2).split(QStringLiteral(", "));

@@ -14,6 +14,7 @@
 // CPU time of the process (what the user waits for when the program is busy), resident memory
 // the open window added, and what stayed of it once it was closed.
 
+#include "actions/actions.h"
 #include "app/journal_window.h"
 #include "app/main_window.h"
 #include "journal/journal.h"
@@ -154,8 +155,14 @@ int read(const QString& file)
 
 int open(const QString& file)
 {
-    const Journal journal(file);
+    QTemporaryDir dataDir;
+    ProgramSettings settings;
+    VirtualClock clock;
+    ScriptedLink link(clock);
     ScriptedInteraction ui;
+    // The window reads the journal of the installer's actions, as in the program.
+    InstallerActions actions(link, clock, ui, settings, dataDir.path());
+    actions.setJournalPath(file);
     QWidget main; // the window opens over a main window, as in the program
     main.resize(800, 600);
     main.show();
@@ -163,7 +170,7 @@ int open(const QString& file)
     const long before = residentKiB();
 
     const double start = cpuMs();
-    auto* w = new JournalWindow(journal, ui, &main);
+    auto* w = new JournalWindow(actions, &main);
     while (w->isLoading())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w->show();

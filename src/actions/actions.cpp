@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace nx410 {
 
@@ -28,6 +29,16 @@ const SystemSpec& systemAt(int system) { return *allSystems()[static_cast<std::s
 
 ActionOutcome refused(const QString& reason) { return {ActionOutcome::Result::Refused, reason, {}, {}, {}, {}, {}}; }
 ActionOutcome cancelled() { return {ActionOutcome::Result::Cancelled, {}, {}, {}, {}, {}, {}}; }
+
+// "protokol-okt-017-20261215-080500.pdf": the action, the transmitter (when there is one) and
+// the time of the entry the sheet is made of.
+QString sheetName(const JournalEntry& e)
+{
+    QString name = QStringLiteral("protokol-") + e.action;
+    if (!e.transmitter.isEmpty())
+        name += QChar('-') + e.transmitter;
+    return name + QChar('-') + e.time.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".pdf");
+}
 
 ActionOutcome fromProgram(const ProgramResult& result)
 {
@@ -504,6 +515,27 @@ ActionOutcome InstallerActions::makeSheet(const SheetData& data, const QString& 
         return {ActionOutcome::Result::Failed, error, pdf, {}, {}, {}, {}};
     ActionOutcome outcome;
     outcome.file = pdf;
+    return outcome;
+}
+
+ActionOutcome InstallerActions::sheetChosen(const JournalEntry& entry)
+{
+    if (auto no = refusal())
+        return *no;
+    // The user's documents, never the program's hidden data folder the journal lives in.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const auto chosen =
+        ui_.chooseSaveFile({QStringLiteral("protokół PDF|*.pdf"), QStringLiteral("pdf"), folder, sheetName(entry)});
+    if (!chosen)
+        return cancelled();
+    ActionOutcome outcome = makeSheet(sheetForEntry(entry), *chosen);
+    if (outcome.result == ActionOutcome::Result::Failed) {
+        const QString reason = outcome.message;
+        outcome.message = kSaveFailed + *chosen;
+        ui_.message(outcome.message, reason);
+    }
     return outcome;
 }
 

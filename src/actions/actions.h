@@ -186,6 +186,10 @@ public:
     void setTrace(Trace* trace);
     // The sheet of a system panel's settings file.
     ActionOutcome makeSheet(const SheetData& data, const QString& pdf);
+    // The journal window's "Protokół PDF": asks where to save the sheet of a journal entry (in
+    // the user's documents, named by the action, the transmitter and the time), then makes it;
+    // a sheet that cannot be written is said in a message.
+    ActionOutcome sheetChosen(const JournalEntry& entry);
 
     // ---- what the front ends bind to and the tests look at ----
     Panel& systemModel(int system) { return *systemModels_.at(static_cast<std::size_t>(system)); }

@@ -1,9 +1,13 @@
 // The journal window on the offscreen platform: newest first, sorting, the filter over every
 // column, and its three buttons through the scripted interaction.
 
+#include "actions/actions.h"
 #include "app/journal_window.h"
 #include "app_fixture.h"
+#include "settings/program_settings.h"
 #include "support/scripted_interaction.h"
+#include "support/scripted_link.h"
+#include "support/virtual_clock.h"
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
@@ -60,15 +64,27 @@ protected:
             ASSERT_TRUE(journal.append(e));
     }
 
+    // The installer's actions on this journal, as the main window hands them to its journal window.
+    InstallerActions& on(const Journal& j)
+    {
+        actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
+        actions->setJournalPath(j.path());
+        return *actions;
+    }
+
     QTemporaryDir dir;
     Journal journal{dir.filePath(QStringLiteral("journal.csv"))};
     ScriptedInteraction ui;
+    VirtualClock clock;
+    ScriptedLink link{clock};
+    ProgramSettings settings;
+    std::unique_ptr<InstallerActions> actions;
     QByteArray octalRecord;
 };
 
 TEST_F(JournalWindowTest, NewestFirstSortableAndFiltered)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Dziennik programowania"));
     ASSERT_EQ(w.rowCount(), 3);
@@ -112,7 +128,7 @@ TEST_F(JournalWindowTest, NewestFirstSortableAndFiltered)
 
 TEST_F(JournalWindowTest, LoadSettingsGivesTheSystemAndItsRecord)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     QSignalSpy spy(&w, &JournalWindow::loadRequested);
     auto* load = w.findChild<QPushButton*>(QStringLiteral("JournalLoad"));
     ASSERT_NE(load, nullptr);
@@ -131,7 +147,7 @@ TEST_F(JournalWindowTest, LoadSettingsGivesTheSystemAndItsRecord)
 
 TEST_F(JournalWindowTest, SheetOfTheSelectedEntry)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     auto* sheet = w.findChild<QPushButton*>(QStringLiteral("JournalSheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->text(), QStringLiteral("Protokół PDF"));
@@ -158,7 +174,7 @@ TEST_F(JournalWindowTest, SheetOfTheSelectedEntry)
 
 TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     auto* exportButton = w.findChild<QPushButton*>(QStringLiteral("JournalExport"));
     ASSERT_NE(exportButton, nullptr);
     EXPECT_EQ(exportButton->text(), QStringLiteral("Eksportuj"));
@@ -179,7 +195,7 @@ TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
 // the window reading the journal again; the selection stays on its entry.
 TEST_F(JournalWindowTest, FollowsNewLinesAndKeepsTheSelection)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     w.selectRow(2); // LARS octal, the oldest
     const qint64 readBefore = QFileInfo(journal.path()).size();
     JournalEntry next{at(9, 45), QStringLiteral("okt"), QStringLiteral("nowy.okt"), QStringLiteral("1"),
@@ -205,7 +221,7 @@ TEST_F(JournalWindowTest, FollowsNewLinesAndKeepsTheSelection)
 // filter keeps stays.
 TEST_F(JournalWindowTest, SelectionFilteredOutIsCleared)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     auto* load = w.findChild<QPushButton*>(QStringLiteral("JournalLoad"));
     auto* sheet = w.findChild<QPushButton*>(QStringLiteral("JournalSheet"));
     w.selectRow(2); // LARS octal in "hala, "A".okt"
@@ -235,7 +251,7 @@ TEST_F(JournalWindowTest, HeadersAndTrimmedMessages)
     JournalEntry blanks{at(10, 0), QStringLiteral("frequency"), {}, {}, {}, {}, JournalResult::Failed,
                         QStringLiteral("   Brak komunikacji"), {}, {}};
     ASSERT_TRUE(journal.append(blanks));
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     QStringList headers;
     for (int c = 0; c < w.table()->model()->columnCount(); ++c)
         headers << w.table()->model()->headerData(c, Qt::Horizontal).toString();
@@ -254,7 +270,7 @@ TEST_F(JournalWindowTest, HeadersAndTrimmedMessages)
 // Closing gives back what the window held; showing it again reads the journal anew.
 TEST_F(JournalWindowTest, ClosingFreesShowingReadsAgain)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     w.show();
     ASSERT_EQ(w.rowCount(), 3);
     EXPECT_GT(w.store().memoryBytes(), 0);
@@ -288,7 +304,7 @@ TEST_F(JournalWindowTest, LongJournalIsReadInSlices)
     f.close();
 
     const Journal longJournal(longPath);
-    JournalWindow w(longJournal, ui);
+    JournalWindow w(on(longJournal));
     EXPECT_TRUE(w.isLoading());
     EXPECT_EQ(w.rowCount(), 0);
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("JournalStatus"))->text().startsWith(QStringLiteral("Wczytywanie")));
@@ -306,7 +322,7 @@ TEST_F(JournalWindowTest, FifoInTheJournalsPlaceIsRefusedAtOnce)
     const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const Journal fifoJournal(fifo);
-    JournalWindow w(fifoJournal, ui);
+    JournalWindow w(on(fifoJournal));
     EXPECT_EQ(w.rowCount(), 0);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0], kCannotReadJournal);
@@ -319,7 +335,7 @@ TEST_F(JournalWindowTest, OpensCentredOverTheMainWindow)
     QWidget main;
     main.setGeometry(200, 150, 800, 600);
     main.show();
-    JournalWindow w(journal, ui, &main);
+    JournalWindow w(on(journal), &main);
     w.show();
     const QPoint offset = w.frameGeometry().center() - main.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
@@ -328,7 +344,7 @@ TEST_F(JournalWindowTest, OpensCentredOverTheMainWindow)
 // "Protokół PDF" proposes the user's documents, not the hidden folder the journal lives in.
 TEST_F(JournalWindowTest, SheetProposesTheDocumentsFolder)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     w.selectRow(0);
     ui.answerSave(std::nullopt);
     w.saveSheet();

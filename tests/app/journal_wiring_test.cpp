@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTest>
@@ -375,6 +376,51 @@ TEST_F(JournalWiringTest, NothingChangesWhileAnActionRuns)
     EXPECT_EQ(lines.last().transmitter, QStringLiteral("456"));
     EXPECT_EQ(encodeRecord(lars_octal::kSystem.record, model), before);
     EXPECT_FALSE(form->isBusy());
+}
+
+// "Protokół PDF" while an action runs is refused before its dialog: nothing is asked, nothing is
+// written, and the journal window's status line gives the reason until the action's entry
+// arrives. Once the action has ended, the same button makes the sheet.
+TEST_F(JournalWiringTest, SheetIsRefusedWhileAnActionRuns)
+{
+    link.attach(sim::Config{});
+    open();
+    Panel& model = form->systemModel(okt());
+    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
+    form->programSystem(okt());
+    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("456"));
+
+    form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
+    JournalWindow* w = form->journalWindow();
+    ASSERT_NE(w, nullptr);
+    w->selectRow(0);
+    auto* sheet = w->findChild<QPushButton*>(QStringLiteral("JournalSheet"));
+    auto* status = w->findChild<QLabel*>(QStringLiteral("JournalStatus"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(status, nullptr);
+    const QString pdf = path(QStringLiteral("protokol.pdf"));
+    ui.answerSave(pdf);
+    const std::size_t dialogsBefore = ui.saveRequests.size();
+    QString statusDuring;
+    ui.whilePinDialogOpen = [&] {
+        sheet->click();
+        statusDuring = status->text();
+        ui.whilePinDialogOpen = nullptr;
+    };
+    form->programSystem(okt());
+
+    EXPECT_EQ(statusDuring, kBusyRefusal);
+    EXPECT_EQ(ui.saveRequests.size(), dialogsBefore) << "no dialog while the action ran";
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(status->text(), QStringLiteral("Wpisy: 2"));
+    EXPECT_EQ(ui.messages.count(text::kProgrammed), 2) << ui.messages.join(QChar('|')).toStdString();
+
+    w->selectRow(0);
+    sheet->click();
+    ASSERT_EQ(ui.saveRequests.size(), dialogsBefore + 1);
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("%PDF"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "actions/actions.h"
 
 #include "settings/config_file.h"
+#include "settings/files.h"
 #include "frequency/actions.h"
 #include "frequency/factory_fields.h"
 #include "frequency/texts.h"
@@ -536,6 +537,33 @@ ActionOutcome InstallerActions::sheetChosen(const JournalEntry& entry)
         outcome.message = kSaveFailed + *chosen;
         ui_.message(outcome.message, reason);
     }
+    return outcome;
+}
+
+ActionOutcome InstallerActions::exportChosen()
+{
+    if (auto no = refusal())
+        return *no;
+    const auto chosen = ui_.chooseSaveFile({QStringLiteral("dziennik CSV|*.csv"), QStringLiteral("csv"),
+                                            QDir::homePath(), QStringLiteral("dziennik.csv")});
+    if (!chosen)
+        return cancelled();
+    return exportJournal(*chosen);
+}
+
+ActionOutcome InstallerActions::exportJournal(const QString& path)
+{
+    if (auto no = refusal())
+        return *no;
+    try {
+        files::saveStreamed(path, [this](const files::PieceWriter& write) { return journal_.streamTo(write); });
+    } catch (const FileError& e) {
+        ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}, {}};
+        ui_.message(failed.message, e.text());
+        return failed;
+    }
+    ActionOutcome outcome;
+    outcome.file = path;
     return outcome;
 }
 

@@ -190,6 +190,12 @@ public:
     // the user's documents, named by the action, the transmitter and the time), then makes it;
     // a sheet that cannot be written is said in a message.
     ActionOutcome sheetChosen(const JournalEntry& entry);
+    // The journal window's "Eksportuj": asks for a file, then copies the journal into it.
+    ActionOutcome exportChosen();
+    // A copy of the journal as stored, saved as every file is (never over anything but a
+    // regular file, the old file kept whole on failure) and read a piece at a time; a copy
+    // that cannot be made is said in a message.
+    ActionOutcome exportJournal(const QString& path);
 
     // ---- what the front ends bind to and the tests look at ----
     Panel& systemModel(int system) { return *systemModels_.at(static_cast<std::size_t>(system)); }

@@ -7,15 +7,12 @@
 #include "systems/system.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QTableView>
 #include <QTimer>
@@ -566,28 +563,6 @@ void JournalWindow::showRefusal(const ActionOutcome& outcome)
         status_->setText(outcome.message);
 }
 
-void JournalWindow::exportJournal()
-{
-    const auto chosen = ui_.chooseSaveFile({QStringLiteral("dziennik CSV|*.csv"), QStringLiteral("csv"),
-                                            QDir::homePath(), QStringLiteral("dziennik.csv")});
-    if (!chosen)
-        return;
-    // Written aside and renamed, so a failed export never leaves half a file; copied a piece
-    // at a time, as stored.
-    QSaveFile out(*chosen);
-    if (!out.open(QIODevice::WriteOnly)) {
-        ui_.message(kCannotWriteFile + *chosen, out.errorString());
-        return;
-    }
-    try {
-        const bool copied = journal_.streamTo([&out](const char* bytes, qint64 count) { return out.write(bytes, count) == count; });
-        if (copied && out.commit())
-            return;
-        ui_.message(kCannotWriteFile + *chosen, out.errorString());
-    } catch (const FileError& e) {
-        out.cancelWriting();
-        ui_.message(kCannotWriteFile + *chosen, e.text());
-    }
-}
+void JournalWindow::exportJournal() { showRefusal(actions_.exportChosen()); }
 
 } // namespace nx410

@@ -163,7 +163,6 @@ private:
 
 // Texts of the journal window.
 inline const QString kJournalWindowTitle = QStringLiteral("Dziennik programowania");
-inline const QString kCannotWriteFile = QStringLiteral("Nie można zapisać pliku:\n");
 inline const QString kCannotReadJournal = QStringLiteral("Nie można odczytać dziennika programowania.");
 
 } // namespace nx410

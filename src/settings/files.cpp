@@ -281,7 +281,7 @@ bool sameFile(const QString& a, const QString& b)
            first.st_ino == second.st_ino;
 }
 
-void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer)
+void saveStreamed(const QString& path, const Contents& contents, const Writer& writer)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat old {};
@@ -328,19 +328,35 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
             // Not fatal: the file keeps its permissions, only its owner becomes root.
         }
     }
-    const char* data = contents.constData();
-    size_t left = static_cast<size_t>(contents.size());
-    while (left > 0) {
-        const ssize_t n = writer(fd.get(), data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            abandon(errno);
-        if (n == 0)
-            abandon(ENOSPC);
-        data += n;
-        left -= static_cast<size_t>(n);
+    int writeError = 0;
+    const PieceWriter writeAll = [&](const char* data, qint64 size) {
+        size_t left = static_cast<size_t>(size);
+        while (left > 0) {
+            const ssize_t n = writer(fd.get(), data, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+        return true;
+    };
+    bool complete = false;
+    try {
+        complete = contents(writeAll);
+    } catch (const FileError&) {
+        // The contents could not be had (the journal went unreadable): nothing replaces the file.
+        fd.close();
+        ::unlink(temporary.constData());
+        throw;
     }
+    if (writeError != 0)
+        abandon(writeError);
+    if (!complete)
+        abandon(EIO);
     if (::fsync(fd.get()) != 0)
         abandon(errno);
     if (!fd.close()) {
@@ -358,6 +374,14 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
     Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
+}
+
+void saveStreamed(const QString& path, const Contents& contents) { saveStreamed(path, contents, systemWrite); }
+
+void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer)
+{
+    saveStreamed(path, [&contents](const PieceWriter& write) { return write(contents.constData(), contents.size()); },
+                 writer);
 }
 
 void saveAtomically(const QString& path, const QByteArray& contents)
@@ -447,13 +471,23 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
     saveAtomically(path, contents);
 }
 
-void saveAtomically(const QString& path, const QByteArray& contents)
+void saveStreamed(const QString& path, const Contents& contents, const Writer&) { saveStreamed(path, contents); }
+
+void saveStreamed(const QString& path, const Contents& contents)
 {
     if (QFileInfo::exists(path) && !isRegularFile(path))
         fail(path, QStringLiteral("to nie jest zwykły plik"));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
         fail(path, fileDeviceReason(file));
+    const bool complete = contents([&file](const char* data, qint64 size) { return file.write(data, size) == size; });
+    if (!complete || !file.commit())
+        fail(path, fileDeviceReason(file));
+}
+
+void saveAtomically(const QString& path, const QByteArray& contents)
+{
+    saveStreamed(path, [&contents](const PieceWriter& write) { return write(contents.constData(), contents.size()); });
 }
 
 void saveRecordAtomically(const QString& path, const QByteArray& record, const Writer&)

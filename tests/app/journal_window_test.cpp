@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -189,6 +190,81 @@ TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
     ui.answerSave(dir.filePath(QStringLiteral("brak/kopia.csv")));
     exportButton->click();
     EXPECT_EQ(ui.messages.size(), 1);
+}
+
+// "Eksportuj" saves as every file is saved: never into a FIFO or a folder, nor through a link to
+// a file of another kind, and a copy already there stays byte for byte when the journal cannot
+// be read meanwhile. Each refusal is one message naming the file, the reason beneath it, and
+// no temporary file is left behind.
+TEST_F(JournalWindowTest, ExportRefusesWhatIsNoRegularFile)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
+    const QString settingsFile = dir.filePath(QStringLiteral("hala.okt"));
+    const QByteArray settingsBytes = "the settings of a site\n";
+    {
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(settingsBytes);
+    }
+    const QString linked = dir.filePath(QStringLiteral("link.csv"));
+    ASSERT_TRUE(QFile::link(settingsFile, linked));
+
+    JournalWindow w(on(journal));
+    auto* exportButton = w.findChild<QPushButton*>(QStringLiteral("JournalExport"));
+    const struct {
+        QString target;
+        QString reason;
+    } cases[] = {
+        {fifo, QStringLiteral("to nie jest zwykły plik")},
+        {folder, QStringLiteral("to nie jest zwykły plik")},
+        {linked, QStringLiteral("dowiązanie prowadzi do pliku innego rodzaju")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ui.messages.clear();
+        ui.details.clear();
+        ui.answerSave(c.target);
+        exportButton->click();
+        ASSERT_EQ(ui.messages, QStringList{kSaveFailed + c.target});
+        EXPECT_TRUE(ui.details.at(0).startsWith(c.target + QStringLiteral(": "))) << ui.details.at(0).toStdString();
+        EXPECT_TRUE(ui.details.at(0).contains(c.reason)) << ui.details.at(0).toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    QFile settingsAfter(settingsFile);
+    ASSERT_TRUE(settingsAfter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settingsAfter.readAll(), settingsBytes);
+
+    // A copy made before; then a FIFO takes the journal's place: the export fails on reading
+    // and the copy stays as it was.
+    const QString copy = dir.filePath(QStringLiteral("kopia.csv"));
+    ui.answerSave(copy);
+    exportButton->click();
+    QFile copyFile(copy);
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    const QByteArray copied = copyFile.readAll();
+    copyFile.close();
+    ASSERT_EQ(copied, journal.contents());
+    ASSERT_TRUE(QFile::remove(journal.path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal.path()).constData(), 0600), 0);
+    ui.messages.clear();
+    ui.details.clear();
+    ui.answerSave(copy);
+    exportButton->click();
+    ASSERT_EQ(ui.messages, QStringList{kSaveFailed + copy});
+    EXPECT_EQ(ui.details.at(0), journal.path() + QStringLiteral(": to nie jest zwykły plik"));
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copyFile.readAll(), copied);
+
+    const QStringList hidden = QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+                                   .filter(QRegularExpression(QStringLiteral("^\\.")));
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(QChar(' ')).toStdString();
 }
 
 // A line appended while the window is open shows at once, in its place in the order, without

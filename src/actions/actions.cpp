@@ -242,18 +242,22 @@ ActionOutcome InstallerActions::loadRecord(int system, const QByteArray& record,
     return outcome;
 }
 
+std::optional<QString> InstallerActions::askFile(int system, QString DialogNames::*lastName, ChooseFile choose)
+{
+    const SystemSpec& sys = systemAt(system);
+    QString& last = dialogs_.at(static_cast<std::size_t>(system)).*lastName;
+    auto chosen = (ui_.*choose)({QString::fromUtf8(sys.filter), QLatin1String(sys.id), dataDir_, last});
+    if (chosen)
+        last = *chosen;
+    return chosen;
+}
+
 ActionOutcome InstallerActions::loadChosen(int system)
 {
     if (auto no = refusal())
         return *no;
-    const SystemSpec& sys = systemAt(system);
-    DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
-    const auto chosen =
-        ui_.chooseOpenFile({QString::fromUtf8(sys.filter), QLatin1String(sys.id), dataDir_, dialogs.open});
-    if (!chosen)
-        return cancelled();
-    dialogs.open = *chosen;
-    return load(system, *chosen);
+    const auto chosen = askFile(system, &DialogNames::open, &Interaction::chooseOpenFile);
+    return chosen ? load(system, *chosen) : cancelled();
 }
 
 ActionOutcome InstallerActions::loadNamed(int system)
@@ -265,14 +269,8 @@ ActionOutcome InstallerActions::saveChosen(int system)
 {
     if (auto no = refusal())
         return *no;
-    const SystemSpec& sys = systemAt(system);
-    DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
-    const auto chosen =
-        ui_.chooseSaveFile({QString::fromUtf8(sys.filter), QLatin1String(sys.id), dataDir_, dialogs.save});
-    if (!chosen)
-        return cancelled();
-    dialogs.save = *chosen;
-    return saveTo(system, *chosen);
+    const auto chosen = askFile(system, &DialogNames::save, &Interaction::chooseSaveFile);
+    return chosen ? saveTo(system, *chosen) : cancelled();
 }
 
 ActionOutcome InstallerActions::saveNamed(int system)

@@ -224,6 +224,10 @@ private:
     struct GivenIndex;
 
     std::optional<ActionOutcome> refusal() const;
+    // Asks the open or the save dialog (`choose`) for a file of the system, starting from the
+    // name that dialog gave last (`lastName`), which becomes the name chosen.
+    using ChooseFile = std::optional<QString> (Interaction::*)(const FileDialogRequest&);
+    std::optional<QString> askFile(int system, QString DialogNames::*lastName, ChooseFile choose);
     void applyRecord(int system, const QByteArray& record);
     void readConfig();
     void openPort();

@@ -61,6 +61,22 @@ protected:
     }
     QString journalPath() const { return path(QStringLiteral("data/journal.csv")); }
     QList<JournalEntry> entries() const { return Journal(journalPath()).read(); }
+    // The octal panel programmed as transmitter 123, then changed to 456 (a new address, so the
+    // next "Programuj" asks nothing), and "Dziennik" open with that action's line selected.
+    JournalWindow* journalAfterOneAction()
+    {
+        link.attach(sim::Config{});
+        open();
+        Panel& model = form->systemModel(okt());
+        model.setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
+        form->programSystem(okt());
+        model.setText(lars_octal::Nr_nad_okt, QStringLiteral("456"));
+        form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
+        JournalWindow* w = form->journalWindow();
+        if (w)
+            w->selectRow(0);
+        return w;
+    }
 
 private:
     QByteArray savedConfigHome_;
@@ -339,19 +355,11 @@ TEST_F(JournalWiringTest, AnOpenJournalWindowShowsEachActionAsItEnds)
 // choosing the port are refused with a reason.
 TEST_F(JournalWiringTest, NothingChangesWhileAnActionRuns)
 {
-    link.attach(sim::Config{});
-    open();
+    JournalWindow* w = journalAfterOneAction();
+    ASSERT_NE(w, nullptr);
     Panel& model = form->systemModel(okt());
-    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
-    form->programSystem(okt());
-    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("456"));
     const QByteArray before = encodeRecord(lars_octal::kSystem.record, model);
     const int linesBefore = static_cast<int>(entries().size());
-
-    form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
-    JournalWindow* w = form->journalWindow();
-    ASSERT_NE(w, nullptr);
-    w->selectRow(0);
     const QString saved = path(QStringLiteral("w_trakcie.okt"));
     ActionOutcome load, save, port;
     ui.whilePinDialogOpen = [&] {
@@ -383,17 +391,8 @@ TEST_F(JournalWiringTest, NothingChangesWhileAnActionRuns)
 // arrives. Once the action has ended, the same button makes the sheet.
 TEST_F(JournalWiringTest, SheetIsRefusedWhileAnActionRuns)
 {
-    link.attach(sim::Config{});
-    open();
-    Panel& model = form->systemModel(okt());
-    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
-    form->programSystem(okt());
-    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("456"));
-
-    form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
-    JournalWindow* w = form->journalWindow();
+    JournalWindow* w = journalAfterOneAction();
     ASSERT_NE(w, nullptr);
-    w->selectRow(0);
     auto* sheet = w->findChild<QPushButton*>(QStringLiteral("JournalSheet"));
     auto* status = w->findChild<QLabel*>(QStringLiteral("JournalStatus"));
     ASSERT_NE(sheet, nullptr);

@@ -66,8 +66,11 @@ int makeSeed(const QString& seed)
         attach(sim::Fault::None);
         window.programSystem(static_cast<int>(i));
     }
+    // These two give addresses given above again: the installer says to give them again.
+    rig.ui.answerYesNo(true);
     attach(sim::Fault::NoAck);
     window.programSystem(0);
+    rig.ui.answerYesNo(true);
     attach(sim::Fault::Silent);
     window.programSystem(1);
     attach(sim::Fault::None);

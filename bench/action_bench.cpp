@@ -68,6 +68,8 @@ const char* outcomeName(ProgramResult::Outcome outcome)
         return "code-refused";
     case ProgramResult::Outcome::Abandoned:
         return "abandoned";
+    case ProgramResult::Outcome::Interrupted:
+        return "interrupted";
     }
     return "unknown";
 }
@@ -151,7 +153,7 @@ int main(int argc, char* argv[])
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "%s: %s\n", action.name, e.what());
             }
-            const double wallSeconds = wall.nsecsElapsed() / 1e9;
+            const double wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
             const double cpu = cpuSeconds() - cpuBefore;
             std::printf("ACTION %s %.3f %.2f %.4f %s\n", action.name, wallSeconds, action.floor, cpu,
                         outcomeName(result.outcome));

@@ -14,7 +14,9 @@
 // CPU time of the process (what the user waits for when the program is busy), resident memory
 // the open window added, and what stayed of it once it was closed.
 
+#include "actions/actions.h"
 #include "app/journal_window.h"
+#include "bench_window.h"
 #include "app/main_window.h"
 #include "journal/journal.h"
 #include "journal/journal_store.h"
@@ -35,7 +37,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <malloc.h>
 
 namespace {
 
@@ -51,47 +52,25 @@ double cpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-long residentKiB()
-{
-    ::malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // A few real actions of the window on the transmitter model, journaled to `seed`.
 int makeSeed(const QString& seed)
 {
-    QTemporaryDir dataDir;
-    const QString factorySwitch = QStringLiteral("+BENCHJ");
-    ProgramSettings settings;
-    settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
-    settings.setFactorySwitch(factorySwitch);
-    settings.setDefaultOperatorPin(QStringLiteral("BJ12"));
-    VirtualClock clock;
-    ScriptedLink link(clock);
-    ScriptedInteraction ui;
-    ui.setDefaultPin(QStringLiteral("1234"));
-    TForm1 window(link, clock, ui, settings, dataDir.path(), {QStringLiteral("nx410-setup"), factorySwitch});
+    bench::BenchWindow<> rig(QStringLiteral("+BENCHJ"), QStringLiteral("BJ12"));
+    TForm1& window = rig.window;
     window.setJournalPath(seed);
-    auto attach = [&](sim::Fault fault) {
-        sim::Config config;
-        config.manufacturerCodes["D4"] = "QWER";
-        config.operatorPin = "1234";
-        config.fault = fault;
-        link.attach(config);
-        link.clearSent();
+    auto attach = [&rig](sim::Fault fault) {
+        rig.link.attach(bench::transmitter(fault));
+        rig.link.clearSent();
     };
     for (std::size_t i = 0; i < allSystems().size(); ++i) {
         attach(sim::Fault::None);
         window.programSystem(static_cast<int>(i));
     }
+    // These two give addresses given above again: the installer says to give them again.
+    rig.ui.answerYesNo(true);
     attach(sim::Fault::NoAck);
     window.programSystem(0);
+    rig.ui.answerYesNo(true);
     attach(sim::Fault::Silent);
     window.programSystem(1);
     attach(sim::Fault::None);
@@ -154,22 +133,28 @@ int read(const QString& file)
 
 int open(const QString& file)
 {
-    const Journal journal(file);
+    QTemporaryDir dataDir;
+    ProgramSettings settings;
+    VirtualClock clock;
+    ScriptedLink link(clock);
     ScriptedInteraction ui;
+    // The window reads the journal of the installer's actions, as in the program.
+    InstallerActions actions(link, clock, ui, settings, dataDir.path());
+    actions.setJournalPath(file);
     QWidget main; // the window opens over a main window, as in the program
     main.resize(800, 600);
     main.show();
     QApplication::processEvents();
-    const long before = residentKiB();
+    const long before = bench::residentKiB();
 
     const double start = cpuMs();
-    auto* w = new JournalWindow(journal, ui, &main);
+    auto* w = new JournalWindow(actions, &main);
     while (w->isLoading())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w->show();
     QApplication::processEvents();
     const double opened = cpuMs() - start;
-    const long added = residentKiB() - before;
+    const long added = bench::residentKiB() - before;
     if (w->rowCount() == 0)
         return 1;
 
@@ -184,7 +169,7 @@ int open(const QString& file)
 
     w->close();
     QApplication::processEvents();
-    const long afterClose = residentKiB() - before;
+    const long afterClose = bench::residentKiB() - before;
     std::printf("%.1f %ld %.1f %ld %lld\n", opened, added, filtered, afterClose,
                 static_cast<long long>(QFileInfo(file).size() / 1024));
     delete w;

@@ -11,6 +11,7 @@
 // no descriptor); 3: a target missed; 1: an outcome was wrong.
 
 #include "app/main_window.h"
+#include "bench_window.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
 #include "support/scripted_interaction.h"
@@ -25,10 +26,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QMenuBar>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <malloc.h>
 #include <random>
 #include <vector>
 
@@ -37,7 +36,6 @@ namespace {
 using namespace nx410;
 using nx410::testing::ScriptedInteraction;
 using nx410::testing::ScriptedLink;
-using nx410::testing::VirtualClock;
 
 // Does to the window what the program's own interaction does, and keeps only the last action's
 // messages (the scripted interaction's lists would otherwise grow with the run).
@@ -142,20 +140,6 @@ const FaultKind kFaults[] = {
      &text::kDeviceLost, -2}, // -2: the blocks before the one at which it went
 };
 
-// Resident memory in KiB, after giving freed memory back to the system so that the figure
-// follows what is alive rather than the allocator's caches.
-long residentKiB()
-{
-    ::malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 int openDescriptors()
 {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
@@ -182,17 +166,10 @@ int main(int argc, char* argv[])
     }
     std::mt19937 random(parser.value(seedOption).toUInt());
 
-    QTemporaryDir dataDir;
-    const QString factorySwitch = QStringLiteral("+SOAKQ"); // fixture values of this run only
-    ProgramSettings settings;
-    settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
-    settings.setFactorySwitch(factorySwitch);
-    settings.setDefaultOperatorPin(QStringLiteral("SK12"));
-    VirtualClock clock;
-    ScriptedLink link(clock);
-    SoakInteraction ui;
-    ui.setDefaultPin(QStringLiteral("1234"));
-    TForm1 window(link, clock, ui, settings, dataDir.path(), {QStringLiteral("nx410-setup"), factorySwitch});
+    bench::BenchWindow<SoakInteraction> rig(QStringLiteral("+SOAKQ"), QStringLiteral("SK12"));
+    TForm1& window = rig.window;
+    ScriptedLink& link = rig.link;
+    SoakInteraction& ui = rig.ui;
     ui.attach(&window);
     window.show();
 
@@ -207,9 +184,7 @@ int main(int argc, char* argv[])
         const std::size_t faultIndex = random() % std::size(kFaults);
         const FaultKind& fault = kFaults[faultIndex];
         ++faultCounts[faultIndex];
-        sim::Config config;
-        config.manufacturerCodes["D4"] = "QWER";
-        config.operatorPin = "1234";
+        sim::Config config = bench::transmitter();
         fault.configure(config, action.blocks, random);
         link.attach(config);
         link.clearSent(); // the scripted link's record of every send would grow with the run
@@ -238,7 +213,7 @@ int main(int argc, char* argv[])
                          int(link.transmitter()->blocks().size()), blocks);
         }
         if (n % 100 == 0) {
-            const long rss = residentKiB();
+            const long rss = bench::residentKiB();
             const int fds = openDescriptors();
             std::printf("%8d %10ld %6d\n", n, rss, fds);
             if (n == 100) {
@@ -247,7 +222,7 @@ int main(int argc, char* argv[])
             }
         }
     }
-    const long rssGrowth = residentKiB() - rss100;
+    const long rssGrowth = bench::residentKiB() - rss100;
     const int fdGrowth = openDescriptors() - fd100;
     std::printf("faults mixed in:");
     for (std::size_t i = 0; i < std::size(kFaults); ++i)

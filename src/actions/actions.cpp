@@ -1,6 +1,7 @@
 #include "actions/actions.h"
 
 #include "settings/config_file.h"
+#include "settings/files.h"
 #include "frequency/actions.h"
 #include "frequency/factory_fields.h"
 #include "frequency/texts.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace nx410 {
 
@@ -28,6 +30,16 @@ const SystemSpec& systemAt(int system) { return *allSystems()[static_cast<std::s
 
 ActionOutcome refused(const QString& reason) { return {ActionOutcome::Result::Refused, reason, {}, {}, {}, {}, {}}; }
 ActionOutcome cancelled() { return {ActionOutcome::Result::Cancelled, {}, {}, {}, {}, {}, {}}; }
+
+// "protokol-okt-017-20261215-080500.pdf": the action, the transmitter (when there is one) and
+// the time of the entry the sheet is made of.
+QString sheetName(const JournalEntry& e)
+{
+    QString name = QStringLiteral("protokol-") + e.action;
+    if (!e.transmitter.isEmpty())
+        name += QChar('-') + e.transmitter;
+    return name + QChar('-') + e.time.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".pdf");
+}
 
 ActionOutcome fromProgram(const ProgramResult& result)
 {
@@ -230,18 +242,22 @@ ActionOutcome InstallerActions::loadRecord(int system, const QByteArray& record,
     return outcome;
 }
 
+std::optional<QString> InstallerActions::askFile(int system, QString DialogNames::*lastName, ChooseFile choose)
+{
+    const SystemSpec& sys = systemAt(system);
+    QString& last = dialogs_.at(static_cast<std::size_t>(system)).*lastName;
+    auto chosen = (ui_.*choose)({QString::fromUtf8(sys.filter), QLatin1String(sys.id), dataDir_, last});
+    if (chosen)
+        last = *chosen;
+    return chosen;
+}
+
 ActionOutcome InstallerActions::loadChosen(int system)
 {
     if (auto no = refusal())
         return *no;
-    const SystemSpec& sys = systemAt(system);
-    DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
-    const auto chosen =
-        ui_.chooseOpenFile({QString::fromUtf8(sys.filter), QLatin1String(sys.id), dataDir_, dialogs.open});
-    if (!chosen)
-        return cancelled();
-    dialogs.open = *chosen;
-    return load(system, *chosen);
+    const auto chosen = askFile(system, &DialogNames::open, &Interaction::chooseOpenFile);
+    return chosen ? load(system, *chosen) : cancelled();
 }
 
 ActionOutcome InstallerActions::loadNamed(int system)
@@ -253,14 +269,8 @@ ActionOutcome InstallerActions::saveChosen(int system)
 {
     if (auto no = refusal())
         return *no;
-    const SystemSpec& sys = systemAt(system);
-    DialogNames& dialogs = dialogs_.at(static_cast<std::size_t>(system));
-    const auto chosen =
-        ui_.chooseSaveFile({QString::fromUtf8(sys.filter), QLatin1String(sys.id), dataDir_, dialogs.save});
-    if (!chosen)
-        return cancelled();
-    dialogs.save = *chosen;
-    return saveTo(system, *chosen);
+    const auto chosen = askFile(system, &DialogNames::save, &Interaction::chooseSaveFile);
+    return chosen ? saveTo(system, *chosen) : cancelled();
 }
 
 ActionOutcome InstallerActions::saveNamed(int system)
@@ -504,6 +514,54 @@ ActionOutcome InstallerActions::makeSheet(const SheetData& data, const QString& 
         return {ActionOutcome::Result::Failed, error, pdf, {}, {}, {}, {}};
     ActionOutcome outcome;
     outcome.file = pdf;
+    return outcome;
+}
+
+ActionOutcome InstallerActions::sheetChosen(const JournalEntry& entry)
+{
+    if (auto no = refusal())
+        return *no;
+    // The user's documents, never the program's hidden data folder the journal lives in.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const auto chosen =
+        ui_.chooseSaveFile({QStringLiteral("protokół PDF|*.pdf"), QStringLiteral("pdf"), folder, sheetName(entry)});
+    if (!chosen)
+        return cancelled();
+    ActionOutcome outcome = makeSheet(sheetForEntry(entry), *chosen);
+    if (outcome.result == ActionOutcome::Result::Failed) {
+        const QString reason = outcome.message;
+        outcome.message = kSaveFailed + *chosen;
+        ui_.message(outcome.message, reason);
+    }
+    return outcome;
+}
+
+ActionOutcome InstallerActions::exportChosen()
+{
+    if (auto no = refusal())
+        return *no;
+    const auto chosen = ui_.chooseSaveFile({QStringLiteral("dziennik CSV|*.csv"), QStringLiteral("csv"),
+                                            QDir::homePath(), QStringLiteral("dziennik.csv")});
+    if (!chosen)
+        return cancelled();
+    return exportJournal(*chosen);
+}
+
+ActionOutcome InstallerActions::exportJournal(const QString& path)
+{
+    if (auto no = refusal())
+        return *no;
+    try {
+        files::saveStreamed(path, [this](const files::PieceWriter& write) { return journal_.streamTo(write); });
+    } catch (const FileError& e) {
+        ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}, {}};
+        ui_.message(failed.message, e.text());
+        return failed;
+    }
+    ActionOutcome outcome;
+    outcome.file = path;
     return outcome;
 }
 

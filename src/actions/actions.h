@@ -188,6 +188,16 @@ public:
     void setTrace(Trace* trace);
     // The sheet of a system panel's settings file.
     ActionOutcome makeSheet(const SheetData& data, const QString& pdf);
+    // The journal window's "Protokół PDF": asks where to save the sheet of a journal entry (in
+    // the user's documents, named by the action, the transmitter and the time), then makes it;
+    // a sheet that cannot be written is said in a message.
+    ActionOutcome sheetChosen(const JournalEntry& entry);
+    // The journal window's "Eksportuj": asks for a file, then copies the journal into it.
+    ActionOutcome exportChosen();
+    // A copy of the journal as stored, saved as every file is (never over anything but a
+    // regular file, the old file kept whole on failure) and read a piece at a time; a copy
+    // that cannot be made is said in a message.
+    ActionOutcome exportJournal(const QString& path);
 
     // ---- what the front ends bind to and the tests look at ----
     Panel& systemModel(int system) { return *systemModels_.at(static_cast<std::size_t>(system)); }
@@ -216,6 +226,10 @@ private:
     struct GivenIndex;
 
     std::optional<ActionOutcome> refusal() const;
+    // Asks the open or the save dialog (`choose`) for a file of the system, starting from the
+    // name that dialog gave last (`lastName`), which becomes the name chosen.
+    using ChooseFile = std::optional<QString> (Interaction::*)(const FileDialogRequest&);
+    std::optional<QString> askFile(int system, QString DialogNames::*lastName, ChooseFile choose);
     void applyRecord(int system, const QByteArray& record);
     void readConfig();
     void openPort();

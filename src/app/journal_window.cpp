@@ -1,22 +1,19 @@
 #include "app/journal_window.h"
 
+#include "actions/actions.h"
 #include "journal/sheet.h"
 #include "link/errors.h"
 #include "link/interaction.h"
 #include "systems/system.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,14 +63,6 @@ QString resultWord(JournalResult r)
         break;
     }
     return QStringLiteral("błąd");
-}
-
-QString sheetName(const JournalEntry& e)
-{
-    QString name = QStringLiteral("protokol-") + e.action;
-    if (!e.transmitter.isEmpty())
-        name += QChar('-') + e.transmitter;
-    return name + QChar('-') + e.time.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".pdf");
 }
 
 std::string_view trimmedFront(std::string_view s)
@@ -308,8 +297,9 @@ void JournalTableModel::storeReset()
 
 // ---- the window ----
 
-JournalWindow::JournalWindow(const Journal& journal, Interaction& ui, QWidget* parent)
-    : QWidget(parent, Qt::Window), journal_(journal), ui_(ui), follower_(journal.path())
+JournalWindow::JournalWindow(InstallerActions& actions, QWidget* parent)
+    : QWidget(parent, Qt::Window), actions_(actions), journal_(actions.journal()), ui_(actions.ui()),
+      follower_(actions.journal().path())
 {
     setObjectName(QStringLiteral("JournalWindow"));
     setWindowTitle(kJournalWindowTitle);
@@ -563,41 +553,16 @@ void JournalWindow::saveSheet()
     const auto e = selectedEntry();
     if (!e)
         return;
-    // The user's documents, never the program's hidden data folder the journal lives in.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    const auto chosen =
-        ui_.chooseSaveFile({QStringLiteral("protokół PDF|*.pdf"), QStringLiteral("pdf"), folder, sheetName(*e)});
-    if (!chosen)
-        return;
-    QString error;
-    if (!writeSheet(*chosen, sheetForEntry(*e), &error))
-        ui_.message(kCannotWriteFile + *chosen, error);
+    showRefusal(actions_.sheetChosen(*e));
 }
 
-void JournalWindow::exportJournal()
+void JournalWindow::showRefusal(const ActionOutcome& outcome)
 {
-    const auto chosen = ui_.chooseSaveFile({QStringLiteral("dziennik CSV|*.csv"), QStringLiteral("csv"),
-                                            QDir::homePath(), QStringLiteral("dziennik.csv")});
-    if (!chosen)
-        return;
-    // Written aside and renamed, so a failed export never leaves half a file; copied a piece
-    // at a time, as stored.
-    QSaveFile out(*chosen);
-    if (!out.open(QIODevice::WriteOnly)) {
-        ui_.message(kCannotWriteFile + *chosen, out.errorString());
-        return;
-    }
-    try {
-        const bool copied = journal_.streamTo([&out](const char* bytes, qint64 count) { return out.write(bytes, count) == count; });
-        if (copied && out.commit())
-            return;
-        ui_.message(kCannotWriteFile + *chosen, out.errorString());
-    } catch (const FileError& e) {
-        out.cancelWriting();
-        ui_.message(kCannotWriteFile + *chosen, e.text());
-    }
+    // Not the user's to do now; the line goes back to the count when the action's entry arrives.
+    if (outcome.refused())
+        status_->setText(outcome.message);
 }
+
+void JournalWindow::exportJournal() { showRefusal(actions_.exportChosen()); }
 
 } // namespace nx410

@@ -2,8 +2,10 @@
 // The journal window ("Dziennik"): every programming action of the journal in a table, newest
 // first, sortable by any column and filtered by a text found in any column. From the selected
 // entry it loads the settings back into their panel ("Wczytaj ustawienia"), saves the
-// commissioning sheet ("Protokół PDF"); "Eksportuj" saves a copy of the whole journal. File
-// dialogs and messages go through the interaction, as everywhere else.
+// commissioning sheet ("Protokół PDF"); "Eksportuj" saves a copy of the whole journal. The
+// sheet and the copy are the installer's actions (so, while another action runs, they are refused
+// and the window's status line says why); file dialogs and messages go through the interaction,
+// as everywhere else.
 //
 // A journal of years holds 10^5 lines: the table is a model over the compact store (see
 // journal/journal_store.h), a cell is formatted only when drawn, and filling, sorting and
@@ -28,6 +30,8 @@ class QTimer;
 namespace nx410 {
 
 class Interaction;
+class InstallerActions;
+struct ActionOutcome;
 
 // The table's rows over a store: which entries show (the filter) and in which order (the sort).
 class JournalTableModel : public QAbstractTableModel {
@@ -76,7 +80,8 @@ private:
 class JournalWindow : public QWidget {
     Q_OBJECT
 public:
-    JournalWindow(const Journal& journal, Interaction& ui, QWidget* parent = nullptr);
+    // The window shows the actions' journal and talks to the user through their interaction.
+    explicit JournalWindow(InstallerActions& actions, QWidget* parent = nullptr);
     ~JournalWindow() override;
 
     // Takes the lines appended to the journal since it last read it; a file that shrank or was
@@ -133,7 +138,10 @@ private:
     void updateStatus();
     void keepSelection(qsizetype entry);
     qsizetype selectedEntryIndex() const;
+    // A refused action: the status line says why (until the journal next changes).
+    void showRefusal(const ActionOutcome& outcome);
 
+    InstallerActions& actions_;
     const Journal& journal_;
     Interaction& ui_;
     JournalStore store_;
@@ -155,7 +163,6 @@ private:
 
 // Texts of the journal window.
 inline const QString kJournalWindowTitle = QStringLiteral("Dziennik programowania");
-inline const QString kCannotWriteFile = QStringLiteral("Nie można zapisać pliku:\n");
 inline const QString kCannotReadJournal = QStringLiteral("Nie można odczytać dziennika programowania.");
 
 } // namespace nx410

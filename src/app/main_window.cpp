@@ -673,7 +673,7 @@ void TForm1::showJournal()
 {
     guard([this] {
         if (!journalWindow_) {
-            journalWindow_ = new JournalWindow(actions_.journal(), actions_.ui(), this);
+            journalWindow_ = new JournalWindow(actions_, this);
             connect(journalWindow_, &JournalWindow::loadRequested, this, &TForm1::restoreRecord);
         } else {
             journalWindow_->reload();

@@ -15,6 +15,7 @@
 #include "link/errors.h"
 #include "settings/files.h"
 #include "link/interruption.h"
+#include "link/link.h"
 #include "ports/adapters.h"
 #include "ports/port_mapping.h"
 #include "settings/program_settings.h"
@@ -47,6 +48,26 @@ QString hexLine(const Block& block)
         parts << QString::number(b, 16).rightJustified(2, QChar('0')).toUpper();
     return parts.join(QChar(' '));
 }
+
+// What stands where a port is expected is no serial link: only a fault of this program.
+[[noreturn]] void noLink()
+{
+    throw FileError(QStringLiteral("nx410ctl: polecenie nie ma łącza szeregowego (--port)"));
+}
+
+// The link of a command that talks to no transmitter (the sheet): the installer's actions are
+// made on one, and nothing may go down it.
+class NoLink : public Link {
+public:
+    QString portName() const override { return {}; }
+    void setPortNumber(int) override {}
+    int portNumber() const override { return 0; }
+    bool isOpen() const override { return false; }
+    void open() override { noLink(); }
+    void close() override {}
+    void send(const QByteArray&) override { noLink(); }
+    QByteArray readAll() override { return {}; }
+};
 
 std::optional<frequency::FrequencySlot> slotFrom(const QString& s)
 {
@@ -106,12 +127,6 @@ private:
         const QString who = QStringLiteral("nx410ctl %1").arg(command_);
         err_ << usageErrorLine(who, what, who);
         return kUsage;
-    }
-
-    // What stands where a port is expected is no serial link: only a fault of this program.
-    [[noreturn]] static void noLink()
-    {
-        throw FileError(QStringLiteral("nx410ctl: polecenie nie ma łącza szeregowego (--port)"));
     }
 
     const SystemSpec* systemOf(const QString& path)
@@ -267,11 +282,13 @@ private:
         return outcome;
     }
 
-    // The installer's actions on this command's link (made once, when a command needs them).
+    // The installer's actions on this command's link (made once, when a command needs them;
+    // a command without --port gets a link that refuses to be used).
     InstallerActions& actions()
     {
         if (!actions_)
-            actions_ = std::make_unique<InstallerActions>(*link_, clock_, ui_, actionSettings_, QString());
+            actions_ = std::make_unique<InstallerActions>(link_ ? *link_ : noLink_, clock_, ui_, actionSettings_,
+                                                          QString());
         return *actions_;
     }
 
@@ -434,9 +451,9 @@ private:
         requireWritable(pdf);
         if (files::sameFile(path, pdf))
             throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje").arg(pdf));
-        QString error;
-        if (!writeSheet(pdf, sheetForRecord(*sys, record, QFileInfo(path).fileName()), &error)) {
-            err_ << QStringLiteral("%1: %2\n").arg(pdf, error);
+        const ActionOutcome outcome = actions().makeSheet(sheetForRecord(*sys, record, QFileInfo(path).fileName()), pdf);
+        if (!outcome.ok()) {
+            err_ << QStringLiteral("%1: %2\n").arg(pdf, outcome.message);
             return kUsage;
         }
         return kOk;
@@ -473,6 +490,7 @@ private:
     QString userSettings_;
     // The actions' own copy: nx410ctl's programming stores nothing in the program's settings.
     ProgramSettings actionSettings_;
+    NoLink noLink_;
     std::unique_ptr<InstallerActions> actions_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "journal/journal_store.h"
 #include "link/errors.h"
+#include "settings/descriptor.h"
 #include "settings/files.h"
 #include "systems/system.h"
 
@@ -47,24 +48,6 @@ QDateTime parseTime(const QString& text)
     return t;
 }
 
-// Closes a descriptor on every path out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 [[noreturn]] void failOn(const QString& path, const QString& reason)
 {
     throw FileError(QStringLiteral("%1: %2").arg(path, reason));
@@ -101,7 +84,7 @@ int openJournalForReading(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     // Not through a link, and not waiting for a writer should a FIFO stand in the file's place.
-    Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    files::Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) // no file there (a file stands in a folder's place)
@@ -306,7 +289,7 @@ bool Journal::append(const JournalEntry& entry) const noexcept
         int opened = ::open(native.constData(), O_RDWR | common, 0666);
         if (opened < 0 && errno == EACCES)
             opened = ::open(native.constData(), O_WRONLY | common, 0666);
-        Fd fd(opened);
+        files::Descriptor fd(opened);
         if (fd.get() < 0)
             return false;
         struct stat st {};
@@ -363,7 +346,7 @@ QList<JournalEntry> Journal::read(int* skipped) const
 
 bool Journal::streamTo(const std::function<bool(const char* data, qint64 size)>& sink) const
 {
-    const Fd fd(openJournalForReading(path_));
+    const files::Descriptor fd(openJournalForReading(path_));
     if (fd.get() < 0)
         return true;
     char buffer[64 * 1024];

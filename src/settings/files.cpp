@@ -20,6 +20,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "settings/descriptor.h"
 #endif
 
 namespace nx410::files {
@@ -32,38 +34,6 @@ namespace {
 }
 
 #ifdef Q_OS_UNIX
-
-const QString kNotRegular = QStringLiteral("to nie jest zwykły plik");
-
-// Closes a descriptor on every path out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and tells whether the close went well (a late write error shows here).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 ssize_t systemWrite(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
 
@@ -105,6 +75,21 @@ void requireSameKindThroughLink(const QString& path, const QByteArray& native, c
     if (extensionOf(native) != extensionOf(place.name))
         fail(path, QStringLiteral("dowiązanie prowadzi do pliku innego rodzaju: %1")
                        .arg(QFile::decodeName(place.folder + '/' + place.name)));
+}
+
+// Opens the file (`flags` as for ::open) without waiting, so that whatever was put in its place
+// meanwhile cannot hold the open, and makes sure that what opened is a regular file; `st` then
+// describes it. Raises FileError.
+Descriptor openRegular(const QString& path, int flags, struct stat& st)
+{
+    Descriptor fd(::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        fail(path, systemReason(errno));
+    if (::fstat(fd.get(), &st) != 0)
+        fail(path, systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        fail(path, kNotRegularFile);
+    return fd;
 }
 
 // The prefix of the temporary files of a save of `name`.
@@ -215,16 +200,9 @@ QByteArray readRegularFile(const QString& path, qint64 limit, FileFacts* facts)
     if (::stat(native.constData(), &before) != 0)
         fail(path, systemReason(errno));
     if (!S_ISREG(before.st_mode))
-        fail(path, kNotRegular);
-    // Non-blocking, so that whatever was put in its place meanwhile cannot hold the open.
-    Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        fail(path, systemReason(errno));
+        fail(path, kNotRegularFile);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fail(path, systemReason(errno));
-    if (!S_ISREG(st.st_mode))
-        fail(path, kNotRegular);
+    const Descriptor fd = openRegular(path, O_RDONLY, st);
     if (facts) {
         facts->mode = static_cast<unsigned>(st.st_mode & 07777);
         facts->owner = static_cast<unsigned>(st.st_uid);
@@ -266,7 +244,7 @@ void requireOutputOfKind(const QString& path, const QString& extension)
 {
     const QByteArray native = QFile::encodeName(path);
     if (!isRegularOrNew(path))
-        fail(path, kNotRegular);
+        fail(path, kNotRegularFile);
     const Place place = placeOf(native);
     if (extensionOf(place.name) != extension.toLower().toUtf8())
         fail(path, QStringLiteral("nazwa pliku musi kończyć się na .%1").arg(extension));
@@ -281,7 +259,7 @@ bool sameFile(const QString& a, const QString& b)
            first.st_ino == second.st_ino;
 }
 
-void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer)
+void saveStreamed(const QString& path, const Contents& contents, const Writer& writer)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat old {};
@@ -290,7 +268,7 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
         fail(path, systemReason(errno));
     if (exists) {
         if (!S_ISREG(old.st_mode))
-            fail(path, kNotRegular);
+            fail(path, kNotRegularFile);
         // A write-protected file stays protected: the rename would replace it all the same.
         if (::access(native.constData(), W_OK) != 0)
             fail(path, systemReason(errno));
@@ -328,19 +306,35 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
             // Not fatal: the file keeps its permissions, only its owner becomes root.
         }
     }
-    const char* data = contents.constData();
-    size_t left = static_cast<size_t>(contents.size());
-    while (left > 0) {
-        const ssize_t n = writer(fd.get(), data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            abandon(errno);
-        if (n == 0)
-            abandon(ENOSPC);
-        data += n;
-        left -= static_cast<size_t>(n);
+    int writeError = 0;
+    const PieceWriter writeAll = [&](const char* data, qint64 size) {
+        size_t left = static_cast<size_t>(size);
+        while (left > 0) {
+            const ssize_t n = writer(fd.get(), data, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+        return true;
+    };
+    bool complete = false;
+    try {
+        complete = contents(writeAll);
+    } catch (const FileError&) {
+        // The contents could not be had (the journal went unreadable): nothing replaces the file.
+        fd.close();
+        ::unlink(temporary.constData());
+        throw;
     }
+    if (writeError != 0)
+        abandon(writeError);
+    if (!complete)
+        abandon(EIO);
     if (::fsync(fd.get()) != 0)
         abandon(errno);
     if (!fd.close()) {
@@ -358,6 +352,14 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
     Descriptor folder(::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
+}
+
+void saveStreamed(const QString& path, const Contents& contents) { saveStreamed(path, contents, systemWrite); }
+
+void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer)
+{
+    saveStreamed(path, [&contents](const PieceWriter& write) { return write(contents.constData(), contents.size()); },
+                 writer);
 }
 
 void saveAtomically(const QString& path, const QByteArray& contents)
@@ -382,17 +384,11 @@ void saveRecordAtomically(const QString& path, const QByteArray& record)
 
 std::unique_ptr<QFile> openForAppend(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
     if (!isRegularOrNew(path))
-        fail(path, kNotRegular);
-    Descriptor fd(::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
-        fail(path, systemReason(errno));
+        fail(path, kNotRegularFile);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fail(path, systemReason(errno));
-    if (!S_ISREG(st.st_mode))
-        fail(path, kNotRegular);
+    Descriptor fd = openRegular(path, O_WRONLY | O_APPEND | O_CREAT, st);
+    // Only the open had to be non-blocking; the trace's writes are ordinary ones.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0)
         ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
@@ -408,7 +404,7 @@ std::unique_ptr<QFile> openForAppend(const QString& path)
 QByteArray readRegularFile(const QString& path, qint64 limit, FileFacts* facts)
 {
     if (!isRegularFile(path))
-        fail(path, QStringLiteral("to nie jest zwykły plik"));
+        fail(path, kNotRegularFile);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(path, fileDeviceReason(file));
@@ -428,7 +424,7 @@ bool isRegularOrNew(const QString& path)
 void requireOutputOfKind(const QString& path, const QString& extension)
 {
     if (!isRegularOrNew(path))
-        fail(path, QStringLiteral("to nie jest zwykły plik"));
+        fail(path, kNotRegularFile);
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
     if (QFileInfo(target).suffix().compare(extension, Qt::CaseInsensitive) != 0)
@@ -447,13 +443,23 @@ void saveAtomically(const QString& path, const QByteArray& contents, const Write
     saveAtomically(path, contents);
 }
 
-void saveAtomically(const QString& path, const QByteArray& contents)
+void saveStreamed(const QString& path, const Contents& contents, const Writer&) { saveStreamed(path, contents); }
+
+void saveStreamed(const QString& path, const Contents& contents)
 {
     if (QFileInfo::exists(path) && !isRegularFile(path))
-        fail(path, QStringLiteral("to nie jest zwykły plik"));
+        fail(path, kNotRegularFile);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
         fail(path, fileDeviceReason(file));
+    const bool complete = contents([&file](const char* data, qint64 size) { return file.write(data, size) == size; });
+    if (!complete || !file.commit())
+        fail(path, fileDeviceReason(file));
+}
+
+void saveAtomically(const QString& path, const QByteArray& contents)
+{
+    saveStreamed(path, [&contents](const PieceWriter& write) { return write(contents.constData(), contents.size()); });
 }
 
 void saveRecordAtomically(const QString& path, const QByteArray& record, const Writer&)
@@ -472,7 +478,7 @@ void saveRecordAtomically(const QString& path, const QByteArray& record)
 std::unique_ptr<QFile> openForAppend(const QString& path)
 {
     if (!isRegularOrNew(path))
-        fail(path, QStringLiteral("to nie jest zwykły plik"));
+        fail(path, kNotRegularFile);
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
         fail(path, fileDeviceReason(*file));

@@ -61,6 +61,17 @@ using Writer = std::function<ssize_t(int fd, const char* data, size_t size)>;
 void saveAtomically(const QString& path, const QByteArray& contents);
 void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer);
 
+// Hands the contents on a piece at a time to `write`, which says whether the piece was written;
+// returns false when a piece was not. May raise FileError when the contents cannot be had.
+using PieceWriter = std::function<bool(const char* data, qint64 size)>;
+using Contents = std::function<bool(const PieceWriter& write)>;
+
+// The same safe save for contents made a piece at a time, so that a file of the user's years
+// (a copy of the journal) is never held whole. When the contents raise FileError, the save is
+// abandoned as any other failure and that error goes on.
+void saveStreamed(const QString& path, const Contents& contents);
+void saveStreamed(const QString& path, const Contents& contents, const Writer& writer);
+
 // The record files' rule, as one atomic save: the record at the start, and the bytes an
 // existing longer file holds after it kept as they are; a new file is exactly the record.
 void saveRecordAtomically(const QString& path, const QByteArray& record);

@@ -1,9 +1,13 @@
 // The journal window on the offscreen platform: newest first, sorting, the filter over every
 // column, and its three buttons through the scripted interaction.
 
+#include "actions/actions.h"
 #include "app/journal_window.h"
 #include "app_fixture.h"
+#include "settings/program_settings.h"
 #include "support/scripted_interaction.h"
+#include "support/scripted_link.h"
+#include "support/virtual_clock.h"
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
@@ -15,6 +19,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -60,15 +65,27 @@ protected:
             ASSERT_TRUE(journal.append(e));
     }
 
+    // The installer's actions on this journal, as the main window hands them to its journal window.
+    InstallerActions& on(const Journal& j)
+    {
+        actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
+        actions->setJournalPath(j.path());
+        return *actions;
+    }
+
     QTemporaryDir dir;
     Journal journal{dir.filePath(QStringLiteral("journal.csv"))};
     ScriptedInteraction ui;
+    VirtualClock clock;
+    ScriptedLink link{clock};
+    ProgramSettings settings;
+    std::unique_ptr<InstallerActions> actions;
     QByteArray octalRecord;
 };
 
 TEST_F(JournalWindowTest, NewestFirstSortableAndFiltered)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Dziennik programowania"));
     ASSERT_EQ(w.rowCount(), 3);
@@ -112,7 +129,7 @@ TEST_F(JournalWindowTest, NewestFirstSortableAndFiltered)
 
 TEST_F(JournalWindowTest, LoadSettingsGivesTheSystemAndItsRecord)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     QSignalSpy spy(&w, &JournalWindow::loadRequested);
     auto* load = w.findChild<QPushButton*>(QStringLiteral("JournalLoad"));
     ASSERT_NE(load, nullptr);
@@ -131,7 +148,7 @@ TEST_F(JournalWindowTest, LoadSettingsGivesTheSystemAndItsRecord)
 
 TEST_F(JournalWindowTest, SheetOfTheSelectedEntry)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     auto* sheet = w.findChild<QPushButton*>(QStringLiteral("JournalSheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->text(), QStringLiteral("Protokół PDF"));
@@ -158,7 +175,7 @@ TEST_F(JournalWindowTest, SheetOfTheSelectedEntry)
 
 TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     auto* exportButton = w.findChild<QPushButton*>(QStringLiteral("JournalExport"));
     ASSERT_NE(exportButton, nullptr);
     EXPECT_EQ(exportButton->text(), QStringLiteral("Eksportuj"));
@@ -175,11 +192,86 @@ TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
     EXPECT_EQ(ui.messages.size(), 1);
 }
 
+// "Eksportuj" saves as every file is saved: never into a FIFO or a folder, nor through a link to
+// a file of another kind, and a copy already there stays byte for byte when the journal cannot
+// be read meanwhile. Each refusal is one message naming the file, the reason beneath it, and
+// no temporary file is left behind.
+TEST_F(JournalWindowTest, ExportRefusesWhatIsNoRegularFile)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
+    const QString settingsFile = dir.filePath(QStringLiteral("hala.okt"));
+    const QByteArray settingsBytes = "the settings of a site\n";
+    {
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(settingsBytes);
+    }
+    const QString linked = dir.filePath(QStringLiteral("link.csv"));
+    ASSERT_TRUE(QFile::link(settingsFile, linked));
+
+    JournalWindow w(on(journal));
+    auto* exportButton = w.findChild<QPushButton*>(QStringLiteral("JournalExport"));
+    const struct {
+        QString target;
+        QString reason;
+    } cases[] = {
+        {fifo, QStringLiteral("to nie jest zwykły plik")},
+        {folder, QStringLiteral("to nie jest zwykły plik")},
+        {linked, QStringLiteral("dowiązanie prowadzi do pliku innego rodzaju")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ui.messages.clear();
+        ui.details.clear();
+        ui.answerSave(c.target);
+        exportButton->click();
+        ASSERT_EQ(ui.messages, QStringList{kSaveFailed + c.target});
+        EXPECT_TRUE(ui.details.at(0).startsWith(c.target + QStringLiteral(": "))) << ui.details.at(0).toStdString();
+        EXPECT_TRUE(ui.details.at(0).contains(c.reason)) << ui.details.at(0).toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    QFile settingsAfter(settingsFile);
+    ASSERT_TRUE(settingsAfter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settingsAfter.readAll(), settingsBytes);
+
+    // A copy made before; then a FIFO takes the journal's place: the export fails on reading
+    // and the copy stays as it was.
+    const QString copy = dir.filePath(QStringLiteral("kopia.csv"));
+    ui.answerSave(copy);
+    exportButton->click();
+    QFile copyFile(copy);
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    const QByteArray copied = copyFile.readAll();
+    copyFile.close();
+    ASSERT_EQ(copied, journal.contents());
+    ASSERT_TRUE(QFile::remove(journal.path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal.path()).constData(), 0600), 0);
+    ui.messages.clear();
+    ui.details.clear();
+    ui.answerSave(copy);
+    exportButton->click();
+    ASSERT_EQ(ui.messages, QStringList{kSaveFailed + copy});
+    EXPECT_EQ(ui.details.at(0), journal.path() + QStringLiteral(": to nie jest zwykły plik"));
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copyFile.readAll(), copied);
+
+    const QStringList hidden = QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+                                   .filter(QRegularExpression(QStringLiteral("^\\.")));
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(QChar(' ')).toStdString();
+}
+
 // A line appended while the window is open shows at once, in its place in the order, without
 // the window reading the journal again; the selection stays on its entry.
 TEST_F(JournalWindowTest, FollowsNewLinesAndKeepsTheSelection)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     w.selectRow(2); // LARS octal, the oldest
     const qint64 readBefore = QFileInfo(journal.path()).size();
     JournalEntry next{at(9, 45), QStringLiteral("okt"), QStringLiteral("nowy.okt"), QStringLiteral("1"),
@@ -205,7 +297,7 @@ TEST_F(JournalWindowTest, FollowsNewLinesAndKeepsTheSelection)
 // filter keeps stays.
 TEST_F(JournalWindowTest, SelectionFilteredOutIsCleared)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     auto* load = w.findChild<QPushButton*>(QStringLiteral("JournalLoad"));
     auto* sheet = w.findChild<QPushButton*>(QStringLiteral("JournalSheet"));
     w.selectRow(2); // LARS octal in "hala, "A".okt"
@@ -235,7 +327,7 @@ TEST_F(JournalWindowTest, HeadersAndTrimmedMessages)
     JournalEntry blanks{at(10, 0), QStringLiteral("frequency"), {}, {}, {}, {}, JournalResult::Failed,
                         QStringLiteral("   Brak komunikacji"), {}, {}};
     ASSERT_TRUE(journal.append(blanks));
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     QStringList headers;
     for (int c = 0; c < w.table()->model()->columnCount(); ++c)
         headers << w.table()->model()->headerData(c, Qt::Horizontal).toString();
@@ -254,7 +346,7 @@ TEST_F(JournalWindowTest, HeadersAndTrimmedMessages)
 // Closing gives back what the window held; showing it again reads the journal anew.
 TEST_F(JournalWindowTest, ClosingFreesShowingReadsAgain)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     w.show();
     ASSERT_EQ(w.rowCount(), 3);
     EXPECT_GT(w.store().memoryBytes(), 0);
@@ -288,7 +380,7 @@ TEST_F(JournalWindowTest, LongJournalIsReadInSlices)
     f.close();
 
     const Journal longJournal(longPath);
-    JournalWindow w(longJournal, ui);
+    JournalWindow w(on(longJournal));
     EXPECT_TRUE(w.isLoading());
     EXPECT_EQ(w.rowCount(), 0);
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("JournalStatus"))->text().startsWith(QStringLiteral("Wczytywanie")));
@@ -306,7 +398,7 @@ TEST_F(JournalWindowTest, FifoInTheJournalsPlaceIsRefusedAtOnce)
     const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const Journal fifoJournal(fifo);
-    JournalWindow w(fifoJournal, ui);
+    JournalWindow w(on(fifoJournal));
     EXPECT_EQ(w.rowCount(), 0);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0], kCannotReadJournal);
@@ -319,7 +411,7 @@ TEST_F(JournalWindowTest, OpensCentredOverTheMainWindow)
     QWidget main;
     main.setGeometry(200, 150, 800, 600);
     main.show();
-    JournalWindow w(journal, ui, &main);
+    JournalWindow w(on(journal), &main);
     w.show();
     const QPoint offset = w.frameGeometry().center() - main.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
@@ -328,7 +420,7 @@ TEST_F(JournalWindowTest, OpensCentredOverTheMainWindow)
 // "Protokół PDF" proposes the user's documents, not the hidden folder the journal lives in.
 TEST_F(JournalWindowTest, SheetProposesTheDocumentsFolder)
 {
-    JournalWindow w(journal, ui);
+    JournalWindow w(on(journal));
     w.selectRow(0);
     ui.answerSave(std::nullopt);
     w.saveSheet();

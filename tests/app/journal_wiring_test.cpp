@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTest>
@@ -60,6 +61,22 @@ protected:
     }
     QString journalPath() const { return path(QStringLiteral("data/journal.csv")); }
     QList<JournalEntry> entries() const { return Journal(journalPath()).read(); }
+    // The octal panel programmed as transmitter 123, then changed to 456 (a new address, so the
+    // next "Programuj" asks nothing), and "Dziennik" open with that action's line selected.
+    JournalWindow* journalAfterOneAction()
+    {
+        link.attach(sim::Config{});
+        open();
+        Panel& model = form->systemModel(okt());
+        model.setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
+        form->programSystem(okt());
+        model.setText(lars_octal::Nr_nad_okt, QStringLiteral("456"));
+        form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
+        JournalWindow* w = form->journalWindow();
+        if (w)
+            w->selectRow(0);
+        return w;
+    }
 
 private:
     QByteArray savedConfigHome_;
@@ -338,19 +355,11 @@ TEST_F(JournalWiringTest, AnOpenJournalWindowShowsEachActionAsItEnds)
 // choosing the port are refused with a reason.
 TEST_F(JournalWiringTest, NothingChangesWhileAnActionRuns)
 {
-    link.attach(sim::Config{});
-    open();
+    JournalWindow* w = journalAfterOneAction();
+    ASSERT_NE(w, nullptr);
     Panel& model = form->systemModel(okt());
-    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
-    form->programSystem(okt());
-    model.setText(lars_octal::Nr_nad_okt, QStringLiteral("456"));
     const QByteArray before = encodeRecord(lars_octal::kSystem.record, model);
     const int linesBefore = static_cast<int>(entries().size());
-
-    form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
-    JournalWindow* w = form->journalWindow();
-    ASSERT_NE(w, nullptr);
-    w->selectRow(0);
     const QString saved = path(QStringLiteral("w_trakcie.okt"));
     ActionOutcome load, save, port;
     ui.whilePinDialogOpen = [&] {
@@ -375,6 +384,42 @@ TEST_F(JournalWiringTest, NothingChangesWhileAnActionRuns)
     EXPECT_EQ(lines.last().transmitter, QStringLiteral("456"));
     EXPECT_EQ(encodeRecord(lars_octal::kSystem.record, model), before);
     EXPECT_FALSE(form->isBusy());
+}
+
+// "Protokół PDF" while an action runs is refused before its dialog: nothing is asked, nothing is
+// written, and the journal window's status line gives the reason until the action's entry
+// arrives. Once the action has ended, the same button makes the sheet.
+TEST_F(JournalWiringTest, SheetIsRefusedWhileAnActionRuns)
+{
+    JournalWindow* w = journalAfterOneAction();
+    ASSERT_NE(w, nullptr);
+    auto* sheet = w->findChild<QPushButton*>(QStringLiteral("JournalSheet"));
+    auto* status = w->findChild<QLabel*>(QStringLiteral("JournalStatus"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(status, nullptr);
+    const QString pdf = path(QStringLiteral("protokol.pdf"));
+    ui.answerSave(pdf);
+    const std::size_t dialogsBefore = ui.saveRequests.size();
+    QString statusDuring;
+    ui.whilePinDialogOpen = [&] {
+        sheet->click();
+        statusDuring = status->text();
+        ui.whilePinDialogOpen = nullptr;
+    };
+    form->programSystem(okt());
+
+    EXPECT_EQ(statusDuring, kBusyRefusal);
+    EXPECT_EQ(ui.saveRequests.size(), dialogsBefore) << "no dialog while the action ran";
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(status->text(), QStringLiteral("Wpisy: 2"));
+    EXPECT_EQ(ui.messages.count(text::kProgrammed), 2) << ui.messages.join(QChar('|')).toStdString();
+
+    w->selectRow(0);
+    sheet->click();
+    ASSERT_EQ(ui.saveRequests.size(), dialogsBefore + 1);
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("%PDF"));
 }
 
 } // namespace

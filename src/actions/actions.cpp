@@ -124,10 +124,12 @@ InstallerActions::InstallerActions(Link& link, Clock& clock, Interaction& ui, Pr
         panelFiles_.emplace_back();
     }
     factoryModel_->setText(factory_fields::FPIN, settings_.defaultOperatorPin());
-    // Series numbering is the user's own choice, kept in the user's settings file.
-    seriesNumbering_ = QSettings(userSettingsPath(), QSettings::IniFormat)
-                           .value(kSeriesSection + QChar('/') + kSeriesKey, false)
-                           .toBool();
+    // Series numbering is the user's own choice, kept in the user's settings file. Only a
+    // regular file is read: a FIFO in its place would hold the program before it starts.
+    if (QFileInfo(userSettingsPath()).isFile())
+        seriesNumbering_ = QSettings(userSettingsPath(), QSettings::IniFormat)
+                               .value(kSeriesSection + QChar('/') + kSeriesKey, false)
+                               .toBool();
 }
 
 InstallerActions::~InstallerActions() = default;

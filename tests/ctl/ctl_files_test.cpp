@@ -77,6 +77,25 @@ TEST_F(CtlFiles, ReadersTakeOnlyRegularFiles)
     }
 }
 
+// A FIFO where the user's settings file belongs is not read: the commands that take the
+// user's settings (series numbering, the ports) still finish at once.
+TEST_F(CtlFiles, AUserSettingsFileThatIsNoFileIsNotWaitedOn)
+{
+    const QString config = dir.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(config + "/nx410"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(config + "/nx410/nx410.conf").constData(), 0600), 0);
+    const QStringList environment{"XDG_CONFIG_HOME=" + config};
+    QElapsedTimer timer;
+    timer.start();
+    const auto sheet = runCtl({"sheet", good, dir.filePath("good.pdf")}, {}, {}, environment);
+    EXPECT_EQ(sheet.exitCode, 0) << sheet.err.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("good.pdf")).isFile());
+    const auto program = runCtl({"program", good, "--port", "/dev/nx410-no-such-port"}, "1234\n", {}, environment);
+    EXPECT_NE(program.exitCode, -1) << "still waiting";
+    EXPECT_NE(program.exitCode, 0);
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
 // "new" writes a regular file of its own system and nothing else; what it refuses it leaves
 // exactly as it was.
 TEST_F(CtlFiles, NewWritesOnlyAFileOfItsSystem)

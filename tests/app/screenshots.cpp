@@ -17,6 +17,7 @@
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"
+#include "systems/system.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -123,16 +124,11 @@ int main(int argc, char* argv[])
     save(window, "main-window.png");
 
     // The five system panels, as the menu "Wybór systemu" shows them.
-    window.handle(QStringLiteral("LarsOkltalny1Click"));
-    save(window, "lars-octal.png");
-    window.handle(QStringLiteral("LARSDecymalny1Click"));
-    save(window, "lars1-decimal.png");
-    window.handle(QStringLiteral("MILCOLD1Click"));
-    save(window, "milcol-d.png");
-    window.handle(QStringLiteral("CenturionNR4K31Click"));
-    save(window, "centurion-nr4k3.png");
-    window.handle(QStringLiteral("CenturionMulti1Click"));
-    save(window, "centurion-multi.png");
+    // Every system's panel, named by its extension: a system added to the registry gets its own.
+    for (const nx410::SystemSpec* sys : nx410::allSystems()) {
+        window.handle(QString::fromLatin1(sys->menuHandler));
+        save(window, QStringLiteral("system-%1.png").arg(QLatin1String(sys->id)).toUtf8().constData());
+    }
 
     window.handle(QStringLiteral("Wybr1Click"));
     save(window, "frequency.png");

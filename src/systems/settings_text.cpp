@@ -216,25 +216,25 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
         return QStringLiteral("%1: nieznany klucz systemu %2 (klucze: %3).")
             .arg(quotedKey(a.key), QLatin1String(system_.id), settingKeys(system_).join(QStringLiteral(", ")));
     Panel& panel = *panel_;
-    const FieldSpec& spec = panel.fieldSpec(field);
+    const FieldSpec& shape = panel.fieldSpec(field);
     const QString shown = shownValue(panel, field);
     // What the field already shows is no change: taken as it is, whatever typing would make of it.
     if (a.value == shown)
         return std::nullopt;
     const QString key = a.key;
-    if (!spec.enabled)
+    if (!shape.enabled)
         return QStringLiteral("%1: pole jest w oknie nieaktywne i nie można go zmienić (jest: %2).")
             .arg(key, quotedValue(shown));
 
-    switch (spec.kind) {
+    switch (shape.kind) {
     case FieldKind::Check:
         if (a.value != kYes && a.value != kNo)
             return QStringLiteral("%1: pole wyboru przyjmuje \"tak\" albo \"nie\", nie %2.").arg(key, quotedValue(a.value));
         panel.setChecked(field, a.value == kYes);
         return std::nullopt;
     case FieldKind::Radio: {
-        const QString item0 = QString::fromLatin1(spec.items[0]);
-        const QString item1 = QString::fromLatin1(spec.items[1]);
+        const QString item0 = QString::fromLatin1(shape.items[0]);
+        const QString item1 = QString::fromLatin1(shape.items[1]);
         if (a.value == kNoItem)
             return QStringLiteral("%1: w oknie nie można cofnąć wyboru; wybierz \"%2\" albo \"%3\".").arg(key, item0, item1);
         if (a.value != item0 && a.value != item1)

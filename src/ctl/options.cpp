@@ -48,7 +48,7 @@ const OptionSpec kOptions[] = {
 
 QString optionLabel(const OptionSpec& o)
 {
-    return o.valueName ? QStringLiteral("--%1 %2").arg(QLatin1String(o.name), QLatin1String(o.valueName))
+    return o.valueName ? QStringLiteral("--%1 %2").arg(QLatin1String(o.name), QString::fromUtf8(o.valueName))
                        : QStringLiteral("--%1").arg(QLatin1String(o.name));
 }
 
@@ -309,8 +309,8 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
     std::vector<std::pair<Opt, QCommandLineOption>> known;
     for (Opt id : def.options) {
         const OptionSpec& o = optionSpec(id);
-        QCommandLineOption option(QLatin1String(o.name), QLatin1String(o.help),
-                                  o.valueName ? QLatin1String(o.valueName) : QString());
+        QCommandLineOption option(QLatin1String(o.name), QString::fromUtf8(o.help),
+                                  o.valueName ? QString::fromUtf8(o.valueName) : QString());
         parser.addOption(option);
         known.emplace_back(id, option);
     }
@@ -484,7 +484,7 @@ QString commandHelp(const QString& command)
     for (Opt id : def->options) {
         const OptionSpec& o = optionSpec(id);
         if (!o.hidden)
-            rows.append({optionLabel(o), QLatin1String(o.help)});
+            rows.append({optionLabel(o), QString::fromUtf8(o.help)});
     }
     rows.append({QStringLiteral("-h, --help"), QStringLiteral("pokazuje tę pomoc")});
     text += QStringLiteral("\nOpcje:\n") + columns(rows);

@@ -179,8 +179,13 @@ TEST(CtlOptions, HelpAndVersion)
             EXPECT_EQ(outcome.exitCode, 0);
             EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Użycie: nx410ctl %1 ").arg(command))) << outcome.out.toStdString();
             EXPECT_FALSE(outcome.out.contains(QLatin1String("speedup")));
+            // The options' help is Polish as written: UTF-8 read as Latin-1 would show "Å" or
+            // "Ä" where "ś" or "ą" stands, letters Polish never uses.
+            EXPECT_FALSE(outcome.out.contains(QRegularExpression(QStringLiteral("[\\x{00C3}\\x{00C4}\\x{00C5}]"))))
+                << outcome.out.toStdString();
         }
     }
+    EXPECT_TRUE(parse({"program", "--help"}).out.contains(QStringLiteral("ścieżka urządzenia")));
     EXPECT_FALSE(parse({"--help"}).out.contains(QLatin1String("speedup")));
     EXPECT_TRUE(parse({"frequency-block", "--help"}).out.contains(QLatin1String("--version V")));
     EXPECT_TRUE(parse({"new", "--help"}).out.contains(QStringLiteral("jeden z: okt dec vis nok mul")));

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -247,6 +248,51 @@ TEST_F(JournalWindowTest, SheetRefusesWhatIsNoPdfAndKeepsTheOldOne)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(QDir(folder).isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+}
+
+// Texts a spreadsheet would take for a formula (a settings file's name, the transmitter's
+// version reply, a message) are stored defused, so the export, a copy as stored, carries them
+// defused; the window, its filter and the entry's sheet show them as they were.
+TEST_F(JournalWindowTest, FormulasShowAsTheyWereAndLeaveDefused)
+{
+    const QString file = QStringLiteral("=HYPERLINK(\"x\",\"y\").okt");
+    JournalEntry e{at(10, 0), QStringLiteral("okt"), file, QStringLiteral("0"), QStringLiteral("017"),
+                   QStringLiteral("=2*3"), JournalResult::Ok, QStringLiteral("+48 @SUM(A1)"), {}, octalRecord};
+    ASSERT_TRUE(journal.append(e));
+    EXPECT_TRUE(journal.contents().contains(",\"'=HYPERLINK(\"\"x\"\",\"\"y\"\").okt\",0,017,'=2*3,ok,'+48 @SUM(A1),"));
+
+    JournalWindow w(on(journal));
+    ASSERT_EQ(w.rowCount(), 4);
+    EXPECT_EQ(w.cellText(0, 2), file);
+    EXPECT_EQ(w.cellText(0, 5), QStringLiteral("=2*3"));
+    EXPECT_EQ(w.cellText(0, 7), QStringLiteral("+48 @SUM(A1)"));
+    QSignalSpy applied(&w, &JournalWindow::filterApplied);
+    w.filterBox()->setText(QStringLiteral("=2*3"));
+    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_EQ(w.rowCount(), 1);
+    w.selectRow(0);
+    EXPECT_EQ(w.selectedEntry(), e);
+
+    const QString copy = dir.filePath(QStringLiteral("kopia.csv"));
+    ui.answerSave(copy);
+    w.exportJournal();
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), journal.contents());
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString pdf = dir.filePath(QStringLiteral("protokol.pdf"));
+    ui.answerSave(pdf);
+    w.saveSheet();
+    ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QChar(' ')).toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& expected : {file, QStringLiteral("=2*3"), QStringLiteral("+48 @SUM(A1)")})
+        EXPECT_TRUE(shown.contains(expected)) << expected.toStdString() << "\nin: " << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar('\''))) << shown.toStdString();
 }
 
 TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)

@@ -453,7 +453,7 @@ private:
             throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje").arg(pdf));
         const ActionOutcome outcome = actions().makeSheet(sheetForRecord(*sys, record, QFileInfo(path).fileName()), pdf);
         if (!outcome.ok()) {
-            err_ << QStringLiteral("%1: %2\n").arg(pdf, outcome.message);
+            err_ << outcome.message << '\n'; // it names the file
             return kUsage;
         }
         return kOk;

@@ -804,7 +804,7 @@ bool writeSheet(const QString& path, const SheetData& data, QString* error)
         drawn = drawSheet(data, drawn->pages);
     if (!drawn || drawn->pdf.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Nie można utworzyć pliku PDF.");
+            *error = QStringLiteral("%1: nie można utworzyć pliku PDF").arg(path);
         return false;
     }
     try {

@@ -70,7 +70,8 @@ SheetContents sheetContents(const SystemSpec& system, const QByteArray& record);
 // "Grupa" C); captions without the panel's ranges. None for the frequency actions.
 QList<SheetLine> sheetAddress(const SheetData& data);
 
-// Writes the sheet; false (with the reason in `error`) when the file could not be written.
+// Writes the sheet; false when the file could not be written, with "<path>: <reason>" in
+// `error`, as a FileError names a file.
 bool writeSheet(const QString& path, const SheetData& data, QString* error = nullptr);
 
 // The Polish name of an action ("LARS Oktalny", "Wybór częstotliwości pracy", ...) and of a result.

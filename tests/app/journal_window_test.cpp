@@ -13,11 +13,13 @@
 #include "systems/settings_record.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -27,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <iostream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -171,6 +176,123 @@ TEST_F(JournalWindowTest, SheetOfTheSelectedEntry)
     sheet->click();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0], QStringLiteral("Nie można zapisać pliku:\n") + dir.filePath(QStringLiteral("brak/p.pdf")));
+}
+
+// "Protokół PDF" saves as every file is saved: never into a FIFO or a folder, never over a file
+// not named .pdf (a link to a settings file included), and under a file-size limit the old sheet
+// stays byte for byte. Each refusal comes at once, as one message naming the file with the
+// reason beneath it, and nothing is left beside the file.
+TEST_F(JournalWindowTest, SheetRefusesWhatIsNoPdfAndKeepsTheOldOne)
+{
+    const QString settingsFile = dir.filePath(QStringLiteral("hala.okt"));
+    const QString oldPdf = dir.filePath(QStringLiteral("old.pdf"));
+    const QByteArray settingsBytes = "the settings of a site\n";
+    const QByteArray oldSheet = "%PDF-1.4 the sheet of yesterday\n";
+    for (const auto& [file, bytes] : {std::pair{settingsFile, settingsBytes}, std::pair{oldPdf, oldSheet}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.pdf"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
+    const QString linked = dir.filePath(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(settingsFile, linked));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    // A write beyond the limit fails with EFBIG, as it does in the programs, instead of ending the test.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const struct {
+        QString target;
+        QString reason;
+        bool limited;
+    } cases[] = {
+        {fifo, QStringLiteral("to nie jest zwykły plik"), false},
+        {folder, QStringLiteral("to nie jest zwykły plik"), false},
+        {linked, QStringLiteral("nazwa pliku musi kończyć się na .pdf"), false},
+        {settingsFile, QStringLiteral("nazwa pliku musi kończyć się na .pdf"), false},
+        {oldPdf, QStringLiteral("plik byłby za duży (limit rozmiaru pliku)"), true},
+    };
+    JournalWindow w(on(journal));
+    w.selectRow(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ui.messages.clear();
+        ui.details.clear();
+        ui.answerSave(c.target);
+        if (c.limited) {
+            const rlimit small{4096, unlimited.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        w.saveSheet();
+        if (c.limited) {
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        }
+        EXPECT_LT(timer.elapsed(), 10000);
+        ASSERT_EQ(ui.messages, QStringList{kSaveFailed + c.target});
+        EXPECT_EQ(ui.details.value(0), c.target + QStringLiteral(": ") + c.reason);
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    for (const auto& [file, bytes] : {std::pair{settingsFile, settingsBytes}, std::pair{oldPdf, oldSheet}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes) << file.toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+}
+
+// Texts a spreadsheet would take for a formula (a settings file's name, the transmitter's
+// version reply, a message) are stored defused, so the export, a copy as stored, carries them
+// defused; the window, its filter and the entry's sheet show them as they were.
+TEST_F(JournalWindowTest, FormulasShowAsTheyWereAndLeaveDefused)
+{
+    const QString file = QStringLiteral("=HYPERLINK(\"x\",\"y\").okt");
+    JournalEntry e{at(10, 0), QStringLiteral("okt"), file, QStringLiteral("0"), QStringLiteral("017"),
+                   QStringLiteral("=2*3"), JournalResult::Ok, QStringLiteral("+48 @SUM(A1)"), {}, octalRecord};
+    ASSERT_TRUE(journal.append(e));
+    EXPECT_TRUE(journal.contents().contains(",\"'=HYPERLINK(\"\"x\"\",\"\"y\"\").okt\",0,017,'=2*3,ok,'+48 @SUM(A1),"));
+
+    JournalWindow w(on(journal));
+    ASSERT_EQ(w.rowCount(), 4);
+    EXPECT_EQ(w.cellText(0, 2), file);
+    EXPECT_EQ(w.cellText(0, 5), QStringLiteral("=2*3"));
+    EXPECT_EQ(w.cellText(0, 7), QStringLiteral("+48 @SUM(A1)"));
+    QSignalSpy applied(&w, &JournalWindow::filterApplied);
+    w.filterBox()->setText(QStringLiteral("=2*3"));
+    ASSERT_TRUE(applied.wait(5000));
+    ASSERT_EQ(w.rowCount(), 1);
+    w.selectRow(0);
+    EXPECT_EQ(w.selectedEntry(), e);
+
+    const QString copy = dir.filePath(QStringLiteral("kopia.csv"));
+    ui.answerSave(copy);
+    w.exportJournal();
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), journal.contents());
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString pdf = dir.filePath(QStringLiteral("protokol.pdf"));
+    ui.answerSave(pdf);
+    w.saveSheet();
+    ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QChar(' ')).toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& expected : {file, QStringLiteral("=2*3"), QStringLiteral("+48 @SUM(A1)")})
+        EXPECT_TRUE(shown.contains(expected)) << expected.toStdString() << "\nin: " << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar('\''))) << shown.toStdString();
 }
 
 TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
@@ -392,18 +514,37 @@ TEST_F(JournalWindowTest, LongJournalIsReadInSlices)
     EXPECT_LE(w.store().memoryBytes(), 3 * bytes.size());
 }
 
-// A FIFO in the journal's place: the window opens at once and says why it shows nothing.
+// A FIFO, a folder or a link in the journal's place: the window opens at once, follows no
+// link to the journal it leads to, and says why it shows nothing, with the reason other files give.
 TEST_F(JournalWindowTest, FifoInTheJournalsPlaceIsRefusedAtOnce)
 {
-    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const Journal fifoJournal(fifo);
-    JournalWindow w(on(fifoJournal));
-    EXPECT_EQ(w.rowCount(), 0);
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0], kCannotReadJournal);
-    w.follow(); // said once
-    EXPECT_EQ(ui.messages.size(), 1);
+    const QString place = dir.filePath(QStringLiteral("elsewhere.csv"));
+    const QByteArray native = QFile::encodeName(place);
+    const QByteArray real = QFile::encodeName(journal.path());
+    const struct {
+        const char* what;
+        std::function<int()> make;
+    } cases[] = {
+        {"FIFO", [&] { return ::mkfifo(native.constData(), 0600); }},
+        {"folder", [&] { return ::mkdir(native.constData(), 0700); }},
+        {"link", [&] { return ::symlink(real.constData(), native.constData()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(), 0);
+        ui.messages.clear();
+        ui.details.clear();
+        {
+            const Journal elsewhere(place);
+            JournalWindow w(on(elsewhere));
+            EXPECT_EQ(w.rowCount(), 0);
+            ASSERT_EQ(ui.messages, QStringList{kCannotReadJournal});
+            EXPECT_EQ(ui.details.value(0), place + QStringLiteral(": to nie jest zwykły plik"));
+            w.follow(); // said once
+            EXPECT_EQ(ui.messages.size(), 1);
+        }
+        ASSERT_EQ(::remove(native.constData()), 0);
+    }
 }
 
 TEST_F(JournalWindowTest, OpensCentredOverTheMainWindow)

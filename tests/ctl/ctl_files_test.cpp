@@ -10,12 +10,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,6 +198,13 @@ nx410::testing::CtlRun runCtlLimited(const QStringList& args, rlim_t bytes)
             QString::fromUtf8(limited.readAllStandardOutput()), QString::fromUtf8(limited.readAllStandardError())};
 }
 
+// What a command said last on standard error (a platform notice may come before it).
+std::string lastLine(const QString& err)
+{
+    const QStringList lines = err.split(QChar('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? std::string() : lines.last().toStdString();
+}
+
 QStringList allEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -253,6 +262,13 @@ TEST_F(CtlFiles, SheetIsSavedWholeOrNotAtAll)
     const auto same = runCtl({"sheet", good, good});
     EXPECT_NE(same.exitCode, 0);
     EXPECT_EQ(contentsOf(good), settings);
+    // Only a file named .pdf: the reason once after the name.
+    const QString notPdf = dir.filePath("other.okt");
+    const auto named = runCtl({"sheet", good, notPdf});
+    EXPECT_EQ(named.exitCode, 2);
+    EXPECT_EQ(lastLine(named.err),
+              (notPdf + QStringLiteral(": nazwa pliku musi kończyć się na .pdf")).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(notPdf));
     const QString linked = dir.filePath("linked.pdf");
     ASSERT_TRUE(QFile::link(good, linked));
     EXPECT_NE(runCtl({"sheet", good, linked}).exitCode, 0);
@@ -276,6 +292,8 @@ TEST_F(CtlFiles, SheetIsSavedWholeOrNotAtAll)
     const auto limited = runCtlLimited({"sheet", good, pdf}, 4096);
     EXPECT_NE(limited.exitCode, 0) << "a sheet cut short reported success";
     EXPECT_NE(limited.exitCode, -1) << "killed by SIGXFSZ";
+    EXPECT_EQ(lastLine(limited.err),
+              (pdf + QStringLiteral(": plik byłby za duży (limit rozmiaru pliku)")).toStdString());
     EXPECT_EQ(contentsOf(pdf), oldPdf);
     EXPECT_EQ(allEntries(dir.path()), before);
 
@@ -422,7 +440,7 @@ TEST(CtlFileNames, EveryByteStringRoundTrips)
 } // namespace
 
 // `journal` prints the journal as stored, byte for byte (a byte that is not UTF-8 included),
-// and refuses at once a FIFO or a folder in its place, with the reason other files give.
+// and refuses at once a FIFO, a folder or a link in its place, with the reason other files give.
 TEST(CtlJournal, StreamsTheFileAsStoredAndRefusesWhatIsNotAFile)
 {
     QTemporaryDir data;
@@ -462,10 +480,25 @@ TEST(CtlJournal, StreamsTheFileAsStoredAndRefusesWhatIsNotAFile)
     EXPECT_EQ(missingCode, 0);
     EXPECT_TRUE(missingOut.isEmpty());
 
+    // A link is not followed, not even to a journal that reads well.
+    const QString elsewhere = data.filePath(QStringLiteral("elsewhere.csv"));
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(stored), stored.size());
+    }
     const QByteArray native = QFile::encodeName(journal);
-    for (const bool fifo : {true, false}) {
-        SCOPED_TRACE(fifo ? "FIFO" : "folder");
-        ASSERT_EQ(fifo ? ::mkfifo(native.constData(), 0600) : ::mkdir(native.constData(), 0700), 0);
+    const struct {
+        const char* what;
+        std::function<int()> make;
+    } cases[] = {
+        {"FIFO", [&] { return ::mkfifo(native.constData(), 0600); }},
+        {"folder", [&] { return ::mkdir(native.constData(), 0700); }},
+        {"link", [&] { return ::symlink(QFile::encodeName(elsewhere).constData(), native.constData()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(), 0);
         const auto [refusedCode, refusedOut, refusedErr] = run();
         EXPECT_NE(refusedCode, 0);
         EXPECT_TRUE(refusedOut.isEmpty());

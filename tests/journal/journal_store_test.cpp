@@ -349,13 +349,17 @@ TEST_F(JournalStoreTest, AnAppendAfterALineCutShortStartsOnANewLine)
     EXPECT_EQ(skipped, 1);
     EXPECT_TRUE(journal.contents().endsWith((QStringLiteral("\r\n") + journalLine(third) + QStringLiteral("\r\n")).toUtf8()));
 
-    // A whole last line without its line end stays whole and readable.
-    QFile::remove(path());
-    ASSERT_TRUE(journal.append(first));
-    appendBytes(journalLine(second).toUtf8());
-    ASSERT_TRUE(journal.append(third));
-    EXPECT_EQ(journal.read(&skipped), (QList<JournalEntry>{first, second, third}));
-    EXPECT_EQ(skipped, 0);
+    // A whole last line without its line end, or cut between the two bytes of it, or ended as
+    // an editor ends lines, stays whole and readable.
+    for (const char* end : {"", "\r", "\n"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().constData());
+        QFile::remove(path());
+        ASSERT_TRUE(journal.append(first));
+        appendBytes(journalLine(second).toUtf8() + end);
+        ASSERT_TRUE(journal.append(third));
+        EXPECT_EQ(journal.read(&skipped), (QList<JournalEntry>{first, second, third}));
+        EXPECT_EQ(skipped, 0);
+    }
 }
 
 // Under a file-size limit the append stops short: what it wrote is cut back, the call says it

@@ -79,6 +79,11 @@ void SecretMask::addSecret(const QByteArray& wire)
         secrets_.removeFirst();
 }
 
+bool SecretMask::holdsByte(char wire) const
+{
+    return std::any_of(secrets_.begin(), secrets_.end(), [wire](const QByteArray& s) { return s.contains(wire); });
+}
+
 void SecretMask::expectEcho(const Block& block, uint16_t secretBytes)
 {
     block_ = block;

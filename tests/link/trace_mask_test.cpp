@@ -203,3 +203,46 @@ TEST(TraceMask, SentBytesAreMaskedByContentToo)
 
 } // namespace
 } // namespace nx410
+
+namespace nx410 {
+namespace {
+
+// The echo check's message names the byte that came back wrong: when that byte is one of a
+// code's or PIN's sent in this run (a transmitter repeating the PIN where the echo of a block
+// without one belongs), it is written "**" there as in the trace; any other stays readable.
+TEST(TraceMask, TheEchoMessageNeverShowsASecretsByte)
+{
+    struct Case {
+        const char* name;
+        QByteArray echo;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"operator PIN where the echo belongs", wire(kOperatorPin) + kPlainBlock, "wysłano 70, odebrano **."},
+        {"a plain wrong byte", QByteArray::fromHex("11") + kPlainBlock.mid(1), "wysłano 70, odebrano 11."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        ScriptedLink link{clock};
+        ScriptedInteraction ui;
+        ProgramSettings settings;
+        Session session{link, clock, ui, settings};
+        ui.answerPinOk(QString::fromLatin1(kOperatorPin));
+        link.arriveAt(300, wire("D2"));
+        link.arriveAt(1800, kAck);
+        link.arriveAt(3300, c.echo);
+        const Block block = toBlock(kPlainBlock);
+        const ProgramResult result =
+            session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }, 0}});
+        const QString all = (ui.messages + ui.details + QStringList{result.describeEchoFailure()}).join('\n');
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.said))) << all.toStdString();
+        for (char pinByte : wire(kOperatorPin))
+            EXPECT_FALSE(all.contains(
+                QStringLiteral("odebrano %1").arg(static_cast<uint8_t>(pinByte), 2, 16, QChar('0')).toUpper()))
+                << all.toStdString();
+    }
+}
+
+} // namespace
+} // namespace nx410

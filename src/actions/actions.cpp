@@ -14,6 +14,7 @@
 #include "link/session.h"
 #include "settings/user_settings.h"
 #include "systems/panel.h"
+#include "systems/series.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
@@ -285,6 +286,9 @@ ActionOutcome InstallerActions::saveNamed(int system)
 ActionOutcome InstallerActions::saveTo(int system, const QString& path)
 {
     try {
+        // Never over a file a series run (nx410ctl program --next) holds between reading its
+        // number and saving the next one.
+        const SeriesFile held(path, SeriesFile::Use::Edit);
         writeRecordFile(path, encodeRecord(systemAt(system).record, systemModel(system)));
     } catch (const FileError& e) {
         // The panel goes on naming whatever it named: this file was not saved.

@@ -180,7 +180,9 @@ private:
         if (systemForExtension(QFileInfo(path).suffix()) != sys)
             return usage(QStringLiteral("'%1': plik ustawień systemu %2 ma rozszerzenie .%2").arg(path, QLatin1String(sys->id)));
         requireWritable(path);
-        // Saved as the window saves: whole or not at all, what follows the record kept.
+        // Saved as the window saves: whole or not at all, what follows the record kept, and
+        // never over a file a series run holds.
+        const SeriesFile held(path, SeriesFile::Use::Edit);
         Panel panel(sys->fields, nullptr);
         writeRecordFile(path, encodeRecord(sys->record, panel));
         return kOk;

@@ -29,6 +29,9 @@ struct ProgramResult {
     int received = -1;
     // The block carries a PIN: its bytes are left out of the description.
     bool carriesPin = false;
+    // The byte that came back is a byte of a code or PIN sent in this run (a transmitter that
+    // repeats the PIN where the echo belongs): left out of the description too.
+    bool receivedSecret = false;
 
     // The message that ended the action (empty when it ended without one, e.g. on a field that
     // holds no number); for a lost device, the error's text.

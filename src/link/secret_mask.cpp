@@ -79,6 +79,11 @@ void SecretMask::addSecret(const QByteArray& wire)
         secrets_.removeFirst();
 }
 
+bool SecretMask::holdsByte(char wire) const
+{
+    return std::any_of(secrets_.begin(), secrets_.end(), [wire](const QByteArray& s) { return s.contains(wire); });
+}
+
 void SecretMask::expectEcho(const Block& block, uint16_t secretBytes)
 {
     block_ = block;
@@ -145,7 +150,10 @@ std::vector<bool> SecretMask::received(const QByteArray& chunk)
     }
     const qsizetype first = echo_.size();
     echo_ += chunk;
-    bool anyStart = false;
+    // The earliest start whose known bytes before the PIN have all arrived and agree. A start
+    // that agrees only because few of its bytes have come (a trailing byte like the block's
+    // first) places nothing: it cannot tell where the PIN of an echo with a wrong known byte is.
+    qsizetype placed = -1;
     int firstSecret = kBlockSize;
     for (int i = 0; i < kBlockSize; ++i)
         if ((blockSecret_ >> i) & 1u) {
@@ -166,7 +174,8 @@ std::vector<bool> SecretMask::received(const QByteArray& chunk)
         }
         if (!agrees || !seen)
             continue;
-        anyStart = true;
+        if (placed < 0 && start + firstSecret <= echo_.size())
+            placed = start;
         bool pinWrong = false;
         for (int i = 0; i < kBlockSize; ++i)
             if ((blockSecret_ >> i) & 1u) {
@@ -181,8 +190,10 @@ std::vector<bool> SecretMask::received(const QByteArray& chunk)
             pinPartWrong_ = true;
         }
     }
-    if (!anyStart)
-        mark(mask, firstSecret - first, chunk.size());
+    // Before the earliest start that places the echo, a byte at or after the first PIN place may
+    // be a PIN byte of an echo whose known bytes came back wrong; with no such start at all,
+    // everything from the first PIN place on is masked.
+    mark(mask, firstSecret - first, (placed >= 0 ? placed : echo_.size()) - first);
     return mask;
 }
 

@@ -27,6 +27,8 @@ public:
     // A code or PIN as it went on the line (its wire form); remembered for the rest of the run.
     void addSecret(const QByteArray& wire);
     const QList<QByteArray>& secrets() const { return secrets_; }
+    // `wire` is a byte of one of the secrets: a lone byte that must not be shown either.
+    bool holdsByte(char wire) const;
 
     // The block just sent: bit i of `secretBytes` set, byte i carries a PIN. Its PIN bytes are
     // remembered as a secret, and what arrives from now on is read as its echo.

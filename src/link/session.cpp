@@ -48,8 +48,9 @@ QString ProgramResult::describeEchoFailure() const
     if (outcome != Outcome::EchoFailed || byteIndex < 0)
         return {};
     // A byte of a block that carries a PIN could be one of the PIN's, or its echo.
-    const auto hex = [this](int b) {
-        return carriesPin ? QStringLiteral("**") : QString::number(b, 16).rightJustified(2, QChar('0')).toUpper();
+    const auto hex = [this](int b, bool secret = false) {
+        return carriesPin || secret ? QStringLiteral("**")
+                                    : QString::number(b, 16).rightJustified(2, QChar('0')).toUpper();
     };
     if (received < 0)
         return QStringLiteral("Blok %1, bajt %2: wysłano %3, nie nadeszła odpowiedź.")
@@ -59,7 +60,7 @@ QString ProgramResult::describeEchoFailure() const
     return QStringLiteral("Blok %1, bajt %2: wysłano %3, odebrano %4.")
         .arg(block + 1)
         .arg(byteIndex)
-        .arg(hex(sent), hex(received));
+        .arg(hex(sent), hex(received, receivedSecret));
 }
 
 QString ProgramResult::describeInterruption(std::size_t blockCount) const
@@ -314,6 +315,7 @@ bool Session::compareEcho(ProgramResult& result)
             result.byteIndex = i;
             result.sent = sendBuffer_[i];
             result.received = echoed;
+            result.receivedSecret = secretMask_.holdsByte(static_cast<char>(echoed));
             return false;
         }
     }

@@ -266,6 +266,10 @@ void saveStreamed(const QString& path, const Contents& contents, const Writer& w
     const bool exists = ::stat(native.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
         fail(path, systemReason(errno));
+    // A link that leads nowhere is no new file: the save would replace the link, or make a
+    // file wherever it points, instead of the file it was meant to name.
+    if (!exists && !isRegularOrNew(path))
+        fail(path, kNotRegularFile);
     if (exists) {
         if (!S_ISREG(old.st_mode))
             fail(path, kNotRegularFile);

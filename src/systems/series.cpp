@@ -80,7 +80,8 @@ SeriesFile::SeriesFile(const QString& path, Use use) : path_(path)
             ::close(fd);
     }
 #endif
-    contents_ = files::readRegularFile(path);
+    if (use == Use::Series)
+        contents_ = files::readRegularFile(path);
 }
 
 SeriesFile::~SeriesFile()

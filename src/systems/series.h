@@ -37,11 +37,13 @@ NextNumber advanceTransmitterNumber(const SystemSpec& system, Panel& panel);
 // (the user saved another number, the file was cut short) nothing is written.
 class SeriesFile {
 public:
-    // What the lock is taken for: a run that programs and numbers the series, or an edit of the
-    // file's values (nx410ctl set), which must not slip in between a run's read and its save.
+    // What the lock is taken for: a run that programs and numbers the series, or a save over the
+    // file (nx410ctl set and new, the window's save), which must not slip in between a run's read
+    // and its save: the run would write nothing and the file would keep a number already given.
     enum class Use { Series, Edit };
-    // Locks and reads the file. Raises FileError (in Polish) when another run holds it or it
-    // cannot be read.
+    // Locks the file; for a series run also reads it. Raises FileError (in Polish) when another
+    // holds it, or for a series run when it cannot be read. For an edit, a file that is not there
+    // yet (or is no regular file) is neither held nor read: the save says what is wrong with it.
     explicit SeriesFile(const QString& path, Use use = Use::Series);
     ~SeriesFile();
     SeriesFile(const SeriesFile&) = delete;

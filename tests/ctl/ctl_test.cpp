@@ -160,26 +160,34 @@ TEST(Ctl, SetRefusesWhatTheRulesWouldChangeAndLeavesTheFile)
 }
 
 // While a series run holds its file (program --next, from reading the number to saving the
-// next one), set refuses at once and leaves the file as it is: an edit landing in between would
-// be lost or would stop the series from numbering on.
-TEST(Ctl, SetLeavesAFileASeriesRunHolds)
+// next one), set and new refuse at once and leave the file as it is: an edit landing in between
+// would be lost or would stop the series from numbering on, and the file would keep a number
+// already given.
+TEST(Ctl, SetAndNewLeaveAFileASeriesRunHolds)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("seria.okt");
-    ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
-    const QByteArray before = contentsOf(path);
-    {
-        const nx410::SeriesFile run(path);
-        const auto refused = runCtl({"set", path, "grupa=C"});
-        EXPECT_EQ(refused.exitCode, 2);
-        EXPECT_EQ(refused.err, path + QStringLiteral(": plik serii jest używany przez programowanie (program --next); "
-                                                     "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy\n"));
-        EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(contentsOf(path), before);
+    for (const char* command : {"set", "new"}) {
+        SCOPED_TRACE(command);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("seria.okt");
+        ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
+        ASSERT_EQ(runCtl({"set", path, "grupa=C"}).exitCode, 0);
+        const QByteArray before = contentsOf(path);
+        const QStringList args = QString::fromLatin1(command) == QStringLiteral("set")
+                                     ? QStringList{"set", path, "grupa=D"}
+                                     : QStringList{"new", "okt", path};
+        {
+            const nx410::SeriesFile run(path);
+            const auto refused = runCtl(args);
+            EXPECT_EQ(refused.exitCode, 2);
+            EXPECT_EQ(refused.err, path + QStringLiteral(": plik serii jest używany przez programowanie (program --next); "
+                                                         "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy\n"));
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(contentsOf(path), before);
+        }
+        const auto edited = runCtl(args);
+        EXPECT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+        EXPECT_NE(contentsOf(path), before);
     }
-    const auto edited = runCtl({"set", path, "grupa=C"});
-    EXPECT_EQ(edited.exitCode, 0) << edited.err.toStdString();
-    EXPECT_NE(contentsOf(path), before);
 }
 
 TEST(Ctl, LoadRulesReportOnStandardErrorAndTheirResetIsEncoded)

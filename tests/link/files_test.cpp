@@ -161,6 +161,43 @@ TEST_F(Files, ASaveThroughALinkWritesOnlyAFileOfTheLinksKind)
     EXPECT_FALSE(files::sameFile(path(QStringLiteral("passwd")), path(QStringLiteral("site.okt"))));
 }
 
+// What an attacker could lay in a save's way: a chain of links that ends on a file of another
+// kind, a link that leads nowhere (the save would make a file somewhere else) and a link to a
+// folder. Each is refused and nothing is written or made, by the record save and the whole-file
+// save alike; a chain that ends on a file of the right kind is saved through.
+TEST_F(Files, ASaveThroughALinkChainDanglingLinkOrFolderLinkIsRefused)
+{
+    put(QStringLiteral("notes.txt"), "notes\n");
+    put(QStringLiteral("real.dec"), kOld);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.dec")));
+    const struct {
+        const char* name;
+        const char* to;
+    } links[] = {
+        {"chain.dec", "middle.dec"}, {"middle.dec", "notes.txt"},        // chain to another kind
+        {"via.txt", "notes.txt"},    {"indirect.dec", "via.txt"},        // chain through another name
+        {"gone.dec", "missing.txt"}, {"gone2.dec", "missing.dec"},       // dangling
+        {"dir.dec", "folder.dec"},   {"ok.dec", "okmiddle.txt"}, {"okmiddle.txt", "real.dec"},
+    };
+    for (const auto& l : links)
+        ASSERT_TRUE(QFile::link(path(QLatin1String(l.to)), path(QLatin1String(l.name))));
+    const QStringList before = entries();
+    for (const char* name : {"chain.dec", "middle.dec", "indirect.dec", "gone.dec", "gone2.dec", "dir.dec"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(files::saveRecordAtomically(path(QLatin1String(name)), kRecord), FileError);
+        EXPECT_THROW(files::saveAtomically(path(QLatin1String(name)), kRecord), FileError);
+    }
+    EXPECT_EQ(bytesOf(QStringLiteral("notes.txt")), "notes\n");
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(QDir(path(QStringLiteral("folder.dec"))).isEmpty());
+
+    // Ends on a settings file of its own kind: saved there, the links kept.
+    files::saveRecordAtomically(path(QStringLiteral("ok.dec")), kRecord);
+    EXPECT_EQ(bytesOf(QStringLiteral("real.dec")), kRecord + kOld.mid(92));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("ok.dec"))).isSymLink());
+    EXPECT_EQ(entries(), before);
+}
+
 // A save killed part way (SIGKILL) leaves its temporary file; the next save of the same file
 // removes it. A save still running keeps its own (it holds a lock on it), and temporary files
 // of other files are not touched.

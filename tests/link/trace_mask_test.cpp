@@ -121,6 +121,14 @@ std::vector<MaskCase> cases()
         {"wrong PIN part, the rest of the echo in a later burst", kPurposeFactory, kPinBlock, 0x3C0,
          {{1800, kAck}, {3300, kPinBlock.left(7) + kBetween}, {3700, kPinBlock.mid(7)}},
          {"< 00 00 00 00 55 00 ** **", "< ** ** **"}},
+        {"wrong known byte, wrong PIN byte, then a byte like the block's first",
+         kPurposeParameters, kFrequencyBlock, 0x3C0,
+         {{1800, kAck}, {3300, QByteArray(1, '\x11') + kFrequencyBlock.mid(1, 8) + '\x01' + QByteArray(4, '\0')}},
+         {"< 11 00 00 00 00 08 ** ** ** ** ** ** ** **"}},
+        {"wrong known byte, wrong PIN byte, then the block's known bytes again",
+         kPurposeParameters, kFrequencyBlock, 0x3C0,
+         {{1800, kAck}, {3300, QByteArray(1, '\x11') + kFrequencyBlock.mid(1, 8) + '\x01' + kFrequencyBlock.left(6)}},
+         {"< 11 00 00 00 00 08 ** ** ** ** 00 00 00 00 00 08"}},
         {"new PIN sent back unasked after its echo", kPurposeFactory, kPinBlock, 0x3C0,
          {{1800, kAck}, {3300, kPinBlock}, {4500, wire(kNewPin)}},
          {"< 00 00 00 00 55 00 ** ** ** **", "< ** ** ** **"}},
@@ -191,6 +199,49 @@ TEST(TraceMask, SentBytesAreMaskedByContentToo)
     const QByteArray bytes = QByteArray::fromHex("01") + wire(kOperatorPin) + QByteArray::fromHex("02");
     EXPECT_EQ(Trace::formatBurst('>', bytes, mask.sent(bytes)), QStringLiteral("> 01 ** ** ** ** 02"));
     EXPECT_EQ(Trace::formatBurst('>', bytes, mask.sent(bytes, {true})), QStringLiteral("> ** ** ** ** ** 02"));
+}
+
+} // namespace
+} // namespace nx410
+
+namespace nx410 {
+namespace {
+
+// The echo check's message names the byte that came back wrong: when that byte is one of a
+// code's or PIN's sent in this run (a transmitter repeating the PIN where the echo of a block
+// without one belongs), it is written "**" there as in the trace; any other stays readable.
+TEST(TraceMask, TheEchoMessageNeverShowsASecretsByte)
+{
+    struct Case {
+        const char* name;
+        QByteArray echo;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"operator PIN where the echo belongs", wire(kOperatorPin) + kPlainBlock, "wysłano 70, odebrano **."},
+        {"a plain wrong byte", QByteArray::fromHex("11") + kPlainBlock.mid(1), "wysłano 70, odebrano 11."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        ScriptedLink link{clock};
+        ScriptedInteraction ui;
+        ProgramSettings settings;
+        Session session{link, clock, ui, settings};
+        ui.answerPinOk(QString::fromLatin1(kOperatorPin));
+        link.arriveAt(300, wire("D2"));
+        link.arriveAt(1800, kAck);
+        link.arriveAt(3300, c.echo);
+        const Block block = toBlock(kPlainBlock);
+        const ProgramResult result =
+            session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }, 0}});
+        const QString all = (ui.messages + ui.details + QStringList{result.describeEchoFailure()}).join('\n');
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.said))) << all.toStdString();
+        for (char pinByte : wire(kOperatorPin))
+            EXPECT_FALSE(all.contains(
+                QStringLiteral("odebrano %1").arg(static_cast<uint8_t>(pinByte), 2, 16, QChar('0')).toUpper()))
+                << all.toStdString();
+    }
 }
 
 } // namespace

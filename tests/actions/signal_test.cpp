@@ -118,6 +118,7 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
             EXPECT_FALSE(err.contains(c.told.trimmed())) << err.toStdString();
         }
         EXPECT_FALSE(err.contains(QStringLiteral("7391"))) << "the PIN was shown";
+        interruption::clear(); // later waits of this process are not cut short
     }
 }
 

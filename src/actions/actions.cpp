@@ -123,7 +123,9 @@ public:
             inner_.message(text, detail);
             return;
         }
-        QString all = text.trimmed();
+        // The window's texts keep the line ends of their boxes ("\r\n"); a terminal takes "\n".
+        QString all = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r'));
+        all = all.trimmed();
         if (!detail.isEmpty())
             all += QLatin1Char('\n') + detail;
         std::fputs((all + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);

@@ -110,7 +110,9 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
         if (c.endOnSignal) {
             EXPECT_EQ(ended, std::vector<int>{c.signal});
             EXPECT_TRUE(ui.messages.isEmpty()) << "a box nobody will answer: " << ui.messages.join('|').toStdString();
-            EXPECT_TRUE(err.contains(c.told.trimmed())) << err.toStdString();
+            EXPECT_TRUE(err.contains(QString(c.told).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed()))
+                << err.toStdString();
+            EXPECT_FALSE(err.contains(QLatin1Char('\r')));
             EXPECT_TRUE(err.contains(c.detail)) << err.toStdString();
         } else {
             EXPECT_EQ(ui.messages, QStringList{c.told});

@@ -8,6 +8,7 @@
 #include "journal/recorder.h"
 #include "journal/sheet.h"
 #include "link/errors.h"
+#include "link/interruption.h"
 #include "link/link.h"
 #include "ports/port_mapping.h"
 #include "settings/program_settings.h"
@@ -22,6 +23,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace nx410 {
 
@@ -106,6 +109,58 @@ QString seriesAdvancedStatus(const QString& number)
     return QStringLiteral("Następny numer nadajnika: %1").arg(number);
 }
 
+// Between the journal's recorder and the front end: passes everything on, except the messages
+// of an action a signal stopped when the front end asked for it (endOnSignal). Those go to
+// standard error, where a program that is about to end can still leave them.
+class InstallerActions::SignalTeller : public Interaction {
+public:
+    explicit SignalTeller(Interaction& inner) : inner_(inner) {}
+
+    std::function<void(int)> end;
+
+    void message(const QString& text, const QString& detail) override
+    {
+        if (!toStandardError()) {
+            inner_.message(text, detail);
+            return;
+        }
+        // The window's texts keep the line ends of their boxes ("\r\n"); a terminal takes "\n".
+        QString all = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r'));
+        all = all.trimmed();
+        if (!detail.isEmpty())
+            all += QLatin1Char('\n') + detail;
+        std::fputs((all + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+    void messageWithReason(const QString& text, const QString& reason, const QString& detail) override
+    {
+        if (toStandardError())
+            Interaction::messageWithReason(text, reason, detail);
+        else
+            inner_.messageWithReason(text, reason, detail);
+    }
+    bool askYesNo(const QString& question) override { return inner_.askYesNo(question); }
+    PinAnswer askPin() override { return inner_.askPin(); }
+    std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override
+    {
+        return inner_.chooseOpenFile(request);
+    }
+    std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override
+    {
+        return inner_.chooseSaveFile(request);
+    }
+    void showProgress(const QString& text) override { inner_.showProgress(text); }
+    void showVersion(const QString& text) override { inner_.showVersion(text); }
+    void setBusy(bool busy) override { inner_.setBusy(busy); }
+    void actionEnding(const ProgramResult& outcome) override { inner_.actionEnding(outcome); }
+    void exchangeStep(const ExchangeStep& step) override { inner_.exchangeStep(step); }
+
+private:
+    bool toStandardError() const { return end && interruption::pending() != 0; }
+
+    Interaction& inner_;
+};
+
 InstallerActions::InstallerActions(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings,
                                    QString dataDir)
     : link_(link),
@@ -113,7 +168,8 @@ InstallerActions::InstallerActions(Link& link, Clock& clock, Interaction& ui, Pr
       ui_(ui),
       settings_(settings),
       dataDir_(std::move(dataDir)),
-      recorder_(std::make_unique<JournalRecorder>(ui, &journal_)),
+      teller_(std::make_unique<SignalTeller>(ui)),
+      recorder_(std::make_unique<JournalRecorder>(*teller_, &journal_)),
       // The session talks to the user through the recorder, which writes each action's
       // journal line just before the action's final message.
       session_(std::make_unique<Session>(link, clock, *recorder_, settings)),
@@ -313,8 +369,14 @@ ActionOutcome InstallerActions::journaled(const JournalContext& context, std::ve
         recorder_->run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
             return session_->program(purpose, s, betweenStatus);
         });
+    // A signal noted during the exchange, whatever came of it (the last block's echo may have
+    // been whole): the action is over and journaled, so the program ends now.
+    if (const int signal = interruption::pending(); signal != 0 && teller_->end)
+        teller_->end(signal);
     return fromProgram(result);
 }
+
+void InstallerActions::endOnSignal(std::function<void(int signal)> end) { teller_->end = std::move(end); }
 
 // ---- an address given twice ----
 

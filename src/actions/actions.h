@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,6 +103,14 @@ public:
     // ---- the rule ----
     // An action is under way: every operation but reading is refused.
     bool busy() const { return busy_; }
+
+    // ---- a signal during an action ----
+    // For a front end whose messages wait for an answer (the window): a signal (SIGINT,
+    // SIGTERM, SIGHUP, see link/interruption.h) noted while an action's exchange runs stops the
+    // flow as in nx410ctl; the action's messages from then on go to standard error instead, as
+    // nobody may be there to answer a box (a logout, a `kill`), and once the action is over and
+    // journaled `end` is called with the signal. Unset (nx410ctl), messages go to the front end.
+    void endOnSignal(std::function<void(int signal)> end);
 
     // ---- start and end of a run ----
     // The program's start: config.dat (ports, frequencies, operator PIN), the port opened, the
@@ -239,12 +248,15 @@ private:
     ActionOutcome journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
                             const QString& betweenStatus = {});
 
+    class SignalTeller;
+
     Link& link_;
     Clock& clock_;
     Interaction& ui_;
     ProgramSettings& settings_;
     QString dataDir_;
     Journal journal_;
+    std::unique_ptr<SignalTeller> teller_;
     std::unique_ptr<JournalRecorder> recorder_;
     std::unique_ptr<Session> session_;
     std::vector<std::unique_ptr<Panel>> systemModels_;

@@ -157,6 +157,12 @@ int main(int argc, char* argv[])
     nx410::TForm1 window(link, clock, ui, settings, nx410::dataDirectory(), arguments);
     window.setSerialPorts(ports);
     window.actions().setTrace(trace.get());
+    // SIGINT, SIGTERM or SIGHUP during an exchange (a logout, a `kill`) stops the flow before
+    // anything further is sent; the journal records the action as cancelled, standard error
+    // says how far it got, and the program ends as nx410ctl does (128 + the signal). Outside an
+    // exchange the signal ends the program as it always did.
+    nx410::interruption::installHandlers();
+    window.actions().endOnSignal([](int signal) { QCoreApplication::exit(nx410::interruption::exitStatusFor(signal)); });
     window.exceptionHook().setTrace(trace.get());
     ui.attach(&window);
     window.show();

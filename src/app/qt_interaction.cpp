@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/pin_dialog.h"
 #include "app/window_font.h"
+#include "link/interruption.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,10 +16,28 @@
 #include <QLocale>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <utility>
 
 namespace nx410 {
+
+namespace {
+
+// Runs a dialog the user has to answer. A signal noted during an exchange (a logout, a `kill`)
+// closes it as its close box would, so that the flow stops and the program can end: nobody may
+// be there to answer it.
+int execAnswerable(QDialog& dialog)
+{
+    std::unique_ptr<QSocketNotifier> noted;
+    if (const int fd = interruption::notedDescriptor(); fd >= 0) {
+        noted = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(noted.get(), &QSocketNotifier::activated, &dialog, &QDialog::reject);
+    }
+    return dialog.exec();
+}
+
+} // namespace
 
 void QtInteraction::attach(TForm1* window) { window_ = window; }
 
@@ -104,7 +123,7 @@ void QtInteraction::showMessage(const QString& text, const QString& reason, cons
         return;
     }
     loadQtTexts();
-    messageBox(window_, text, detail, reason)->exec();
+    execAnswerable(*messageBox(window_, text, detail, reason));
 }
 
 std::unique_ptr<QMessageBox> QtInteraction::questionBox(QWidget* parent, const QString& question)
@@ -133,7 +152,7 @@ PinAnswer QtInteraction::askPin()
     // Made afresh each time, so the field always starts as "XXXX".
     loadQtTexts();
     TForm2 dialog(window_);
-    dialog.exec();
+    execAnswerable(dialog);
     return dialog.answer();
 }
 

@@ -1,5 +1,6 @@
 #include "ctl/terminal_interaction.h"
 
+#include "link/interruption.h"
 #include "link/program_result.h"
 
 #include <algorithm>
@@ -153,14 +154,15 @@ extern "C" void restoreTerminalAndEnd(int signal)
 }
 #endif
 
-// While it lives, what is typed at the terminal is not echoed (the PIN is never shown).
+// While it lives, a signal ends the program at once, as its default would, with the terminal
+// put back: the read of a line cannot be broken off, and a signal only noted would wait for
+// as long as standard input gives no line (a pipe nobody writes into holds it for good).
+// Standard input a terminal, what is typed is not echoed (the PIN is never shown).
 class HiddenInput {
 public:
     HiddenInput()
     {
 #ifdef Q_OS_UNIX
-        if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &g_saved) != 0)
-            return;
         for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
             struct sigaction current {};
             ::sigaction(kEndingSignals[i], nullptr, &current);
@@ -172,21 +174,27 @@ public:
             ::sigemptyset(&handler.sa_mask);
             ::sigaction(kEndingSignals[i], &handler, nullptr);
         }
+        // One noted just before (an exchange under way only notes them) ends it now too.
+        if (const int noted = interruption::pending())
+            restoreTerminalAndEnd(noted);
+        if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &g_saved) != 0)
+            return;
         g_hidden = 1;
         termios quiet = g_saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
         if (!active_)
-            restoreHandlers();
+            g_hidden = 0;
 #endif
     }
     ~HiddenInput()
     {
 #ifdef Q_OS_UNIX
-        if (active_) {
+        if (active_)
             ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
-            restoreHandlers();
-        }
+        g_hidden = 0;
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
 #endif
     }
     HiddenInput(const HiddenInput&) = delete;
@@ -196,12 +204,6 @@ public:
 
 private:
 #ifdef Q_OS_UNIX
-    void restoreHandlers()
-    {
-        g_hidden = 0;
-        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
-    }
     struct sigaction previous_[std::size(kEndingSignals)] {};
 #endif
     bool active_ = false;

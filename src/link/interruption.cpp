@@ -2,7 +2,13 @@
 
 #include <QtGlobal>
 
+#include <cerrno>
 #include <csignal>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace nx410::interruption {
 
@@ -11,11 +17,31 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_running = 0;
 int g_stopped = 0;
+// The pipe a noted signal writes one byte into: [0] read, [1] write.
+int g_noted[2] = {-1, -1};
+
+// Empties the pipe (non-blocking on both ends).
+void drainNoted()
+{
+#ifdef Q_OS_UNIX
+    char buffer[16];
+    while (g_noted[0] >= 0 && ::read(g_noted[0], buffer, sizeof buffer) > 0) {
+    }
+#endif
+}
 
 extern "C" void noteSignal(int signal)
 {
     if (g_running) {
         g_signal = signal;
+#ifdef Q_OS_UNIX
+        if (g_noted[1] >= 0) {
+            const int saved = errno; // the interrupted code may be about to look at it
+            const char byte = 1;
+            [[maybe_unused]] const auto n = ::write(g_noted[1], &byte, 1);
+            errno = saved;
+        }
+#endif
         return;
     }
     // No exchange under way: nothing to finish, end as the signal would.
@@ -35,16 +61,25 @@ void noteStopped(int signal) { g_stopped = signal; }
 
 ExchangeScope::ExchangeScope()
 {
+    drainNoted();
     g_signal = 0;
     g_stopped = 0;
     g_running = 1;
 }
 
-ExchangeScope::~ExchangeScope() { g_running = 0; }
+ExchangeScope::~ExchangeScope()
+{
+    g_running = 0;
+    drainNoted(); // a dialog after the exchange is not closed by its signal
+}
+
+int notedDescriptor() { return g_noted[0]; }
 
 void installHandlers()
 {
 #ifdef Q_OS_UNIX
+    if (g_noted[0] < 0 && ::pipe2(g_noted, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_noted[0] = g_noted[1] = -1;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction current {};
         ::sigaction(signal, nullptr, &current);

@@ -30,6 +30,11 @@ public:
 // exchange, ends the program by it.
 void installHandlers();
 
+// A descriptor that turns readable when a signal is noted during an exchange, for an event
+// loop that waits on something other than the link's clock (a dialog the user has to answer):
+// -1 until installHandlers(). Emptied as each exchange starts and ends.
+int notedDescriptor();
+
 // The exit status of a program ended by `signal`: 128 + its number (130, 143, 129).
 int exitStatusFor(int signal);
 

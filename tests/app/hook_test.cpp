@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "link/clock.h"
 #include "link/errors.h"
+#include "link/interruption.h"
 #include "link/serial_link.h"
 #include "ports/serial_ports.h"
 #include "link/trace.h"
@@ -20,6 +21,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <csignal>
 
 namespace nx410::testing {
 namespace {
@@ -184,6 +187,39 @@ TEST(QtInteractionTest, DrivesTheWindowsStatusBarAndBusyState)
     EXPECT_TRUE(window.isEnabled());
     ui.setBusy(false);
     EXPECT_TRUE(window.centralWidget()->isEnabled());
+}
+
+// A signal noted while the window waits for an answer during an exchange (the PIN dialog, the
+// final message box) closes that dialog as its close box would: nobody may be there to answer
+// it, and the action must stop so that the program can end. The PIN dialog so closed gives no PIN.
+TEST(QtInteractionTest, ASignalDuringAnExchangeClosesTheDialogThatWaits)
+{
+    ensureApplication();
+    interruption::installHandlers();
+    QtInteraction ui;
+    for (const bool pin : {true, false}) {
+        SCOPED_TRACE(pin ? "PIN dialog" : "message box");
+        interruption::ExchangeScope exchange;
+        QTimer::singleShot(200, [] { std::raise(SIGTERM); });
+        // Should the dialog stay, it is closed here so that the test ends.
+        bool stayed = false;
+        QTimer::singleShot(5000, [&stayed] {
+            if (QWidget* open = QApplication::activeModalWidget()) {
+                stayed = true;
+                open->close();
+            }
+        });
+        PinAnswer answer;
+        if (pin)
+            answer = ui.askPin();
+        else
+            ui.message(QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"));
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(interruption::pending(), SIGTERM);
+        EXPECT_NE(answer.kind, PinAnswer::Kind::Ok);
+        QCoreApplication::processEvents();
+        interruption::clear(); // later waits of this process are not cut short
+    }
 }
 
 // Start-up as nx410-setup runs it, on a COM1 whose device is missing: the window is made (and

@@ -5,6 +5,9 @@
 
 #include "ctl/ctl_run.h"
 #include "ctl/files.h"
+#include "journal/journal.h"
+#include "link/messages.h"
+#include "support/sim_process.h"
 #include "link/errors.h"
 
 #include <QDir>
@@ -227,6 +230,80 @@ TEST_F(CtlFiles, NewUnderAFileSizeLimitFailsCleanly)
     EXPECT_FALSE(run.err.isEmpty());
     EXPECT_EQ(contentsOf(path), old);
     EXPECT_EQ(allEntries(dir.path()), before);
+}
+
+// Each of the three programs turns a file-size limit into a failed write, however the shell
+// that started it left SIGXFSZ: its help, written into a file the limit cuts short, ends the
+// program normally instead of killing it.
+TEST_F(CtlFiles, EveryProgramSurvivesAFileSizeLimit)
+{
+    for (const char* program : {"nx410ctl", "nx410-setup", "nx410-sim"}) {
+        SCOPED_TRACE(program);
+        const QString output = dir.filePath(QStringLiteral("%1.txt").arg(QLatin1String(program)));
+        QProcess limited;
+        limited.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QLatin1Char('/') + QLatin1String(program));
+        limited.setArguments({"--help"});
+        limited.setStandardOutputFile(output);
+        limited.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{16, 16};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        limited.start();
+        ASSERT_TRUE(limited.waitForFinished(20000));
+        EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit) << "killed by signal " << limited.exitCode();
+        EXPECT_LE(QFileInfo(output).size(), 16);
+    }
+}
+
+// A file-size limit that lets nx410ctl program the transmitter but not append the journal's
+// line: the success is told (exit 0, as the transmitter holds its settings) and so is the
+// journal line that could not be written; the journal keeps no piece of it.
+TEST_F(CtlFiles, ProgrammedUnderAFileSizeLimitTellsBothAndTearsNoLine)
+{
+    nx410::testing::ensureCoreApplication();
+    const QString journal = dir.filePath("nx410/journal.csv");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("nx410"));
+    // The journal a first run leaves, under no limit.
+    const QString file = dir.filePath("site.okt");
+    ASSERT_EQ(runCtl({"new", "okt", file}).exitCode, 0);
+    nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+    ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+    const auto programOnce = [&](rlim_t limitBytes) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.path());
+        run.setProcessEnvironment(env);
+        run.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + "/nx410ctl");
+        run.setArguments({"program", file, "--again", "--port", sim.device(), "--speedup", "10"});
+        run.setChildProcessModifier([limitBytes] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{limitBytes, limitBytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        run.start();
+        run.write("4821\n");
+        run.closeWriteChannel();
+        run.waitForFinished(30000);
+        return nx410::testing::CtlRun{run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1,
+                                      QString::fromUtf8(run.readAllStandardOutput()),
+                                      QString::fromUtf8(run.readAllStandardError())};
+    };
+    const auto first = programOnce(RLIM_INFINITY);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QByteArray before = contentsOf(journal);
+    ASSERT_TRUE(before.endsWith('\n'));
+
+    // The limit at the journal's end (the append's first byte is refused) and a little beyond
+    // it (the append is cut short).
+    for (const rlim_t beyond : {rlim_t{0}, rlim_t{40}}) {
+        SCOPED_TRACE(beyond);
+        const auto limited = programOnce(static_cast<rlim_t>(before.size()) + beyond);
+        EXPECT_EQ(limited.exitCode, 0) << "killed by SIGXFSZ? " << limited.err.toStdString();
+        EXPECT_EQ(limited.out, nx410::text::kProgrammed + QStringLiteral("\n"));
+        EXPECT_TRUE(limited.err.contains(nx410::kJournalNotWritten)) << limited.err.toStdString();
+        EXPECT_EQ(contentsOf(journal), before);
+    }
 }
 
 // "new" through a link named like a settings file writes only a settings file: a link to any

@@ -296,6 +296,62 @@ TEST(CtlInterrupted, ASignalAfterTheFirstEchoIsToldAndRecorded)
     }
 }
 
+// Lines of nx410ctl's trace in one direction (">" sent, "<" received).
+int traceLines(const QString& trace, const QByteArray& direction)
+{
+    QFile f(trace);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> tokens = line.split(' ');
+        if (tokens.size() >= 2 && tokens[1] == direction)
+            ++count;
+    }
+    return count;
+}
+
+// The operator PIN read from a standard input that is no terminal and gives no line (a pipe
+// its writer keeps open): a signal while the PIN is awaited ends the program at once, as it
+// does at the terminal's prompt, and nothing after the purpose byte is sent. Noted only, the
+// signal would wait for a line that never comes.
+TEST(CtlInterrupted, ASignalWhileThePinIsAwaitedOnAPipeEndsAtOnce)
+{
+    nx410::testing::ensureCoreApplication();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("site.vis");
+        ASSERT_EQ(nx410::testing::runCtl({"new", "vis", file}).exitCode, 0);
+        const QString trace = dir.filePath("trace.txt");
+        nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", dir.path());
+        run.setProcessEnvironment(env);
+        run.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + "/nx410ctl");
+        run.setArguments({"program", file, "--port", sim.device(), "--speedup", "10", "--trace", trace});
+        run.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
+        run.start(); // its standard input stays open and empty
+        ASSERT_TRUE(run.waitForStarted());
+        // The version reply has come back: the PIN is awaited.
+        QElapsedTimer timer;
+        timer.start();
+        while (traceLines(trace, "<") == 0 && timer.elapsed() < 15000)
+            ::usleep(20000);
+        ASSERT_GT(traceLines(trace, "<"), 0) << "no version reply";
+        ::usleep(500000);
+        ::kill(static_cast<pid_t>(run.processId()), signal);
+        timer.restart();
+        ASSERT_TRUE(run.waitForFinished(3000)) << "the signal was held while the PIN was awaited";
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(run.exitCode(), signal) << "ended as the signal's default ends it";
+        EXPECT_EQ(traceLines(trace, ">"), 1) << "something beyond the purpose byte was sent";
+    }
+}
+
 // Two "program same.okt --next" started at once, each with a transmitter of its own: never do
 // both program the number the file held. One is refused before it sends anything, or they run
 // one after the other and the file goes up by two.

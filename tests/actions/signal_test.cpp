@@ -1,0 +1,160 @@
+// A signal (a logout's SIGHUP, a `kill`) during an action of a front end whose messages wait for
+// an answer: the flow stops as in nx410ctl, the journal records the action, the messages go to
+// standard error instead of a box nobody will answer, and the front end is told to end with the
+// signal once the action is over. A real signal, raised at a chosen moment of MILCOL D's
+// three-block action on a scripted link.
+
+#include "actions/actions.h"
+#include "journal/journal.h"
+#include "link/interruption.h"
+#include "link/messages.h"
+#include "settings/program_settings.h"
+#include "support/scripted_interaction.h"
+#include "support/scripted_link.h"
+#include "support/sim_process.h"
+#include "support/virtual_clock.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+namespace nx410 {
+namespace {
+
+using testing::ScriptedInteraction;
+using testing::ScriptedLink;
+using testing::VirtualClock;
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    int blocksSent;  // raised once this many blocks have left and afterMs more have passed;
+    double afterMs;  // -1: raised while the PIN is asked for
+    bool endOnSignal;
+    JournalResult result;
+    int sent;
+    QString told;    // on standard error (endOnSignal) or in the box
+    QString detail;
+};
+
+TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
+{
+    testing::ensureCoreApplication();
+    interruption::installHandlers();
+    const std::vector<SignalCase> cases = {
+        {"SIGTERM after the first echo", SIGTERM, 1, 2600, true, JournalResult::Cancelled, 1, text::kInterrupted,
+         QStringLiteral("Sprawdzone bloki: 1 z 3.")},
+        {"SIGHUP while the PIN is asked for", SIGHUP, 0, -1, true, JournalResult::Cancelled, 0, text::kInterrupted,
+         QStringLiteral("Żaden blok nie został sprawdzony.")},
+        {"SIGINT once the last echo came back whole", SIGINT, 3, 2000, true, JournalResult::Ok, 3, text::kProgrammed,
+         {}},
+        {"SIGTERM, messages left to the front end (nx410ctl)", SIGTERM, 1, 2600, false, JournalResult::Cancelled, 1,
+         text::kInterrupted, QStringLiteral("Sprawdzone bloki: 1 z 3.")},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        VirtualClock clock;
+        ScriptedLink link{clock};
+        sim::Config config;
+        config.operatorPin = "7391";
+        link.attach(config);
+        ScriptedInteraction ui;
+        ui.setDefaultPin(QStringLiteral("7391"));
+        ProgramSettings settings;
+        InstallerActions actions(link, clock, ui, settings, dir.path());
+        const QString journalPath = dir.filePath(QStringLiteral("journal.csv"));
+        actions.setJournalPath(journalPath);
+        actions.setProgramAgain(true);
+        link.open();
+        std::vector<int> ended;
+        if (c.endOnSignal)
+            actions.endOnSignal([&ended](int signal) { ended.push_back(signal); });
+
+        std::optional<double> raisedAt;
+        std::optional<double> blockLeftAt;
+        if (c.afterMs < 0) {
+            ui.whilePinDialogOpen = [&] {
+                raisedAt = clock.now();
+                std::raise(c.signal);
+            };
+        } else {
+            clock.onAdvance([&](double now) {
+                if (raisedAt || static_cast<int>(link.transmitter()->blocks().size()) < c.blocksSent)
+                    return;
+                if (!blockLeftAt)
+                    blockLeftAt = now;
+                if (now - *blockLeftAt >= c.afterMs) {
+                    raisedAt = now;
+                    std::raise(c.signal);
+                }
+            });
+        }
+
+        ::testing::internal::CaptureStderr();
+        actions.programSystem(InstallerActions::systemIndex(QStringLiteral("vis")));
+        const QString err = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
+
+        ASSERT_TRUE(raisedAt.has_value());
+        for (const auto& s : link.sends())
+            EXPECT_LT(s.atMs, *raisedAt + 1e-9) << "sent after the signal";
+        const QList<JournalEntry> entries = Journal(journalPath).read();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].result, c.result);
+        EXPECT_EQ(entries[0].blocks.isEmpty() ? 0 : entries[0].blocks.split(kBlockSeparator).size(), c.sent);
+        EXPECT_FALSE(ui.busy);
+        EXPECT_FALSE(actions.busy());
+        if (c.endOnSignal) {
+            EXPECT_EQ(ended, std::vector<int>{c.signal});
+            EXPECT_TRUE(ui.messages.isEmpty()) << "a box nobody will answer: " << ui.messages.join('|').toStdString();
+            EXPECT_TRUE(err.contains(QString(c.told).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed()))
+                << err.toStdString();
+            EXPECT_FALSE(err.contains(QLatin1Char('\r')));
+            EXPECT_TRUE(err.contains(c.detail)) << err.toStdString();
+        } else {
+            EXPECT_EQ(ui.messages, QStringList{c.told});
+            EXPECT_EQ(ui.details, QStringList{c.detail});
+            EXPECT_FALSE(err.contains(c.told.trimmed())) << err.toStdString();
+        }
+        EXPECT_FALSE(err.contains(QStringLiteral("7391"))) << "the PIN was shown";
+        interruption::clear(); // later waits of this process are not cut short
+    }
+}
+
+} // namespace
+} // namespace nx410
+
+namespace nx410 {
+namespace {
+
+// The window idle (no exchange under way, its start-up message box open or not): a signal
+// ends it as the signal's default does, as before the window took signals during an exchange.
+TEST(ActionSignal, AnIdleWindowEndsByTheSignalAsAlways)
+{
+    testing::ensureCoreApplication();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir dir;
+        QProcess window;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        window.setProcessEnvironment(env);
+        window.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410-setup"));
+        window.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
+        window.start();
+        ASSERT_TRUE(window.waitForStarted());
+        EXPECT_FALSE(window.waitForFinished(1500)) << "ended by itself: " << window.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(window.processId()), signal);
+        ASSERT_TRUE(window.waitForFinished(5000)) << "the signal was held";
+        EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(window.exitCode(), signal);
+    }
+}
+
+} // namespace
+} // namespace nx410

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,26 +36,23 @@ const char* const kHelp =
 
 // --help and --version are answered before the window's application starts, so they work
 // without a display.
-bool answeredWithoutWindow(int argc, char* argv[])
+std::optional<int> answeredWithoutWindow(int argc, char* argv[])
 {
+    const QString self = QStringLiteral("nx410-setup");
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--") == 0)
-            return false;
+            return std::nullopt;
         if (std::strcmp(a, "--trace") == 0) {
             ++i; // its value is a file name, whatever it looks like
             continue;
         }
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return true;
-        }
-        if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
-            std::printf("nx410-setup %s\n", NX410_VERSION);
-            return true;
-        }
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)
+            return nx410::answerOnStandardOutput(self, QByteArray(kHelp));
+        if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0)
+            return nx410::answerOnStandardOutput(self, QByteArray("nx410-setup ") + NX410_VERSION + '\n');
     }
-    return false;
+    return std::nullopt;
 }
 
 int usageError(const QString& what)
@@ -108,8 +106,8 @@ int main(int argc, char* argv[])
 {
     // A file-size limit is a failed write, reported as any other, never the window's death.
     nx410::interruption::ignoreFileSizeSignal();
-    if (answeredWithoutWindow(argc, argv))
-        return 0;
+    if (const auto answered = answeredWithoutWindow(argc, argv))
+        return *answered;
     if (displayMissing(argc, argv)) {
         std::fputs("nx410-setup: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
                    "uruchom program w sesji graficznej pulpitu.\n",

@@ -1,6 +1,11 @@
 #include "cmdline/command_line_texts.h"
 
+#include "settings/files.h"
+
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace nx410 {
 
@@ -29,6 +34,20 @@ QString usageErrorLine(const QString& who, const QString& what, const QString& h
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     return QStringLiteral("%1: %2 Zobacz '%3 --help'.\n").arg(who, text, helpCommand);
+}
+
+int answerOnStandardOutput(const QString& who, const QByteArray& text)
+{
+    errno = 0;
+    const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout) ==
+                             static_cast<size_t>(text.size()) &&
+                         std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written)
+        return 0;
+    const int error = errno; // the system's reason, before anything else can change it
+    const QString reason = error != 0 ? files::systemReason(error) : QStringLiteral("błąd zapisu");
+    std::fputs(QStringLiteral("%1: standardowe wyjście: %2\n").arg(who, reason).toLocal8Bit().constData(), stderr);
+    return 2;
 }
 
 } // namespace nx410

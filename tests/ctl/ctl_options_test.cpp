@@ -234,6 +234,18 @@ TEST(ProgramsCommandLine, HelpVersionAndUsageErrors)
         EXPECT_EQ(version.code, 0);
         EXPECT_EQ(version.out, QStringLiteral("%1 %2\n").arg(name, QLatin1String(NX410_VERSION)));
         EXPECT_EQ(version.err, "");
+        // An answer that cannot reach standard output (a full disk) is a failure, said so.
+        for (const char* flag : {"--help", "--version"}) {
+            SCOPED_TRACE(flag);
+            QProcess p;
+            p.setProcessEnvironment(c.env);
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+            p.start(qEnvironmentVariable("NX410_BIN_DIR") + QLatin1Char('/') + name, {QLatin1String(flag)});
+            ASSERT_TRUE(p.waitForFinished(20000));
+            EXPECT_EQ(p.exitCode(), 2);
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+                      QStringLiteral("%1: standardowe wyjście: brak miejsca na dysku\n").arg(name));
+        }
     }
     // A wrong option: one line and where to look. The window is given a platform that works
     // here; the option is refused before any window shows.

@@ -2,6 +2,7 @@
 // tool in real time, or `--speedup` times faster. The device path is the first line of output;
 // it serves until SIGTERM or SIGINT.
 
+#include "cmdline/command_line_texts.h"
 #include "link/errors.h"
 #include "settings/files.h"
 #include "ports/serial_ports.h"
@@ -168,14 +169,10 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
 
     const ParsedOptions parsed = parseOptions(app.arguments());
-    if (parsed.help) {
-        std::fputs(qPrintable(helpText()), stdout);
-        return 0;
-    }
-    if (parsed.version) {
-        std::fputs(qPrintable(versionText()), stdout);
-        return 0;
-    }
+    if (parsed.help)
+        return nx410::answerOnStandardOutput(QStringLiteral("nx410-sim"), helpText().toLocal8Bit());
+    if (parsed.version)
+        return nx410::answerOnStandardOutput(QStringLiteral("nx410-sim"), versionText().toLocal8Bit());
     if (!parsed.options) {
         std::fputs(qPrintable(usageErrorLine(parsed.error)), stderr);
         return 2;

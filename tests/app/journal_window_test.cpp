@@ -5,6 +5,7 @@
 #include "app/journal_window.h"
 #include "app_fixture.h"
 #include "settings/program_settings.h"
+#include "support/not_a_file.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"
@@ -30,7 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
 #include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -520,18 +520,9 @@ TEST_F(JournalWindowTest, FifoInTheJournalsPlaceIsRefusedAtOnce)
 {
     const QString place = dir.filePath(QStringLiteral("elsewhere.csv"));
     const QByteArray native = QFile::encodeName(place);
-    const QByteArray real = QFile::encodeName(journal.path());
-    const struct {
-        const char* what;
-        std::function<int()> make;
-    } cases[] = {
-        {"FIFO", [&] { return ::mkfifo(native.constData(), 0600); }},
-        {"folder", [&] { return ::mkdir(native.constData(), 0700); }},
-        {"link", [&] { return ::symlink(real.constData(), native.constData()); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing::notRegularFiles()) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(c.make(), 0);
+        ASSERT_EQ(testing::makeNotAFile(c, place, journal.path()), 0);
         ui.messages.clear();
         ui.details.clear();
         {

@@ -7,6 +7,7 @@
 #include "ctl/files.h"
 #include "journal/journal.h"
 #include "link/messages.h"
+#include "support/not_a_file.h"
 #include "support/sim_process.h"
 #include "link/errors.h"
 
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -565,17 +565,9 @@ TEST(CtlJournal, StreamsTheFileAsStoredAndRefusesWhatIsNotAFile)
         ASSERT_EQ(f.write(stored), stored.size());
     }
     const QByteArray native = QFile::encodeName(journal);
-    const struct {
-        const char* what;
-        std::function<int()> make;
-    } cases[] = {
-        {"FIFO", [&] { return ::mkfifo(native.constData(), 0600); }},
-        {"folder", [&] { return ::mkdir(native.constData(), 0700); }},
-        {"link", [&] { return ::symlink(QFile::encodeName(elsewhere).constData(), native.constData()); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : nx410::testing::notRegularFiles()) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(c.make(), 0);
+        ASSERT_EQ(nx410::testing::makeNotAFile(c, journal, elsewhere), 0);
         const auto [refusedCode, refusedOut, refusedErr] = run();
         EXPECT_NE(refusedCode, 0);
         EXPECT_TRUE(refusedOut.isEmpty());

@@ -7,6 +7,7 @@
 #include "journal/journal.h"
 #include "journal/journal_store.h"
 #include "link/errors.h"
+#include "support/not_a_file.h"
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
@@ -300,18 +301,10 @@ TEST_F(JournalStoreTest, OnlyARegularFileIsReadOrAppendedTo)
     ASSERT_TRUE(Journal(target).append(octal(1, QStringLiteral("A"), QStringLiteral("001"), JournalResult::Ok)));
     const QByteArray targetBytes = Journal(target).contents();
     const QByteArray native = QFile::encodeName(path());
-    const struct {
-        const char* what;
-        std::function<int()> make;
-    } cases[] = {
-        {"FIFO", [&] { return ::mkfifo(native.constData(), 0600); }},
-        {"folder", [&] { return ::mkdir(native.constData(), 0700); }},
-        {"link", [&] { return ::symlink(QFile::encodeName(target).constData(), native.constData()); }},
-    };
     const QString reason = path() + QStringLiteral(": to nie jest zwykły plik");
-    for (const auto& c : cases) {
+    for (const auto& c : testing::notRegularFiles()) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(c.make(), 0);
+        ASSERT_EQ(testing::makeNotAFile(c, path(), target), 0);
         const Journal journal(path());
         auto refuses = [&](const std::function<void()>& read) {
             try {

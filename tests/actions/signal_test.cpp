@@ -124,6 +124,89 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
     }
 }
 
+// The frequency actions stop, tell and record as a system's programming does: the working
+// frequency's one block, and factory programming's five (the new PIN, then A-D). The signal
+// comes while an echo is awaited; messages go to the front end (nx410ctl's way).
+TEST(ActionSignal, FrequencyActionsStopTellAndRecordToo)
+{
+    testing::ensureCoreApplication();
+    interruption::installHandlers();
+    struct Case {
+        const char* name;
+        bool factory;
+        int signal;
+        int blocksSent; // raised once this many blocks have left and 300 ms more have passed
+        QString detail;
+    };
+    const Case cases[] = {
+        {"select-frequency", false, SIGTERM, 1,
+         QStringLiteral("Żaden blok nie został sprawdzony. Blok 1 został wysłany, ale nie sprawdzony.")},
+        {"factory", true, SIGHUP, 2,
+         QStringLiteral("Sprawdzone bloki: 1 z 5. Blok 2 został wysłany, ale nie sprawdzony.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        VirtualClock clock;
+        ScriptedLink link{clock};
+        sim::Config config;
+        config.operatorPin = "7391";
+        config.manufacturerCodes["D4"] = "QWER";
+        link.attach(config);
+        ScriptedInteraction ui;
+        ui.setDefaultPin(QStringLiteral("7391"));
+        ProgramSettings settings;
+        settings.setFactorySwitch(QStringLiteral("+TESTX"));
+        settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
+        InstallerActions actions(link, clock, ui, settings, dir.path());
+        const QString journalPath = dir.filePath(QStringLiteral("journal.csv"));
+        actions.setJournalPath(journalPath);
+        link.open();
+
+        std::optional<double> raisedAt;
+        std::optional<double> blockLeftAt;
+        clock.onAdvance([&](double now) {
+            if (raisedAt || static_cast<int>(link.transmitter()->blocks().size()) < c.blocksSent)
+                return;
+            if (!blockLeftAt)
+                blockLeftAt = now;
+            if (now - *blockLeftAt >= 300) {
+                raisedAt = now;
+                std::raise(c.signal);
+            }
+        });
+
+        ActionOutcome outcome;
+        if (c.factory) {
+            actions.acceptFactorySwitch(QStringLiteral("+TESTX"));
+            ASSERT_TRUE(actions.factoryAllowed());
+            ASSERT_TRUE(actions
+                            .setFactoryValues({QStringLiteral("148.0000"), QStringLiteral("158.9625"),
+                                               QStringLiteral("160.1250"), QStringLiteral("175.0000")},
+                                              QStringLiteral("K5M8"))
+                            .ok());
+            outcome = actions.programFactory();
+        } else {
+            outcome = actions.selectWorkingFrequency(0);
+        }
+
+        ASSERT_TRUE(raisedAt.has_value());
+        EXPECT_FALSE(outcome.ok());
+        for (const auto& s : link.sends())
+            EXPECT_LT(s.atMs, *raisedAt + 1e-9) << "sent after the signal";
+        EXPECT_EQ(static_cast<int>(link.transmitter()->blocks().size()), c.blocksSent);
+        EXPECT_EQ(ui.messages, QStringList{text::kInterrupted});
+        EXPECT_EQ(ui.details, QStringList{c.detail});
+        const QList<JournalEntry> entries = Journal(journalPath).read();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].result, JournalResult::Cancelled);
+        EXPECT_EQ(entries[0].blocks.split(kBlockSeparator).size(), c.blocksSent);
+        EXPECT_FALSE(entries[0].blocks.contains(QStringLiteral("K5M8")));
+        EXPECT_FALSE(actions.busy());
+        interruption::clear();
+    }
+}
+
 } // namespace
 } // namespace nx410
 

@@ -75,29 +75,21 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
             actions.endOnSignal([&ended](int signal) { ended.push_back(signal); });
 
         std::optional<double> raisedAt;
-        std::optional<double> blockLeftAt;
         if (c.afterMs < 0) {
             ui.whilePinDialogOpen = [&] {
                 raisedAt = clock.now();
                 std::raise(c.signal);
             };
         } else {
-            clock.onAdvance([&](double now) {
-                if (raisedAt || static_cast<int>(link.transmitter()->blocks().size()) < c.blocksSent)
-                    return;
-                if (!blockLeftAt)
-                    blockLeftAt = now;
-                if (now - *blockLeftAt >= c.afterMs) {
-                    raisedAt = now;
-                    std::raise(c.signal);
-                }
-            });
+            link.raiseSignalAfter(c.signal, c.blocksSent, c.afterMs);
         }
 
         ::testing::internal::CaptureStderr();
         actions.programSystem(InstallerActions::systemIndex(QStringLiteral("vis")));
         const QString err = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
 
+        if (!raisedAt)
+            raisedAt = link.signalRaisedAt();
         ASSERT_TRUE(raisedAt.has_value());
         for (const auto& s : link.sends())
             EXPECT_LT(s.atMs, *raisedAt + 1e-9) << "sent after the signal";
@@ -163,18 +155,7 @@ TEST(ActionSignal, FrequencyActionsStopTellAndRecordToo)
         actions.setJournalPath(journalPath);
         link.open();
 
-        std::optional<double> raisedAt;
-        std::optional<double> blockLeftAt;
-        clock.onAdvance([&](double now) {
-            if (raisedAt || static_cast<int>(link.transmitter()->blocks().size()) < c.blocksSent)
-                return;
-            if (!blockLeftAt)
-                blockLeftAt = now;
-            if (now - *blockLeftAt >= 300) {
-                raisedAt = now;
-                std::raise(c.signal);
-            }
-        });
+        link.raiseSignalAfter(c.signal, c.blocksSent, 300);
 
         ActionOutcome outcome;
         if (c.factory) {
@@ -190,6 +171,7 @@ TEST(ActionSignal, FrequencyActionsStopTellAndRecordToo)
             outcome = actions.selectWorkingFrequency(0);
         }
 
+        const std::optional<double> raisedAt = link.signalRaisedAt();
         ASSERT_TRUE(raisedAt.has_value());
         EXPECT_FALSE(outcome.ok());
         for (const auto& s : link.sends())

@@ -68,26 +68,13 @@ TEST(Interruption, TheFlowStopsTellsAndRecords)
         Panel panel(milcol_d::kSystem.fields, &ui);
 
         // The moment: the n-th block's ten bytes have left (0: the purpose byte), plus afterMs.
-        std::optional<double> raisedAt;
-        std::optional<double> blockLeftAt;
-        clock.onAdvance([&](double now) {
-            if (raisedAt)
-                return;
-            const int blocks = static_cast<int>(link.transmitter()->blocks().size());
-            if (blocks < c.blocksSent)
-                return;
-            if (!blockLeftAt)
-                blockLeftAt = now;
-            if (now - *blockLeftAt >= c.afterMs) {
-                raisedAt = now;
-                std::raise(c.signal);
-            }
-        });
+        link.raiseSignalAfter(c.signal, c.blocksSent, c.afterMs);
 
         const ProgramResult result =
             recorder.run(systemContext(milcol_d::kSystem, panel), milcol_d::kSystem.programming(panel),
                          [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
 
+        const std::optional<double> raisedAt = link.signalRaisedAt();
         ASSERT_TRUE(raisedAt.has_value());
         EXPECT_EQ(result.outcome, ProgramResult::Outcome::Interrupted);
         EXPECT_EQ(result.signal, c.signal);

@@ -4,6 +4,8 @@
 #include "link/serial_link.h"
 #include "link/timing.h"
 
+#include <csignal>
+
 namespace nx410::testing {
 
 ScriptedLink::ScriptedLink(VirtualClock& clock, QString portName) : clock_(clock), portName_(std::move(portName))
@@ -14,6 +16,21 @@ ScriptedLink::ScriptedLink(VirtualClock& clock, QString portName) : clock_(clock
 void ScriptedLink::attach(const sim::Config& config)
 {
     model_ = std::make_unique<sim::TransmitterModel>(config);
+}
+
+void ScriptedLink::raiseSignalAfter(int signal, int blocks, double afterMs)
+{
+    // After the link's own hook: what this moment delivers has been handed on.
+    clock_.onAdvance([this, signal, blocks, afterMs, blocksAt = std::optional<double>()](double now) mutable {
+        if (raisedAt_ || !model_ || static_cast<int>(model_->blocks().size()) < blocks)
+            return;
+        if (!blocksAt)
+            blocksAt = now;
+        if (now - *blocksAt >= afterMs) {
+            raisedAt_ = now;
+            std::raise(signal);
+        }
+    });
 }
 
 void ScriptedLink::arriveAt(double atMs, const QByteArray& bytes)

@@ -46,6 +46,12 @@ public:
     void send(const QByteArray& bytes) override;
     QByteArray readAll() override;
 
+    // Raises a real `signal` in this process at a chosen moment of an exchange (once per link):
+    // when `blocks` blocks have reached the transmitter (0: from the start) and `afterMs` more
+    // have passed. signalRaisedAt() is the virtual time it was raised, nothing until then.
+    void raiseSignalAfter(int signal, int blocks, double afterMs);
+    std::optional<double> signalRaisedAt() const { return raisedAt_; }
+
     // Everything sent, in order, and each send with its time.
     QByteArray sentBytes() const;
     struct Sent {
@@ -70,6 +76,7 @@ private:
     QByteArray rx_;
     std::optional<double> lastArrival_;
     std::vector<Sent> sends_;
+    std::optional<double> raisedAt_;
 };
 
 } // namespace nx410::testing

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 
 namespace nx410 {
@@ -27,6 +28,32 @@ namespace {
 using testing::ScriptedInteraction;
 using testing::ScriptedLink;
 using testing::VirtualClock;
+
+// One action's surroundings: a transmitter with the operator PIN the dialog gives and a
+// manufacturer code for its version, the program's settings knowing both, and a journal of its own.
+struct Bench {
+    QTemporaryDir dir;
+    VirtualClock clock;
+    ScriptedLink link{clock};
+    ScriptedInteraction ui;
+    ProgramSettings settings;
+    std::unique_ptr<InstallerActions> actions;
+    QString journalPath = dir.filePath(QStringLiteral("journal.csv"));
+
+    Bench()
+    {
+        sim::Config config;
+        config.operatorPin = "7391";
+        config.manufacturerCodes["D4"] = "QWER";
+        link.attach(config);
+        ui.setDefaultPin(QStringLiteral("7391"));
+        settings.setFactorySwitch(QStringLiteral("+TESTX"));
+        settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
+        actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
+        actions->setJournalPath(journalPath);
+        link.open();
+    }
+};
 
 struct SignalCase {
     const char* name;
@@ -56,20 +83,13 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        VirtualClock clock;
-        ScriptedLink link{clock};
-        sim::Config config;
-        config.operatorPin = "7391";
-        link.attach(config);
-        ScriptedInteraction ui;
-        ui.setDefaultPin(QStringLiteral("7391"));
-        ProgramSettings settings;
-        InstallerActions actions(link, clock, ui, settings, dir.path());
-        const QString journalPath = dir.filePath(QStringLiteral("journal.csv"));
-        actions.setJournalPath(journalPath);
+        Bench bench;
+        VirtualClock& clock = bench.clock;
+        ScriptedLink& link = bench.link;
+        ScriptedInteraction& ui = bench.ui;
+        InstallerActions& actions = *bench.actions;
+        const QString& journalPath = bench.journalPath;
         actions.setProgramAgain(true);
-        link.open();
         std::vector<int> ended;
         if (c.endOnSignal)
             actions.endOnSignal([&ended](int signal) { ended.push_back(signal); });
@@ -138,22 +158,11 @@ TEST(ActionSignal, FrequencyActionsStopTellAndRecordToo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        VirtualClock clock;
-        ScriptedLink link{clock};
-        sim::Config config;
-        config.operatorPin = "7391";
-        config.manufacturerCodes["D4"] = "QWER";
-        link.attach(config);
-        ScriptedInteraction ui;
-        ui.setDefaultPin(QStringLiteral("7391"));
-        ProgramSettings settings;
-        settings.setFactorySwitch(QStringLiteral("+TESTX"));
-        settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
-        InstallerActions actions(link, clock, ui, settings, dir.path());
-        const QString journalPath = dir.filePath(QStringLiteral("journal.csv"));
-        actions.setJournalPath(journalPath);
-        link.open();
+        Bench bench;
+        ScriptedLink& link = bench.link;
+        ScriptedInteraction& ui = bench.ui;
+        InstallerActions& actions = *bench.actions;
+        const QString& journalPath = bench.journalPath;
 
         link.raiseSignalAfter(c.signal, c.blocksSent, 300);
 

@@ -1,5 +1,6 @@
 #include "cmdline/command_line_texts.h"
 
+#include "link/printable.h"
 #include "settings/files.h"
 
 #include <QRegularExpression>
@@ -23,14 +24,15 @@ QString polishParserError(const QString& english)
     for (const auto& t : kTexts) {
         const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(t.pattern)).match(english);
         if (m.hasMatch())
-            return QString::fromUtf8(t.polish).arg(m.captured(1));
+            return QString::fromUtf8(t.polish).arg(forMessage(m.captured(1)));
     }
     return QStringLiteral("błędny wiersz poleceń.");
 }
 
 QString usageErrorLine(const QString& who, const QString& what, const QString& helpCommand)
 {
-    QString text = what.simplified(); // one line, whatever the parts held
+    // One line, whatever the parts held, and nothing in it the terminal would act on.
+    QString text = printableName(what.simplified());
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     return QStringLiteral("%1: %2 Zobacz '%3 --help'.\n").arg(who, text, helpCommand);

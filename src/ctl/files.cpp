@@ -124,25 +124,6 @@ bool hasNativeBytes(const QString& path)
     return false;
 }
 
-QString printableName(const QString& name)
-{
-    QString text;
-    text.reserve(name.size());
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        int byte = -1;
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F))
-            byte = u;
-        else if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF)
-            byte = u - kEscapeBase;
-        if (byte < 0)
-            text.append(c);
-        else
-            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
-    }
-    return text;
-}
-
 ReadableName::ReadableName(const QString& path) : path_(path), name_(path)
 {
     if (!hasNativeBytes(path))
@@ -162,7 +143,7 @@ ReadableName::~ReadableName()
 
 QString ReadableName::inUsersWords(const QString& error) const
 {
-    return fd_ < 0 ? error : QString(error).replace(name_, path_);
+    return fd_ < 0 ? error : QString(error).replace(name_, forMessage(path_));
 }
 
 } // namespace nx410::ctl

@@ -4,6 +4,8 @@
 // byte, a code point no valid text has) and opens the file by its exact bytes; the reading
 // itself is the core's (settings/files.h), as for every other file.
 
+#include "link/printable.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,8 @@ QByteArray nativeName(const QString& path);
 // The name holds bytes that are not text, so Qt and the core cannot spell it.
 bool hasNativeBytes(const QString& path);
 
-// A name as it may be printed to a terminal: control characters (and bytes that are not text)
-// as \xNN, so that a device or file name can neither move the cursor nor change colours.
-QString printableName(const QString& name);
+// A name as it may be printed to a terminal: the core's one helper (link/printable.h).
+using nx410::printableName;
 
 // A name the core's file functions can open for the file the user named: the name itself when
 // it is text; otherwise the file, found here by its exact bytes (without opening it for

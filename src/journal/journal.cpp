@@ -1,4 +1,5 @@
 #include "journal/journal.h"
+#include "link/printable.h"
 
 #include "journal/journal_store.h"
 #include "link/errors.h"
@@ -50,7 +51,7 @@ QDateTime parseTime(const QString& text)
 
 [[noreturn]] void failOn(const QString& path, const QString& reason)
 {
-    throw FileError(QStringLiteral("%1: %2").arg(path, reason));
+    throw FileError(QStringLiteral("%1: %2").arg(forMessage(path), reason));
 }
 
 bool isTrigger(QChar c)

@@ -1,4 +1,5 @@
 #include "journal/sheet.h"
+#include "link/printable.h"
 
 #include "frequency/tuning.h"
 #include "journal/journal_store.h"
@@ -804,7 +805,7 @@ bool writeSheet(const QString& path, const SheetData& data, QString* error)
         drawn = drawSheet(data, drawn->pages);
     if (!drawn || drawn->pdf.isEmpty()) {
         if (error)
-            *error = QStringLiteral("%1: nie można utworzyć pliku PDF").arg(path);
+            *error = QStringLiteral("%1: nie można utworzyć pliku PDF").arg(forMessage(path));
         return false;
     }
     try {

@@ -1,6 +1,7 @@
 #include "settings/files.h"
 
 #include "link/errors.h"
+#include "link/printable.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -30,7 +31,7 @@ namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
-    throw FileError(QStringLiteral("%1: %2").arg(path, reason));
+    throw FileError(QStringLiteral("%1: %2").arg(forMessage(path), reason));
 }
 
 #ifdef Q_OS_UNIX

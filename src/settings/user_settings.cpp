@@ -1,4 +1,5 @@
 #include "settings/user_settings.h"
+#include "link/printable.h"
 
 #include "link/errors.h"
 #include "settings/files.h"
@@ -213,7 +214,7 @@ void setUserSetting(const QString& path, const QString& section, const QString& 
 {
     const auto present = [&] { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); };
     if (!present() && !QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw FileError(QStringLiteral("%1: nie można utworzyć folderu").arg(QFileInfo(path).absolutePath()));
+        throw FileError(QStringLiteral("%1: nie można utworzyć folderu").arg(forMessage(QFileInfo(path).absolutePath())));
     // Read under the lock: a change another program saved meanwhile is kept.
     const SettingsLock lock(path);
     const QByteArray text = present() ? files::readRegularFile(path) : QByteArray();

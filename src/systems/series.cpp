@@ -1,4 +1,5 @@
 #include "systems/series.h"
+#include "link/printable.h"
 
 #include "link/errors.h"
 #include "settings/files.h"
@@ -68,10 +69,10 @@ SeriesFile::SeriesFile(const QString& path, Use use) : path_(path)
             throw FileError(use == Use::Series
                                 ? QStringLiteral("%1: plik serii jest używany przez inne programowanie (program --next); "
                                                  "nic nie zostało wysłane, spróbuj ponownie, gdy się zakończy")
-                                      .arg(path)
+                                      .arg(forMessage(path))
                                 : QStringLiteral("%1: plik serii jest używany przez programowanie (program --next); "
                                                  "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy")
-                                      .arg(path));
+                                      .arg(forMessage(path)));
         }
         struct stat now {};
         if (::stat(native.constData(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
@@ -99,10 +100,10 @@ SeriesFile::Advance SeriesFile::advance(const SystemSpec& system, Panel& panel)
     const NextNumber next = advanceTransmitterNumber(system, panel);
     if (next.outcome == NextNumber::Outcome::AtTop)
         return {Advance::Outcome::AtTop, shown,
-                QStringLiteral("%1: numer nadajnika %2 jest najwyższy; plik pozostał bez zmian").arg(path_, shown)};
+                QStringLiteral("%1: numer nadajnika %2 jest najwyższy; plik pozostał bez zmian").arg(forMessage(path_), forMessage(shown))};
     if (next.outcome == NextNumber::Outcome::NotANumber)
         return {Advance::Outcome::NotANumber, shown,
-                QStringLiteral("%1: numer nadajnika „%2” nie jest liczbą; plik pozostał bez zmian").arg(path_, shown)};
+                QStringLiteral("%1: numer nadajnika „%2” nie jest liczbą; plik pozostał bez zmian").arg(forMessage(path_), forMessage(shown))};
 
     // Read again under the lock: the file must be exactly as the run found it.
     QByteArray now;
@@ -116,12 +117,12 @@ SeriesFile::Advance SeriesFile::advance(const SystemSpec& system, Panel& panel)
         return {Advance::Outcome::Damaged, shown,
                 QStringLiteral("%1: plik został skrócony w trakcie programowania; numer nadajnika nie został "
                                "zwiększony, plik pozostał bez zmian")
-                    .arg(path_)};
+                    .arg(forMessage(path_))};
     if (now != contents_)
         return {Advance::Outcome::Changed, shown,
                 QStringLiteral("%1: plik zmienił się w trakcie programowania; numer nadajnika nie został "
                                "zwiększony, plik pozostał bez zmian")
-                    .arg(path_)};
+                    .arg(forMessage(path_))};
 
     const QByteArray record = encodeRecord(system.record, panel);
     for (const RecordSlot& slot : system.record.entries) {

@@ -1,4 +1,5 @@
 #include "systems/settings_record.h"
+#include "link/printable.h"
 
 #include "link/codepage.h"
 #include "link/errors.h"
@@ -7,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QtEndian>
+#include <vector>
 
 namespace nx410 {
 
@@ -84,13 +86,77 @@ void writeRecordFile(const QString& path, const QByteArray& record)
     files::saveRecordAtomically(path, record);
 }
 
+namespace {
+
+const QString kShorterThanRecord = QStringLiteral("plik jest krótszy niż jeden rekord ustawień");
+
+// Only a regular file: a FIFO or a device in its place is a failed load, not a wait. At most
+// `limit` bytes (all when negative); a file shorter than one record is refused.
+QByteArray readRecordBytes(const QString& path, int size, qint64 limit)
+{
+    const QByteArray bytes = files::readRegularFile(path, limit);
+    if (bytes.size() < size)
+        throw FileError(QStringLiteral("%1: %2").arg(forMessage(path), kShorterThanRecord));
+    return bytes;
+}
+
+} // namespace
+
 QByteArray readRecordFile(const QString& path, int size)
 {
-    // Only a regular file: a FIFO or a device in its place is a failed load, not a wait.
-    const QByteArray bytes = files::readRegularFile(path, size);
-    if (bytes.size() < size)
-        throw FileError(QStringLiteral("%1: plik jest krótszy niż jeden rekord ustawień").arg(path));
-    return bytes;
+    return readRecordBytes(path, size, size);
+}
+
+std::optional<QString> recordMisfit(const RecordLayout& layout, const QByteArray& contents)
+{
+    if (contents.size() < layout.size)
+        return kShorterThanRecord;
+    const auto* bytes = reinterpret_cast<const uchar*>(contents.constData());
+    std::vector<bool> inSlot(static_cast<size_t>(layout.size), false);
+    for (const RecordSlot& slot : layout.entries) {
+        const uchar* at = bytes + slot.offset;
+        const QString where = QStringLiteral("bajt %1").arg(slot.offset);
+        int width = 0;
+        switch (slot.kind) {
+        case RecordSlot::Kind::Text: {
+            width = 1 + slot.capacity;
+            const int used = at[0];
+            if (used > slot.capacity)
+                return QStringLiteral("%1: tekst długości %2 w miejscu na %3 znak(i/ów)").arg(where).arg(used).arg(slot.capacity);
+            for (int i = 1 + used; i < width; ++i)
+                if (at[i] != 0)
+                    return QStringLiteral("bajt %1: znak za końcem tekstu").arg(slot.offset + i);
+            break;
+        }
+        case RecordSlot::Kind::Check:
+            width = 1;
+            if (at[0] > 1)
+                return QStringLiteral("%1: pole wyboru ma wartość %2 (zapisuje się 0 albo 1)").arg(where).arg(at[0]);
+            break;
+        case RecordSlot::Kind::Item: {
+            width = 4;
+            const qint32 item = qFromLittleEndian<qint32>(at);
+            if (item < -1 || item > 1)
+                return QStringLiteral("%1: grupa przycisków ma pozycję %2 (zapisuje się 0 albo 1)").arg(where).arg(item);
+            break;
+        }
+        }
+        for (int i = 0; i < width; ++i)
+            inSlot[static_cast<size_t>(slot.offset + i)] = true;
+    }
+    for (int i = 0; i < layout.size; ++i)
+        if (!inSlot[static_cast<size_t>(i)] && bytes[i] != 0)
+            return QStringLiteral("bajt %1 poza polami rekordu nie jest zerem").arg(i);
+    return std::nullopt;
+}
+
+QByteArray readFittingRecordFile(const QString& path, const RecordLayout& layout, const QString& systemName)
+{
+    const QByteArray contents = readRecordBytes(path, layout.size, -1);
+    if (const auto misfit = recordMisfit(layout, contents))
+        throw FileError(QStringLiteral("%1: to nie jest plik ustawień systemu %2 (%3); plik pozostał bez zmian")
+                            .arg(forMessage(path), systemName, *misfit));
+    return contents.left(layout.size);
 }
 
 } // namespace nx410

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <span>
 
 namespace nx410 {
@@ -58,5 +59,18 @@ void writeRecordFile(const QString& path, const QByteArray& record);
 // Reads the first `size` bytes of the file. Raises FileError when the file is missing,
 // unreadable, not a regular file or shorter than `size`.
 QByteArray readRecordFile(const QString& path, int size);
+
+// Why `contents` (a whole settings file) is no record of this layout, in the user's words:
+// shorter than the record, or a slot holding what no save of the system writes (a text's
+// length above its capacity or bytes after its last character, a check box other than 0 or 1,
+// a radio group other than -1, 0 or 1, a byte outside every slot that is not 0). Nothing when
+// it fits; bytes after the record are the file's own (a save keeps them) and never refused.
+std::optional<QString> recordMisfit(const RecordLayout& layout, const QByteArray& contents);
+
+// The file's record, read by the same reader as readRecordFile() and refused (FileError naming
+// the file, `systemName` and the misfit) when it does not fit the layout: for a command that
+// will write the file back, so that a file of another system is never rewritten through this
+// system's rules.
+QByteArray readFittingRecordFile(const QString& path, const RecordLayout& layout, const QString& systemName);
 
 } // namespace nx410

@@ -1,6 +1,7 @@
 #include "systems/settings_text.h"
 
 #include "link/interaction.h"
+#include "link/printable.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
@@ -34,7 +35,25 @@ int hexDigit(QChar c)
     return -1;
 }
 
-QString quotedKey(const QString& key) { return key.isEmpty() ? QStringLiteral("\"\"") : key; }
+// A key or value as a message quotes it: control characters escaped, a long one cut.
+QString quotedKey(const QString& key) { return key.isEmpty() ? QStringLiteral("\"\"") : forMessage(key); }
+QString quotedInMessage(const QString& value) { return forMessage(quotedValue(value)); }
+
+// A number typed shorter than its field ("17" into "001"): the field's digits right-aligned, as
+// the number it is ("017"); anything else as given.
+QString alignedNumber(const MaskedField& field, const QString& value)
+{
+    const int length = field.length();
+    if (value.isEmpty() || value.size() >= length)
+        return value;
+    for (QChar c : value)
+        if (!c.isDigit() || c.unicode() > 0x7F)
+            return value;
+    for (int pos = 0; pos < length; ++pos)
+        if (field.isLiteral(pos) || !field.accepts(pos, QChar('0')) || field.accepts(pos, QChar('A')))
+            return value;
+    return QString(length - value.size(), QChar('0')) + value;
+}
 
 // A masked field's allowed form in the user's words: as many positions as the field has, the
 // blank character for an empty one.
@@ -204,7 +223,7 @@ std::optional<QString> SettingsEditor::apply(const QString& assignment)
         const QString key = assignment.section(QChar('='), 0, 0).trimmed();
         return assignment.contains(QChar('='))
                    ? QStringLiteral("%1: źle zapisana wartość w cudzysłowie.").arg(quotedKey(key))
-                   : QStringLiteral("'%1': oczekiwano KLUCZ=WARTOŚĆ.").arg(assignment);
+                   : QStringLiteral("'%1': oczekiwano KLUCZ=WARTOŚĆ.").arg(forMessage(assignment));
     }
     return apply(*parsed);
 }
@@ -212,6 +231,7 @@ std::optional<QString> SettingsEditor::apply(const QString& assignment)
 std::optional<QString> SettingsEditor::apply(const Assignment& a)
 {
     const int field = fieldOfKey(system_, a.key);
+    const QString key = quotedKey(a.key);
     if (field < 0)
         return QStringLiteral("%1: nieznany klucz systemu %2 (klucze: %3).")
             .arg(quotedKey(a.key), QLatin1String(system_.id), settingKeys(system_).join(QStringLiteral(", ")));
@@ -221,15 +241,14 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
     // What the field already shows is no change: taken as it is, whatever typing would make of it.
     if (a.value == shown)
         return std::nullopt;
-    const QString key = a.key;
     if (!shape.enabled)
         return QStringLiteral("%1: pole jest w oknie nieaktywne i nie można go zmienić (jest: %2).")
-            .arg(key, quotedValue(shown));
+            .arg(key, quotedInMessage(shown));
 
     switch (shape.kind) {
     case FieldKind::Check:
         if (a.value != kYes && a.value != kNo)
-            return QStringLiteral("%1: pole wyboru przyjmuje \"tak\" albo \"nie\", nie %2.").arg(key, quotedValue(a.value));
+            return QStringLiteral("%1: pole wyboru przyjmuje \"tak\" albo \"nie\", nie %2.").arg(key, quotedInMessage(a.value));
         panel.setChecked(field, a.value == kYes);
         return std::nullopt;
     case FieldKind::Radio: {
@@ -238,7 +257,7 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
         if (a.value == kNoItem)
             return QStringLiteral("%1: w oknie nie można cofnąć wyboru; wybierz \"%2\" albo \"%3\".").arg(key, item0, item1);
         if (a.value != item0 && a.value != item1)
-            return QStringLiteral("%1: wybierz \"%2\" albo \"%3\", nie %4.").arg(key, item0, item1, quotedValue(a.value));
+            return QStringLiteral("%1: wybierz \"%2\" albo \"%3\", nie %4.").arg(key, item0, item1, quotedInMessage(a.value));
         panel.setItem(field, a.value == item0 ? 0 : 1);
         return std::nullopt;
     }
@@ -249,10 +268,11 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
     // leaving it empty; the mask may refuse a character or change its case.
     const MaskedField before = panel.masked(field);
     MaskedField typed = before;
-    if (a.value.size() != typed.length())
+    const QString value = alignedNumber(before, a.value);
+    if (value.size() != typed.length())
         return QStringLiteral("%1: %2.").arg(key, formOf(before));
     for (int pos = 0; pos < typed.length(); ++pos) {
-        const QChar c = a.value[pos];
+        const QChar c = value[pos];
         if (typed.isLiteral(pos)) {
             if (c != before.shownText()[pos])
                 return QStringLiteral("%1: na pozycji %2 stoi zawsze \"%3\".").arg(key).arg(pos + 1).arg(before.shownText()[pos]);
@@ -263,20 +283,18 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
             continue;
         }
         if (!typed.accepts(pos, c))
-            return QStringLiteral("%1: pole nie przyjmuje znaku \"%2\" na pozycji %3.").arg(key, QString(c)).arg(pos + 1);
-        if (typed.normalise(pos, c) != c)
-            return QStringLiteral("%1: pole zmieniłoby \"%2\" na \"%3\" (pozycja %4).")
-                .arg(key, QString(c), QString(typed.normalise(pos, c)))
-                .arg(pos + 1);
-        typed.type(pos, c);
+            return QStringLiteral("%1: pole nie przyjmuje znaku \"%2\" na pozycji %3.").arg(key, printableName(QString(c))).arg(pos + 1);
+        typed.type(pos, c); // as typing does: the mask's case rule applies
     }
+    // What the field shows once typed ("C" for "c"): the value the rules must leave standing.
+    const QString wanted = typed.shownText();
 
     messages_->said.clear();
     panel.enter(field);
     panel.userEdited(field, typed);
     const bool left = panel.leave(field);
     const QString result = panel.shownText(field);
-    if (left && messages_->said.isEmpty() && result == a.value)
+    if (left && messages_->said.isEmpty() && result == wanted)
         return std::nullopt;
 
     // Refused: the field goes back to what it showed.
@@ -287,7 +305,7 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
         reason = QStringLiteral("pole pokazałoby \"%1\"").arg(result);
     else {
         reason = messages_->said.join(QStringLiteral(" / ")).simplified();
-        if (result != a.value)
+        if (result != wanted)
             reason += QStringLiteral(" (pole pokazałoby \"%1\")").arg(result);
     }
     panel.setText(field, before.plainText());

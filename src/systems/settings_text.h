@@ -14,11 +14,13 @@
 // character that cannot be printed (a loaded file may bring any byte) is written in double
 // quotes with \" \\ and \xHH / \uHHHH escapes, so that every line reads back as it was.
 //
-// Entering a value is typing it over the field's whole content, then leaving the field: the
-// mask takes or refuses each character (and would change its case), the change rule runs on
-// the new text, the exit rule when the field is left. A value is taken only when it stands in
-// the field exactly as given afterwards and no rule spoke; otherwise nothing of the panel is
-// kept and the reason says why, with the rule's own message. A value equal to what the field
+// Entering a value is typing it over the field's whole content, then leaving the field, as in
+// the window: the mask takes or refuses each character and applies its case rule ("c" becomes
+// "C" in a field of capitals), a number shorter than a field of digits stands right-aligned in
+// it ("17" is "017" in a three-digit field), the change rule runs on the new text, the exit rule
+// when the field is left. A value is taken only when the field shows what was typed afterwards
+// and no rule spoke; otherwise nothing of the panel is kept and the reason says why, with the
+// rule's own message. A value equal to what the field
 // shows changes nothing and is always taken, so every line `show` prints is taken back as it is.
 
 #include <QByteArray>

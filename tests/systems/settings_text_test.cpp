@@ -184,8 +184,8 @@ TEST(SettingsText, RulesRefuseWhatTheyWouldChangeWithTheirMessages)
         {"czas_testu_h=64", "czas_testu_h: Wartość maksymalna - 63!"},  // exit rule
         {"liczba_kodow=0", "liczba_kodow: Dopuszczalne wartości z zakresu 1-9 (pole pokazałoby \"8\")"},
         {"czas_testu_h=6_", "czas_testu_h: pola nie można opuścić"},
-        {"grupa=b", "zmieniłoby \"b\" na \"B\""},                       // the mask's capitals
-        {"numer_nadajnika=17", "numer_nadajnika: wartość musi mieć postać pola: 3"},
+        {"numer_nadajnika=1234", "numer_nadajnika: wartość musi mieć postać pola: 3"},
+        {"numer_nadajnika=8", "numer_nadajnika: Wartość oktalna 000-777"}, // aligned, then the rule
         {"numer_nadajnika=0x1", "nie przyjmuje znaku \"x\""},
         {"alarm_zaniku_zasilania=1", "\"tak\" albo \"nie\""},
         {"wejscie_3=NZ", "wybierz \"NC\" albo \"NO\""},
@@ -206,6 +206,66 @@ TEST(SettingsText, RulesRefuseWhatTheyWouldChangeWithTheirMessages)
         EXPECT_FALSE(refused->contains('\n'));
         EXPECT_EQ(editor.record(), before) << c.assignment << ": the panel was not left as it was";
     }
+}
+
+// A value is typed as the window's panel takes it: the mask's case rule applies and a number
+// shorter than a field of digits stands right-aligned in it.
+TEST(SettingsText, ValuesAreTakenAsThePanelTakesThem)
+{
+    const SystemSpec& okt = *allSystems()[0];
+    ASSERT_STREQ(okt.id, "okt");
+    const struct {
+        const char* assignment;
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {"grupa=c", "grupa", "C"},
+        {"grupa=C", "grupa", "C"},
+        {"numer_nadajnika=17", "numer_nadajnika", "017"},
+        {"numer_nadajnika=7", "numer_nadajnika", "007"},
+        {"numer_nadajnika=017", "numer_nadajnika", "017"},
+        {"czas_testu_h=5", "czas_testu_h", "05"},
+    };
+    const QByteArray start = startRecord(okt);
+    for (const auto& c : cases) {
+        SettingsEditor editor(okt, start, nullptr);
+        const auto refused = editor.apply(QString::fromUtf8(c.assignment));
+        EXPECT_FALSE(refused) << c.assignment << ": " << refused.value_or(QString()).toStdString();
+        const int field = fieldOfKey(okt, QString::fromUtf8(c.key));
+        ASSERT_GE(field, 0);
+        EXPECT_EQ(shownValue(editor.panel(), field), QString::fromUtf8(c.shown)) << c.assignment;
+    }
+}
+
+// What a refusal quotes of the user's text is safe to print: control characters escaped, a long
+// key or value cut with "…", one line of bounded length.
+TEST(SettingsText, RefusalsQuoteWhatWasGivenSafely)
+{
+    const SystemSpec& okt = *allSystems()[0];
+    const QString longKey(100000, QChar('k'));
+    const QString cases[] = {
+        QStringLiteral("\x1b[2J\x1b[31mzly=1"),
+        longKey + QStringLiteral("=1"),
+        QStringLiteral("wejscie_3=") + QString(100000, QChar('N')),
+        QStringLiteral("alarm_zaniku_zasilania=\x1b]0;tytul\x07"),
+        QStringLiteral("\x1b[31m") + QString(5000, QChar('x')), // no "=" at all
+    };
+    for (const QString& c : cases) {
+        SettingsEditor editor(okt, startRecord(okt), nullptr);
+        const auto refused = editor.apply(c);
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(refused->contains(QChar(0x1b))) << refused->toStdString();
+        EXPECT_FALSE(refused->contains(QChar(0x07)));
+        EXPECT_FALSE(refused->contains('\n'));
+        EXPECT_LT(refused->size(), 1000) << refused->left(200).toStdString();
+    }
+    SettingsEditor editor(okt, startRecord(okt), nullptr);
+    const auto cut = editor.apply(longKey + QStringLiteral("=1"));
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->contains(QStringLiteral("…")));
+    const auto escaped = editor.apply(QStringLiteral("\x1b[31mzly=1"));
+    ASSERT_TRUE(escaped);
+    EXPECT_TRUE(escaped->startsWith(QStringLiteral("\\x1b[31mzly: nieznany klucz"))) << escaped->toStdString();
 }
 
 TEST(SettingsText, AssignmentsReadBothForms)

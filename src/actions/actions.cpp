@@ -526,11 +526,19 @@ ActionOutcome InstallerActions::choosePort(const QString& chosenDevice, std::opt
         const PortMapping mapping = portMapping(settings_, checkedPort_);
         // Left as it was (or decided by the environment): nothing to store.
         if (!mapping.locked() && !chosenDevice.isEmpty() && chosenDevice != mapping.device) {
+            // A folder, a regular file or a name with ".." is no device: said, and nothing changes.
+            const PortDeviceChoice choice = portDeviceFor(chosenDevice);
+            if (choice.refused()) {
+                outcome.result = ActionOutcome::Result::Failed;
+                outcome.message = choice.refusal + QLatin1Char('.');
+                ui_.message(outcome.message, {});
+                return outcome;
+            }
             try {
-                storePortDevice(settings_, checkedPort_, chosenDevice);
+                storePortDevice(settings_, checkedPort_, choice.device);
             } catch (const FileError& e) {
                 // The choice holds for this run all the same; the user learns it will not survive.
-                settings_.setPortDevice(checkedPort_, chosenDevice);
+                settings_.setPortDevice(checkedPort_, choice.device);
                 outcome.message = kSaveFailed + userSettingsPath();
                 ui_.message(outcome.message, e.text());
             }

@@ -3,6 +3,9 @@
 #include "settings/program_settings.h"
 #include "settings/user_settings.h"
 
+#include "link/printable.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -89,6 +92,34 @@ int portNumberOf(const QString& name)
     static const QRegularExpression pattern(QStringLiteral("^COM([1-4])$"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = pattern.match(name);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+PortDeviceChoice portDeviceFor(const QString& given)
+{
+    PortDeviceChoice choice;
+    const QString shown = forMessage(given);
+    if (given.trimmed().isEmpty()) {
+        choice.refusal = QStringLiteral("nie podano nazwy urządzenia");
+        return choice;
+    }
+    if (given.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+        choice.refusal = QStringLiteral("'%1': nazwa urządzenia nie może zawierać \"..\"").arg(shown);
+        return choice;
+    }
+    const QString device =
+        QDir::cleanPath(given.startsWith(QLatin1Char('/')) ? given : QStringLiteral("/dev/") + given);
+    const QFileInfo info(device); // a link (a by-id name) is judged by what it leads to
+    if (info.isDir()) {
+        choice.refusal = QStringLiteral("'%1' jest folderem, nie urządzeniem szeregowym").arg(forMessage(device));
+        return choice;
+    }
+    if (info.isFile()) {
+        choice.refusal = QStringLiteral("'%1' jest zwykłym plikiem, nie urządzeniem szeregowym").arg(forMessage(device));
+        return choice;
+    }
+    choice.device = device;
+    choice.present = info.exists();
+    return choice;
 }
 
 void storePortDevice(ProgramSettings& settings, int port, const QString& device, const QString& path)

@@ -36,6 +36,19 @@ QList<PortMapping> portMappings(const ProgramSettings& settings);
 // "COM1".."COM4" -> 1..4; 0 for anything else.
 int portNumberOf(const QString& name);
 
+// A device named for a COM port (nx410ctl ports --map, the window's "Opcje"), as it will be
+// stored: an absolute path as it is, any other name in /dev ("ttyUSB0" and "pts/1" are
+// "/dev/ttyUSB0" and "/dev/pts/1"). Refused, with the reason in the user's words: an empty name,
+// a name with a ".." part, and a name that is a folder or a regular file (no device). A name
+// that names nothing now is taken (its adapter may be unplugged); `present` says so.
+struct PortDeviceChoice {
+    QString device;  // what to store; empty when refused
+    QString refusal; // why not, naming the name as given (escaped, cut), without a full stop
+    bool present = false;
+    bool refused() const { return !refusal.isEmpty(); }
+};
+PortDeviceChoice portDeviceFor(const QString& given);
+
 // Stores COMn -> device in the user's settings file (`path`, by default userSettingsPath())
 // and in `settings`, so that the running program opens the new device from now on.
 // Raises FileError when the file cannot be written.

@@ -142,6 +142,37 @@ TEST_F(PortPanelTest, ChooseStoresTheMappingKeepsTheFilesOtherLinesAndOpensTheDe
 }
 
 // config.dat records the radio buttons only: choosing a device changes none of its bytes.
+// A name typed in "Opcje" that is no device (a folder, a regular file, a name with "..") is
+// refused with the reason, as nx410ctl ports --map refuses it: nothing stored, the port as it
+// was, the panel still open.
+TEST_F(PortPanelTest, ANameThatIsNoDeviceIsRefusedAndNothingStored)
+{
+    writeFile(QStringLiteral("zwykly.txt"), "no device\n");
+    startWithPorts();
+    form->showPortPanel();
+    check(2);
+    const QByteArray before = userFile();
+    const struct {
+        QString typed;
+        const char* says;
+    } cases[] = {
+        {dir.path(), "jest folderem"},
+        {path(QStringLiteral("zwykly.txt")), "jest zwykłym plikiem"},
+        {QStringLiteral("../../etc"), "\"..\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        chooser()->setDevice(c.typed);
+        ui.messages.clear();
+        run(*form, "Button13Click");
+        ASSERT_EQ(ui.messages.size(), 1) << ui.messages.join('|').toStdString();
+        EXPECT_TRUE(ui.messages[0].contains(QString::fromUtf8(c.says))) << ui.messages[0].toStdString();
+        EXPECT_EQ(userFile(), before);
+        EXPECT_EQ(settings.deviceForPort(2), ProgramSettings::defaultDevice(2));
+        EXPECT_TRUE(form->portPanel()->isVisibleTo(form.get()));
+    }
+}
+
 TEST_F(PortPanelTest, ConfigDatStaysAsTheRadioButtonsAlone)
 {
     QByteArray configs[2];

@@ -718,6 +718,59 @@ TEST_F(CtlInProcess, PortsMapNamesWhatItStoredAndWhere)
     }
 }
 
+// ports --map stores only what can be a device: an empty name, a folder, a regular file (also
+// through a link) and a name with ".." are refused with the reason and a usage line, nothing
+// stored; any name that is not a path is one in /dev, stored as that full path.
+TEST_F(CtlInProcess, PortsMapRefusesWhatIsNoDevice)
+{
+    const QTemporaryDir scratch;
+    const QString regular = scratch.filePath(QStringLiteral("plik.txt"));
+    {
+        QFile f(regular);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no device\n");
+    }
+    const QString linkToFile = scratch.filePath(QStringLiteral("port-link"));
+    ASSERT_TRUE(QFile::link(regular, linkToFile));
+    struct Case {
+        QString given;
+        const char* says; // null: stored
+        QString stored;
+    };
+    const Case cases[] = {
+        {QString(), "nie podano nazwy urządzenia", {}},
+        {QStringLiteral("  "), "nie podano nazwy urządzenia", {}},
+        {scratch.path(), "jest folderem", {}},
+        {QStringLiteral("/dev/"), "jest folderem", {}},
+        {regular, "jest zwykłym plikiem", {}},
+        {linkToFile, "jest zwykłym plikiem", {}},
+        {QStringLiteral("../../etc"), "\"..\"", {}},
+        {QStringLiteral("/dev/../etc/passwd"), "\"..\"", {}},
+        {QStringLiteral("pts/1"), nullptr, QStringLiteral("/dev/pts/1")},
+        {QStringLiteral("nx410-absent-adapter"), nullptr, QStringLiteral("/dev/nx410-absent-adapter")},
+        {QStringLiteral("/dev/nx410-absent-adapter"), nullptr, QStringLiteral("/dev/nx410-absent-adapter")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        QFile::remove(userSettings);
+        const CtlResult r = run({QStringLiteral("ports"), QStringLiteral("--map"), QStringLiteral("COM2"), c.given});
+        if (c.says) {
+            EXPECT_EQ(r.code, 2);
+            EXPECT_FALSE(QFile::exists(userSettings)) << "something was stored";
+            EXPECT_EQ(r.out, "");
+            const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("nx410ctl ports: "))) << r.err.toStdString();
+            EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+            EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Zobacz 'nx410ctl ports --help'."))) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(ProgramSettings::fromFile(userSettings).deviceForPort(2), c.stored);
+        EXPECT_EQ(r.out, QStringLiteral("COM2 = %1 zapisano w %2\n").arg(c.stored, userSettings));
+    }
+}
+
 // ports prints names with their control characters escaped: a device name cannot drive the
 // terminal.
 TEST_F(CtlInProcess, PortsEscapesControlCharacters)

@@ -6,6 +6,7 @@
 #include "app/port_chooser.h"
 #include "app/qt_interaction.h"
 #include "cmdline/command_line_texts.h"
+#include "cmdline/qt_messages.h"
 #include "link/clock.h"
 #include "settings/program_settings.h"
 #include "link/errors.h"
@@ -22,9 +23,10 @@
 namespace {
 
 const char* const kHelp =
-    "Użycie: nx410-setup [opcje]\n"
+    "Użycie: nx410-setup [opcje] [PLIK_USTAWIEŃ]\n"
     "\n"
     "Program instalatora do ustawiania radiowego nadajnika alarmowego NX410: okno programu.\n"
+    "PLIK_USTAWIEŃ (.okt, .dec, .vis, .nok, .mul) otwiera się przy starcie w panelu swojego systemu.\n"
     "\n"
     "Opcje:\n"
     "  --trace PLIK   dopisuje do PLIKU każdą porcję bajtów z łącza szeregowego, z czasem i kierunkiem;\n"
@@ -115,6 +117,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Qt's own English notes in our words; a platform plugin that cannot be loaded ends the
+    // program with one Polish line and status 1, not an abort.
+    nx410::installQtMessageFilter("nx410-setup");
     nx410::Application app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(NX410_VERSION));
 

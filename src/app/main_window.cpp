@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <QFileInfo>
+
 #include "app/field_widgets.h"
 #include "app/guide.h"
 #include "app/journal_window.h"
@@ -12,6 +14,7 @@
 #include "settings/program_settings.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
+#include "link/errors.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -145,6 +148,7 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& setti
                const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent),
       link_(link),
+      ui_(ui),
       settings_(settings),
       arguments_(arguments),
       hook_(ui),
@@ -222,6 +226,27 @@ void TForm1::FormCreate()
         actions_.start(arguments_);
         if (actions_.factoryAllowed())
             programowanie1_->setEnabled(true);
+    });
+    // A settings file named on the command line ("nx410-setup apteka.vis") opens in its
+    // system's panel, as choosing the system and "Załaduj" would.
+    if (arguments_.size() > 1 && systemForExtension(QFileInfo(arguments_[1]).suffix()))
+        openSettingsFile(arguments_[1]);
+}
+
+void TForm1::openSettingsFile(const QString& path)
+{
+    const SystemSpec* sys = systemForExtension(QFileInfo(path).suffix());
+    if (!sys)
+        return;
+    const int system = InstallerActions::systemIndex(QLatin1String(sys->id));
+    selectSystem(system);
+    guard([this, system, &path] {
+        try {
+            shown(actions_.load(system, path));
+        } catch (const FileError& e) {
+            // Asked for by name, so its failure is said (a dialog's load simply stops).
+            ui_.message(QStringLiteral("Nie można otworzyć pliku ustawień podanego w wierszu poleceń."), e.text());
+        }
     });
 }
 

@@ -104,6 +104,9 @@ public:
     // record into its system's panel as loading a settings file would (the field rules run).
     void showJournal();
     void restoreRecord(const QString& system, const QByteArray& record);
+    // Opens a settings file in its extension's system panel (the panel shown, the file loaded
+    // as "Załaduj" loads it); a name of no system's extension is left alone.
+    void openSettingsFile(const QString& path);
     JournalWindow* journalWindow() const { return journalWindow_; }
     // The journal the actions are written to (the user's data folder unless set).
     const Journal& journal() const { return actions_.journal(); }
@@ -173,6 +176,7 @@ private:
     bool shown(const ActionOutcome& outcome);
 
     Link& link_;
+    Interaction& ui_;
     ProgramSettings& settings_;
     QStringList arguments_;
     ExceptionHook hook_;

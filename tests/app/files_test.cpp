@@ -4,6 +4,8 @@
 
 #include "app_fixture.h"
 #include "app/window_caption.h"
+#include "systems/panel.h"
+#include "systems/series.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
@@ -93,6 +95,36 @@ QStringList changed(const Snapshot& before, const Snapshot& after)
 
 // A save that cannot be done tells the user with the path, leaves the caption naming the file
 // it named, and leaves the disk as it was: no file made, none changed.
+// A settings file named on the command line opens in its system's panel, loaded as "Załaduj"
+// loads it (the caption names it); a file that cannot be read is said in a message box; a first
+// argument of no settings extension is no file (it may be the factory switch).
+TEST_F(AppTest, AFileNamedOnTheCommandLineOpensInItsPanel)
+{
+    const SystemSpec& vis = *systemForExtension(QStringLiteral("vis"));
+    Panel changed(vis.fields, nullptr);
+    const int number = transmitterNumberField(vis);
+    const QString before = changed.shownText(number);
+    changed.setText(number, QString(before.size() - 1, QChar('0')) + QLatin1Char('7'));
+    const QString wanted = changed.shownText(number);
+    ASSERT_NE(wanted, before);
+    writeFile(QStringLiteral("apteka.vis"), encodeRecord(vis.record, changed));
+    start({path(QStringLiteral("apteka.vis"))});
+    const int index = TForm1::systemIndex("vis");
+    EXPECT_EQ(form->windowTitle(), captionForFile(path(QStringLiteral("apteka.vis"))));
+    EXPECT_EQ(form->systemModel(index).shownText(number), wanted);
+    EXPECT_TRUE(form->systemPanel(index)->isVisibleTo(form.get()));
+    EXPECT_EQ(ui.messages, QStringList{});
+}
+
+TEST_F(AppTest, AMissingFileNamedOnTheCommandLineIsSaid)
+{
+    start({path(QStringLiteral("brak.okt"))});
+    ASSERT_EQ(ui.messages.size(), 1) << ui.messages.join('|').toStdString();
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("wierszu poleceń"))) << ui.messages[0].toStdString();
+    ASSERT_EQ(ui.details.size(), 1);
+    EXPECT_TRUE(ui.details[0].contains(QStringLiteral("brak.okt"))) << ui.details[0].toStdString();
+}
+
 TEST_F(AppTest, SavesThatCannotBeDoneAreReportedAndChangeNothing)
 {
     writeFile(QStringLiteral("plik"), QByteArrayLiteral("not a folder"));

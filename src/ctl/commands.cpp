@@ -38,6 +38,10 @@ namespace nx410::ctl {
 
 namespace {
 
+// What program says when the user answered no to giving an address again.
+const QString kNotGivenAgain =
+    QStringLiteral("Nie zaprogramowano ponownie: do nadajnika nic nie wysłano, a dziennik pozostał bez zmian.");
+
 // What the factory command says when no new PIN came.
 const QString kNewPinMissing = QStringLiteral("Nie podano nowego kodu PIN (cztery litery lub cyfry).");
 
@@ -94,7 +98,7 @@ public:
         command_ = command;
         const QStringList& args = o.operands;
         if (command == QLatin1String("new"))
-            return createFile(args.at(0), args.at(1));
+            return createFile(args.at(0), args.at(1), o.force);
         if (command == QLatin1String("show"))
             return show(args.at(0));
         if (command == QLatin1String("set"))
@@ -133,7 +137,7 @@ private:
     {
         const SystemSpec* sys = systemForExtension(QFileInfo(path).suffix());
         if (!sys)
-            usage(QStringLiteral("'%1' nie jest plikiem ustawień: rozszerzenie to jedno z %2").arg(path, settingsFileTypes()));
+            usage(QStringLiteral("'%1' nie jest plikiem ustawień: rozszerzenie to jedno z %2").arg(forMessage(path), settingsFileTypes()));
         return sys;
     }
 
@@ -149,14 +153,26 @@ private:
         }
     }
 
+    // The same, for a command that writes the file back: a record that does not fit the
+    // extension's system (another system's file renamed, a damaged one) is refused.
+    static QByteArray readFittingRecord(const SystemSpec& sys, const QString& path)
+    {
+        const ReadableName readable(path);
+        try {
+            return readFittingRecordFile(readable.name(), sys.record, QString::fromUtf8(sys.caption));
+        } catch (const FileError& e) {
+            throw FileError(readable.inUsersWords(e.text()));
+        }
+    }
+
     // Where nx410ctl writes (a settings file, a trace, a sheet): a regular file or a new one,
     // named in text. A name with bytes that are not UTF-8 can be read but not written.
     static void requireWritable(const QString& path)
     {
         if (hasNativeBytes(path))
-            throw FileError(QStringLiteral("%1: nazwy spoza UTF-8 nie można zapisać (plik można tylko odczytać)").arg(path));
+            throw FileError(QStringLiteral("%1: nazwy spoza UTF-8 nie można zapisać (plik można tylko odczytać)").arg(forMessage(path)));
         if (!files::isRegularOrNew(path))
-            throw FileError(QStringLiteral("%1: %2").arg(path, files::kNotRegularFile));
+            throw FileError(QStringLiteral("%1: %2").arg(forMessage(path), files::kNotRegularFile));
     }
 
     // Loads the file into a panel as the window's reader would: the change rules run. Their
@@ -171,18 +187,23 @@ private:
         return panel;
     }
 
-    int createFile(const QString& system, const QString& path)
+    int createFile(const QString& system, const QString& path, bool force)
     {
         const SystemSpec* sys = systemForExtension(system);
         if (!sys)
-            return usage(QStringLiteral("nieznany system '%1' (systemy: %2)").arg(system, systemNames()));
+            return usage(QStringLiteral("nieznany system '%1' (systemy: %2)").arg(forMessage(system), systemNames()));
         // The file must be what it says: a SYSTEM settings file, never a device, FIFO or folder.
         if (systemForExtension(QFileInfo(path).suffix()) != sys)
-            return usage(QStringLiteral("'%1': plik ustawień systemu %2 ma rozszerzenie .%2").arg(path, QLatin1String(sys->id)));
+            return usage(QStringLiteral("'%1': plik ustawień systemu %2 ma rozszerzenie .%2").arg(forMessage(path), QLatin1String(sys->id)));
         requireWritable(path);
         // Saved as the window saves: whole or not at all, what follows the record kept, and
         // never over a file a series run holds.
         const SeriesFile held(path, SeriesFile::Use::Edit);
+        // A customer's file is never replaced by the start values unasked.
+        const QFileInfo existing(path);
+        if (!force && (existing.exists() || existing.isSymLink()))
+            return usage(QStringLiteral("'%1' już istnieje i pozostał bez zmian; aby go zastąpić, dodaj --force")
+                             .arg(forMessage(path)));
         Panel panel(sys->fields, nullptr);
         writeRecordFile(path, encodeRecord(sys->record, panel));
         return kOk;
@@ -215,16 +236,14 @@ private:
         // Held until the save, so an edit never lands between a series run's read of the number
         // and its save of the next one.
         const SeriesFile held(path, SeriesFile::Use::Edit);
-        const QByteArray record = readRecord(*sys, path);
+        const QByteArray record = readFittingRecord(*sys, path);
         ui_.setRuleMessages(true);
         SettingsEditor editor(*sys, record, &ui_);
         ui_.setRuleMessages(false);
         const QByteArray loaded = editor.record();
         for (const QString& assignment : assignments) {
-            if (const auto refused = editor.apply(assignment)) {
-                err_ << QStringLiteral("nx410ctl set: %1\n").arg(*refused);
-                return kUsage;
-            }
+            if (const auto refused = editor.apply(assignment))
+                return usage(*refused);
         }
         const QByteArray edited = editor.record();
         if (edited != loaded)
@@ -323,6 +342,11 @@ private:
                  << '\n';
             return kUsage;
         }
+        // Asked at the terminal, and the answer was no.
+        if (outcome.givenBefore) {
+            err_ << kNotGivenAgain << '\n';
+            return kFailed;
+        }
         if (outcome.ok() && series) {
             const SeriesFile::Advance next = series->advance(*sys, actions().systemModel(system));
             if (!next.reason.isEmpty())
@@ -409,14 +433,17 @@ private:
     int mapPort(const QString& comName, const QString& given)
     {
         if (hasNativeBytes(given))
-            return usage(QStringLiteral("nazwa urządzenia '%1' nie jest tekstem UTF-8").arg(printableName(given)));
-        const QString device = given.contains(QLatin1Char('/')) ? given : QStringLiteral("/dev/") + given;
+            return usage(QStringLiteral("nazwa urządzenia '%1' nie jest tekstem UTF-8").arg(forMessage(given)));
+        const PortDeviceChoice choice = portDeviceFor(given);
+        if (choice.refused())
+            return usage(choice.refusal);
+        const QString device = choice.device;
         ProgramSettings settings = settings_;
         const int port = portNumberOf(comName);
         const QString file = userSettings_.isEmpty() ? userSettingsPath() : userSettings_;
         storePortDevice(settings, port, device, file);
-        out_ << QStringLiteral("COM%1 = %2 zapisano w %3\n").arg(port).arg(printableName(device), printableName(file));
-        if (!QFileInfo::exists(device)) // a link of an unplugged adapter leads nowhere
+        out_ << QStringLiteral("COM%1 = %2 zapisano w %3\n").arg(port).arg(forMessage(device), forMessage(file));
+        if (!choice.present) // a link of an unplugged adapter leads nowhere
             err_ << QStringLiteral("nx410ctl ports: uwaga: urządzenia %1 teraz nie ma (przejściówka może być odłączona); "
                                    "COM%2 otworzy je, gdy się pojawi.\n")
                         .arg(printableName(device))
@@ -450,9 +477,16 @@ private:
         if (!sys)
             return kUsage;
         const QByteArray record = readRecord(*sys, path);
+        // A sheet goes only into a file named .pdf: a mistake in what was typed, said before
+        // anything is drawn, by the rule every sheet's save keeps.
+        try {
+            files::requireOutputOfKind(pdf, QStringLiteral("pdf"));
+        } catch (const FileError& e) {
+            return usage(e.text());
+        }
         requireWritable(pdf);
         if (files::sameFile(path, pdf))
-            throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje").arg(pdf));
+            throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje").arg(forMessage(pdf)));
         const ActionOutcome outcome = actions().makeSheet(sheetForRecord(*sys, record, QFileInfo(path).fileName()), pdf);
         if (!outcome.ok()) {
             err_ << outcome.message << '\n'; // it names the file
@@ -550,7 +584,8 @@ int execute(const Invocation& invocation, Context& context)
             err << e.detail() << '\n';
         return kFailed;
     } catch (const FileError& e) {
-        err << e.text() << '\n';
+        // "nx410ctl: path: reason": who speaks, then the file and why.
+        err << QStringLiteral("nx410ctl: %1\n").arg(e.text());
         return kUsage;
     }
 }

@@ -1,5 +1,6 @@
 // nx410ctl: settings files and programming of the NX410 from the command line.
 
+#include "cmdline/qt_messages.h"
 #include "ctl/commands.h"
 #include "ctl/files.h"
 #include "ctl/options.h"
@@ -38,6 +39,9 @@ int main(int argc, char* argv[])
     }
     const ctl::Invocation& invocation = *parsed.invocation;
 
+    // Qt's own English notes in our words (the sheet's QGuiApplication would print one about
+    // the runtime folder in a plain shell).
+    installQtMessageFilter("nx410ctl");
     // The sheet is drawn with QtGui's fonts, off any screen; everything else needs no GUI.
     std::unique_ptr<QCoreApplication> app;
     if (invocation.draws()) {

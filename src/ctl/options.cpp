@@ -2,6 +2,7 @@
 
 #include "cmdline/command_line_texts.h"
 #include "link/clock.h"
+#include "link/printable.h"
 #include "ports/port_mapping.h"
 #include "systems/settings_text.h"
 #include "systems/system.h"
@@ -18,7 +19,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("nx410ctl");
 
-enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Again, Map, Switch };
+enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Again, Map, Switch, Force };
 
 struct OptionSpec {
     Opt id;
@@ -44,6 +45,7 @@ const OptionSpec kOptions[] = {
      false},
     {Opt::Map, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika", false},
     {Opt::Switch, "switch", "PRZEŁĄCZNIK", "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie", false},
+    {Opt::Force, "force", nullptr, "zastępuje istniejący PLIK (bez tej opcji istniejący plik zostaje bez zmian)", false},
 };
 
 QString optionLabel(const OptionSpec& o)
@@ -110,9 +112,9 @@ QString settingKeysHelp()
 QString checkPorts(const Invocation& i)
 {
     if (i.mapPort.isEmpty())
-        return i.operands.isEmpty() ? QString() : QStringLiteral("niepotrzebny argument '%1'.").arg(i.operands.first());
+        return i.operands.isEmpty() ? QString() : QStringLiteral("niepotrzebny argument '%1'.").arg(forMessage(i.operands.first()));
     if (portNumberOf(i.mapPort) == 0)
-        return QStringLiteral("'%1' nie jest żadnym z COM1, COM2, COM3, COM4.").arg(i.mapPort);
+        return QStringLiteral("'%1' nie jest żadnym z COM1, COM2, COM3, COM4.").arg(forMessage(i.mapPort));
     return i.operands.isEmpty() ? QStringLiteral("--map %1 wymaga URZĄDZENIA.").arg(i.mapPort) : QString();
 }
 
@@ -130,10 +132,11 @@ const std::vector<CommandSpec>& commands()
             {QStringLiteral("new"),
              {{QStringLiteral("SYSTEM"), QStringLiteral("jeden z: %1").arg(systemNames())},
               {QStringLiteral("PLIK"), QStringLiteral("plik ustawień do zapisania")}},
-             {},
+             {Opt::Force},
              {},
              QStringLiteral("zapisuje plik ustawień z wartościami początkowymi panelu"),
-             QStringLiteral("Zapisuje PLIK z wartościami początkowymi panelu systemu SYSTEM.")},
+             QStringLiteral("Zapisuje PLIK z wartościami początkowymi panelu systemu SYSTEM. Istniejącego pliku nie\n"
+                            "zastępuje (kod 2, plik bez zmian), chyba że podano --force.")},
             {QStringLiteral("show"),
              {file},
              {},
@@ -328,7 +331,7 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
                           QStringLiteral("brak argumentu %1.").arg(def.operands[static_cast<size_t>(operands.size())].name));
     if (operands.size() > static_cast<qsizetype>(def.operands.size()) && !def.lastRepeats)
         return usageError(def.name,
-                          QStringLiteral("niepotrzebny argument '%1'.").arg(operands[static_cast<qsizetype>(def.operands.size())]));
+                          QStringLiteral("niepotrzebny argument '%1'.").arg(forMessage(operands[static_cast<qsizetype>(def.operands.size())])));
     for (Opt id : def.required) {
         const OptionSpec& o = optionSpec(id);
         if (!parser.isSet(QLatin1String(o.name)))
@@ -361,6 +364,9 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         case Opt::Again:
             invocation.again = true;
             continue;
+        case Opt::Force:
+            invocation.force = true;
+            continue;
         case Opt::Map:
             invocation.mapPort = value;
             break;
@@ -383,11 +389,11 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         if (id == Opt::Port && !isPortName(value))
             return usageError(def.name, QStringLiteral("'%1' nie jest portem: podaj COM1, COM2, COM3, COM4 albo ścieżkę "
                                                        "urządzenia (/dev/ttyUSB0).")
-                                            .arg(value));
+                                            .arg(forMessage(value)));
         if (id == Opt::Version && !isVersionReply(value))
             return usageError(def.name, QStringLiteral("'%1' nie jest odpowiedzią nadajnika z wersją: od dwóch do czterech "
                                                        "znaków, pierwszy D albo G (D2, D3, D4, G1, G2).")
-                                            .arg(value));
+                                            .arg(forMessage(value)));
     }
     if (def.check) {
         const QString wrong = def.check(invocation);
@@ -464,7 +470,9 @@ QString programHelp()
                           "albo ścieżka urządzenia.\n"
                           "Kod PIN operatora jest czytany z pierwszego wiersza standardowego wejścia; \"****\" anuluje.\n"
                           "Opcje polecenia mogą też stać przed poleceniem.\n"
-                          "Kod wyjścia: 0 powodzenie, 1 działanie się nie udało, 2 błąd użycia lub pliku.\n")
+                          "Kod wyjścia: 0 powodzenie, 1 działanie się nie udało, 2 błąd użycia lub pliku,\n"
+                          "3 zaprogramowano, ale program --next nie zapisał następnego numeru, 128 + n działanie\n"
+                          "przerwane sygnałem n (130 Ctrl+C, 143 SIGTERM).\n")
                .arg(systemNames());
 }
 
@@ -562,6 +570,9 @@ ParseOutcome parseArguments(const QStringList& given)
         return outcome;
     }
     if (parser.isSet(version)) {
+        // The program's version takes nothing: "--version ZZ" with no command is a mistake.
+        if (!rest.isEmpty())
+            return usageError({}, QStringLiteral("niepotrzebny argument '%1'.").arg(forMessage(rest.first())));
         outcome.out = QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(NX410_VERSION));
         return outcome;
     }
@@ -569,7 +580,7 @@ ParseOutcome parseArguments(const QStringList& given)
         return usageError({}, QStringLiteral("nie podano polecenia."));
     const CommandSpec* def = findCommand(rest.first());
     if (!def)
-        return usageError({}, QStringLiteral("nieznane polecenie '%1'.").arg(rest.first()));
+        return usageError({}, QStringLiteral("nieznane polecenie '%1'.").arg(forMessage(rest.first())));
     return parseCommand(*def, rest.mid(1));
 }
 

@@ -28,6 +28,7 @@ struct Invocation {
     bool again = false;  // program --again: program an address the journal shows as given without asking
     QString mapPort;     // ports --map COMn
     QString factorySwitch; // factory --switch: the factory switch, as the window takes it
+    bool force = false;  // new --force: an existing file may be replaced
 
     // The command talks to a transmitter over --port.
     bool usesLink() const;

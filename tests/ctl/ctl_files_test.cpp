@@ -72,7 +72,7 @@ TEST_F(CtlFiles, ReadersTakeOnlyRegularFiles)
             const auto run = runCtl({command, path});
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_LT(timer.elapsed(), 10000);
-            EXPECT_TRUE(run.err.startsWith(path + QStringLiteral(": "))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("nx410ctl: ") + path + QStringLiteral(": "))) << run.err.toStdString();
             EXPECT_EQ(run.out, "");
         }
         SCOPED_TRACE(path.toStdString());
@@ -144,6 +144,48 @@ TEST_F(CtlFiles, NewWritesOnlyAFileOfItsSystem)
     EXPECT_EQ(upper.exitCode, 0) << upper.err.toStdString();
 }
 
+// "new" never replaces an existing file (a customer's settings) unless --force is given: exit 2
+// with the reason and the file byte for byte; a dangling link counts as a file there. A file
+// not there yet is written without --force.
+TEST_F(CtlFiles, NewNeverReplacesAFileUnlessForced)
+{
+    const QString customer = dir.filePath("klient.okt");
+    ASSERT_EQ(runCtl({"new", "okt", customer}).exitCode, 0);
+    ASSERT_EQ(runCtl({"set", customer, "grupa=C", "numer_nadajnika=017"}).exitCode, 0);
+    const QByteArray kept = contentsOf(customer);
+    const QString dangling = dir.filePath("nigdzie.okt");
+    const QString target = dir.filePath("cel.okt");
+    ASSERT_TRUE(QFile::link(target, dangling));
+    struct Case {
+        QStringList args;
+        int code;
+        QString path;
+        QByteArray after; // null: the start values
+    };
+    const Case cases[] = {
+        {{"new", "okt", customer}, 2, customer, kept},
+        {{"new", "okt", dangling}, 2, dangling, {}},
+        {{"new", "--force", "okt", customer}, 0, customer, {}},
+        {{"new", "okt", dir.filePath("nowy.okt")}, 0, dir.filePath("nowy.okt"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto run = runCtl(c.args);
+        EXPECT_EQ(run.exitCode, c.code) << run.err.toStdString();
+        if (c.code == 2) {
+            EXPECT_TRUE(run.err.contains(QStringLiteral("już istnieje"))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(QStringLiteral("--force"))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.endsWith(QStringLiteral("Zobacz 'nx410ctl new --help'.\n"))) << run.err.toStdString();
+            if (!c.after.isNull())
+                EXPECT_EQ(contentsOf(c.path), c.after);
+            else
+                EXPECT_FALSE(QFileInfo::exists(target)) << "written through the dangling link";
+        } else {
+            EXPECT_EQ(contentsOf(c.path), contentsOf(good));
+        }
+    }
+}
+
 // "new" over an existing file replaces the record and keeps what follows it, as the window's
 // save does; a write cut short by the file-size limit leaves the old file byte for byte and
 // no temporary file behind. The file's permissions stay.
@@ -160,7 +202,7 @@ TEST_F(CtlFiles, NewReplacesWholeOrNotAtAll)
 
     QProcess limited;
     limited.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"));
-    limited.setArguments({"new", "okt", path});
+    limited.setArguments({"new", "--force", "okt", path});
     limited.setChildProcessModifier([] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{50, 50};
@@ -173,7 +215,7 @@ TEST_F(CtlFiles, NewReplacesWholeOrNotAtAll)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4)
         << "a temporary file was left: " << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 
-    ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
+    ASSERT_EQ(runCtl({"new", "--force", "okt", path}).exitCode, 0);
     const QByteArray now = contentsOf(path);
     EXPECT_EQ(now.size(), old.size());
     EXPECT_EQ(now.left(96), contentsOf(good));
@@ -225,7 +267,7 @@ TEST_F(CtlFiles, NewUnderAFileSizeLimitFailsCleanly)
         f.write(old);
     }
     const QStringList before = allEntries(dir.path());
-    const auto run = runCtlLimited({"new", "okt", path}, 100);
+    const auto run = runCtlLimited({"new", "--force", "okt", path}, 100);
     EXPECT_EQ(run.exitCode, 2) << "killed by SIGXFSZ?";
     EXPECT_FALSE(run.err.isEmpty());
     EXPECT_EQ(contentsOf(path), old);
@@ -318,7 +360,7 @@ TEST_F(CtlFiles, NewThroughALinkWritesOnlyASettingsFile)
     }
     const QString link = dir.filePath("pw.okt");
     ASSERT_TRUE(QFile::link(victim, link));
-    const auto run = runCtl({"new", "okt", link});
+    const auto run = runCtl({"new", "--force", "okt", link});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains(QStringLiteral("dowiązanie"))) << run.err.toStdString();
     EXPECT_EQ(contentsOf(victim), "root:x:0:0:root:/root:/bin/sh\n");
@@ -326,7 +368,7 @@ TEST_F(CtlFiles, NewThroughALinkWritesOnlyASettingsFile)
     // A link to a settings file of the same system is followed, as before.
     const QString via = dir.filePath("via.okt");
     ASSERT_TRUE(QFile::link(good, via));
-    EXPECT_EQ(runCtl({"new", "okt", via}).exitCode, 0);
+    EXPECT_EQ(runCtl({"new", "--force", "okt", via}).exitCode, 0);
     EXPECT_TRUE(QFileInfo(via).isSymLink());
 }
 
@@ -344,7 +386,9 @@ TEST_F(CtlFiles, SheetIsSavedWholeOrNotAtAll)
     const auto named = runCtl({"sheet", good, notPdf});
     EXPECT_EQ(named.exitCode, 2);
     EXPECT_EQ(lastLine(named.err),
-              (notPdf + QStringLiteral(": nazwa pliku musi kończyć się na .pdf")).toStdString());
+              (QStringLiteral("nx410ctl sheet: ") + notPdf +
+               QStringLiteral(": nazwa pliku musi kończyć się na .pdf. Zobacz 'nx410ctl sheet --help'."))
+                  .toStdString());
     EXPECT_FALSE(QFileInfo::exists(notPdf));
     const QString linked = dir.filePath("linked.pdf");
     ASSERT_TRUE(QFile::link(good, linked));
@@ -477,7 +521,7 @@ TEST_F(CtlFiles, NamesThatAreNotUtf8)
     ASSERT_EQ(::mkfifo(fifoName.constData(), 0600), 0);
     const auto refused = shell("'" + ctl + "' show '" + fifoName + "' 2>&1");
     EXPECT_EQ(refused.first, 2);
-    EXPECT_TRUE(refused.second.startsWith(folderBytes + "/rura-")) << refused.second.toStdString();
+    EXPECT_TRUE(refused.second.startsWith("nx410ctl: " + folderBytes + "/rura-")) << refused.second.toStdString();
     EXPECT_FALSE(refused.second.contains("/proc/")) << refused.second.toStdString();
 
     const QByteArray fresh = folderBytes + "/nowy-\xb3.okt";

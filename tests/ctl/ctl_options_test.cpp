@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -119,6 +120,13 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
          "nx410ctl frequency-block --help"},
         {{"--version", "ZZ", "--slot", "A", "frequency-block", "158.9625"}, "'ZZ' nie jest odpowiedzią",
          "nx410ctl frequency-block --help"},
+        // The program's own version takes nothing after it.
+        {{"--version", "ZZ"}, "niepotrzebny argument 'ZZ'", "nx410ctl --help"},
+        {{"-v", "ZZ"}, "niepotrzebny argument 'ZZ'", "nx410ctl --help"},
+        // What was typed is quoted safely: control characters escaped, a long value cut.
+        {{"\x1b[2Jfrob"}, "nieznane polecenie '\\x1b[2Jfrob'", "nx410ctl --help"},
+        {{"--\x1b[31m"}, "nieznana opcja '\\x1b[31m'", "nx410ctl --help"},
+        {{"program", "a.okt", "--port", QString(100000, QChar('x'))}, "…", "nx410ctl program --help"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -130,6 +138,8 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
         EXPECT_TRUE(outcome.err.endsWith(QLatin1Char('\n')));
         EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(c.says))) << outcome.err.toStdString();
         EXPECT_TRUE(outcome.err.contains(QStringLiteral("'%1'").arg(QLatin1String(c.help)))) << outcome.err.toStdString();
+        EXPECT_FALSE(outcome.err.contains(QChar(0x1b))) << "a control character reached the terminal";
+        EXPECT_LT(outcome.err.size(), 600) << "a value was quoted whole";
     }
 }
 
@@ -189,6 +199,12 @@ TEST(CtlOptions, HelpAndVersion)
     EXPECT_FALSE(parse({"--help"}).out.contains(QLatin1String("speedup")));
     EXPECT_TRUE(parse({"frequency-block", "--help"}).out.contains(QLatin1String("--version V")));
     EXPECT_TRUE(parse({"new", "--help"}).out.contains(QStringLiteral("jeden z: okt dec vis nok mul")));
+    EXPECT_TRUE(parse({"new", "--help"}).out.contains(QStringLiteral("--force")));
+    // Every exit code a command can end with is in the program's help.
+    const QString help = parse({"--help"}).out;
+    for (const char* code : {"0 powodzenie", "1 działanie się nie udało", "2 błąd użycia", "3 zaprogramowano",
+                             "128 + n", "130 Ctrl+C", "143 SIGTERM"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(code))) << code;
 }
 
 struct ProcessRun {
@@ -297,6 +313,70 @@ TEST(ProgramsCommandLine, WindowWithoutADisplaySaysSo)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, QStringLiteral("nx410-setup: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
                                           "uruchom program w sesji graficznej pulpitu.\n"));
+    }
+}
+
+// Qt's own English lines never reach the user: the window on a platform plugin that cannot be
+// loaded says so in one Polish line and ends with 1 (not Qt's abort, 134); the sheet, drawn with
+// QtGui in a shell without a runtime folder, prints nothing about it.
+TEST(ProgramsCommandLine, QtsOwnLinesAreSaidInPolish)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment viaVariable = env;
+    viaVariable.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("bogus"));
+    const struct {
+        QStringList args;
+        QProcessEnvironment env;
+    } cases[] = {
+        {{QStringLiteral("-platform"), QStringLiteral("bogus")}, env},
+        {{}, viaVariable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto run = runProgram(QStringLiteral("nx410-setup"), c.args, c.env);
+        EXPECT_EQ(run.code, 1) << run.err.toStdString();
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("nx410-setup: nie można otworzyć okna: nie udało się wczytać "
+                                                      "wtyczki platformy Qt „bogus” (dostępne: ")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("offscreen"))) << "the plugins present are named";
+        EXPECT_FALSE(run.err.contains(QStringLiteral("This application"))) << run.err.toStdString();
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("obiekt.okt"));
+    QProcessEnvironment noRuntime = QProcessEnvironment::systemEnvironment();
+    noRuntime.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    noRuntime.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+    ASSERT_EQ(runProgram(QStringLiteral("nx410ctl"), {"new", "okt", file}, noRuntime).code, 0);
+    const auto sheet =
+        runProgram(QStringLiteral("nx410ctl"), {"sheet", file, dir.filePath(QStringLiteral("obiekt.pdf"))}, noRuntime);
+    EXPECT_EQ(sheet.code, 0) << sheet.err.toStdString();
+    EXPECT_EQ(sheet.err, "");
+}
+
+// The simulator's speed-up: its help, both man pages and what it takes say the same range.
+TEST(ProgramsCommandLine, SimulatorSpeedupRangeIsTheOneItTakes)
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    EXPECT_EQ(runProgram(QStringLiteral("nx410-sim"), {"--speedup", "0.5", "--version-reply", "D2"}, env).code, 2);
+    const auto help = runProgram(QStringLiteral("nx410-sim"), {"--help"}, env);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("od 1 do 1000"))) << help.out.toStdString();
+    const struct {
+        const char* page;
+        const char* range;
+    } pages[] = {{"docs/man/nx410-sim.1", "from 1 to 1000"}, {"docs/man/pl/nx410-sim.1", "od 1 do 1000"}};
+    for (const auto& p : pages) {
+        QFile page(qEnvironmentVariable("NX410_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(p.page));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << p.page;
+        const QString man = QString::fromUtf8(page.readAll());
+        const qsizetype at = man.indexOf(QStringLiteral("\\-\\-speedup"));
+        ASSERT_GE(at, 0) << p.page;
+        const QString entry = man.mid(at, man.indexOf(QStringLiteral(".TP"), at) - at);
+        EXPECT_TRUE(entry.contains(QString::fromUtf8(p.range))) << p.page << ": " << entry.toStdString();
+        EXPECT_FALSE(entry.contains(QStringLiteral("0,"))) << p.page;
     }
 }
 

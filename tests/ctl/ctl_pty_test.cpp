@@ -196,10 +196,12 @@ TEST(CtlGivenAddress, AskedAtTheTerminalBeforeThePin)
         QByteArray answer; // empty: not asked
         int exitCode;
         int lines; // the journal's, header included
+        const char* says;  // on the terminal after the answer
     } cases[] = {
-        {"first time", {}, 0, 2},
-        {"given before, no", "n\r", 1, 2},
-        {"given before, yes", "t\r", 0, 3},
+        {"first time", {}, 0, 2, "zaprogramowane poprawnie"},
+        {"given before, no", "n\r", 1, 2,
+         "Nie zaprogramowano ponownie: do nadajnika nic nie wysłano, a dziennik pozostał bez zmian."},
+        {"given before, yes", "t\r", 0, 3, "zaprogramowane poprawnie"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,6 +224,7 @@ TEST(CtlGivenAddress, AskedAtTheTerminalBeforeThePin)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << run.transcript().toStdString();
         EXPECT_EQ(run.transcript().contains("zaprogramowane poprawnie"), c.exitCode == 0) << run.transcript().toStdString();
+        EXPECT_TRUE(run.transcript().contains(c.says)) << run.transcript().toStdString();
         EXPECT_EQ(lines(), c.lines);
     }
     qputenv("XDG_DATA_HOME", dataHome);

@@ -2,12 +2,16 @@
 #include "support/sim_process.h"
 #include "systems/panel.h"
 #include "systems/series.h"
+#include "systems/settings_record.h"
 #include "systems/system.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using nx410::testing::runCtl;
 
@@ -139,8 +143,11 @@ TEST(Ctl, SetRefusesWhatTheRulesWouldChangeAndLeavesTheFile)
         const char* err;
     };
     const Case cases[] = {
-        {{"grupa=C", "grupa=Q"}, "nx410ctl set: grupa: Wartość od A do P (pole pokazałoby \"P\")\n"},
-        {{"czas_testu_h=64"}, "nx410ctl set: czas_testu_h: Wartość maksymalna - 63! (pole pokazałoby \"63\")\n"},
+        {{"grupa=C", "grupa=Q"},
+         "nx410ctl set: grupa: Wartość od A do P (pole pokazałoby \"P\"). Zobacz 'nx410ctl set --help'.\n"},
+        {{"czas_testu_h=64"},
+         "nx410ctl set: czas_testu_h: Wartość maksymalna - 63! (pole pokazałoby \"63\"). Zobacz 'nx410ctl set --help'.\n"},
+        {{"x"}, "nx410ctl set: 'x': oczekiwano KLUCZ=WARTOŚĆ. Zobacz 'nx410ctl set --help'.\n"},
         {{"grupa=C", "kolor=zielony"}, nullptr},
     };
     for (const Case& c : cases) {
@@ -163,6 +170,93 @@ TEST(Ctl, SetRefusesWhatTheRulesWouldChangeAndLeavesTheFile)
 // next one), set and new refuse at once and leave the file as it is: an edit landing in between
 // would be lost or would stop the series from numbering on, and the file would keep a number
 // already given.
+// set writes a file back, so it first checks that the file is a record of its extension's
+// system: another system's file renamed, or a record with what no save writes, is refused with
+// the reason (exit 2) and left byte for byte. A record followed by bytes of its own is a record.
+TEST(Ctl, SetRefusesARecordThatDoesNotFitItsSystem)
+{
+    QTemporaryDir dir;
+    const QString vis = dir.filePath("milcol.vis");
+    const QString okt = dir.filePath("start.okt");
+    ASSERT_EQ(runCtl({"new", "vis", vis}).exitCode, 0);
+    ASSERT_EQ(runCtl({"new", "okt", okt}).exitCode, 0);
+    const QByteArray milcol = contentsOf(vis);
+    const QByteArray start = contentsOf(okt);
+    ASSERT_EQ(milcol.size(), 140);
+    const nx410::SystemSpec& lars = *nx410::systemForExtension(QStringLiteral("okt"));
+    // A byte of the record that belongs to no slot, and the first slot of each kind.
+    std::vector<bool> used(static_cast<size_t>(lars.record.size), false);
+    int text = -1, check = -1, item = -1;
+    for (const nx410::RecordSlot& slot : lars.record.entries) {
+        const int width = slot.kind == nx410::RecordSlot::Kind::Text ? 1 + slot.capacity
+                          : slot.kind == nx410::RecordSlot::Kind::Check ? 1 : 4;
+        for (int i = 0; i < width; ++i)
+            used[static_cast<size_t>(slot.offset + i)] = true;
+        int& first = slot.kind == nx410::RecordSlot::Kind::Text ? text : slot.kind == nx410::RecordSlot::Kind::Check ? check : item;
+        if (first < 0)
+            first = slot.offset;
+    }
+    const auto padding = std::find(used.begin(), used.end(), false);
+    ASSERT_NE(padding, used.end());
+    auto with = [&](int offset, char byte) {
+        QByteArray r = start;
+        r[offset] = byte;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        QByteArray contents;
+        const char* says; // null: taken
+    } const cases[] = {
+        {"a MILCOL D file renamed", milcol, "to nie jest plik ustawień systemu LARS Oktalny"},
+        {"a text longer than its place", with(text, 9), "tekst długości 9"},
+        {"a check box of 7", with(check, 7), "pole wyboru ma wartość 7"},
+        {"a radio group at item 5", with(item, 5), "grupa przycisków ma pozycję 5"},
+        {"a byte outside every slot", with(static_cast<int>(padding - used.begin()), 1), "poza polami rekordu"},
+        {"shorter than a record", start.left(50), "krótszy niż jeden rekord"},
+        {"a record and bytes of its own", start + QByteArray("tail"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("x.okt");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.contents);
+        }
+        const auto run = runCtl({"set", path, "grupa=C"});
+        if (!c.says) {
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(runCtl({"show", path}).out.count("grupa = C"), 1);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(path)) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(path), c.contents) << "the file was changed";
+    }
+    // Every system's own start record fits, so nothing a save writes is ever refused.
+    for (const nx410::SystemSpec* sys : nx410::allSystems()) {
+        const nx410::Panel panel(sys->fields, nullptr);
+        EXPECT_FALSE(nx410::recordMisfit(sys->record, nx410::encodeRecord(sys->record, panel))) << sys->id;
+    }
+}
+
+// set takes a value as the window's panel takes it: "c" for "C" in a field of capitals, "17"
+// for "017" in a three-digit field.
+TEST(Ctl, SetTakesWhatThePanelTakes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.okt");
+    ASSERT_EQ(runCtl({"new", "okt", path}).exitCode, 0);
+    const auto run = runCtl({"set", path, "grupa=c", "numer_nadajnika=17"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString shown = runCtl({"show", path}).out;
+    EXPECT_TRUE(shown.contains("grupa = C\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("numer_nadajnika = 017\n")) << shown.toStdString();
+}
+
 TEST(Ctl, SetAndNewLeaveAFileASeriesRunHolds)
 {
     for (const char* command : {"set", "new"}) {
@@ -174,12 +268,12 @@ TEST(Ctl, SetAndNewLeaveAFileASeriesRunHolds)
         const QByteArray before = contentsOf(path);
         const QStringList args = QString::fromLatin1(command) == QStringLiteral("set")
                                      ? QStringList{"set", path, "grupa=D"}
-                                     : QStringList{"new", "okt", path};
+                                     : QStringList{"new", "--force", "okt", path};
         {
             const nx410::SeriesFile run(path);
             const auto refused = runCtl(args);
             EXPECT_EQ(refused.exitCode, 2);
-            EXPECT_EQ(refused.err, path + QStringLiteral(": plik serii jest używany przez programowanie (program --next); "
+            EXPECT_EQ(refused.err, QStringLiteral("nx410ctl: ") + path + QStringLiteral(": plik serii jest używany przez programowanie (program --next); "
                                                          "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy\n"));
             EXPECT_EQ(refused.out, "");
             EXPECT_EQ(contentsOf(path), before);

@@ -3,6 +3,7 @@
 #include "cmdline/command_line_texts.h"
 #include "link/clock.h"
 #include "link/codepage.h"
+#include "link/printable.h"
 #include "settings/program_settings.h"
 
 #include <QCommandLineParser>
@@ -41,7 +42,9 @@ const QCommandLineOption kFault(QStringLiteral("fault"),
                                                "long-answer, unasked, disappear[:BLOK]"),
                                 QStringLiteral("NAZWA[:N]"));
 const QCommandLineOption kSpeedup(QStringLiteral("speedup"),
-                                  QStringLiteral("działa X razy szybciej niż prawdziwa linia (domyślnie 1)"),
+                                  QStringLiteral("działa X razy szybciej niż prawdziwa linia (od %1 do %2, domyślnie 1)")
+                                      .arg(kMinSpeedup)
+                                      .arg(kMaxSpeedup),
                                   QStringLiteral("X"));
 const QCommandLineOption kLog(QStringLiteral("log"),
                               QStringLiteral("zapisuje ruch na linii do PLIKU (kody i PIN-y zamaskowane)"),
@@ -86,7 +89,7 @@ QString applyFault(const QString& given, Config& config)
     const bool hasNumber = given.contains(QLatin1Char(':'));
     const auto fault = faultFromName(name);
     if (!fault)
-        return QStringLiteral("nieznana usterka \"%1\"; znane: %2").arg(name, faultNames().join(QStringLiteral(", ")));
+        return QStringLiteral("nieznana usterka \"%1\"; znane: %2").arg(forMessage(name), faultNames().join(QStringLiteral(", ")));
     config.fault = *fault;
     if (!hasNumber)
         return {};
@@ -104,7 +107,7 @@ QString applyFault(const QString& given, Config& config)
         return QStringLiteral("wrong-byte przyjmuje numer bajtu 0-9");
     if (*fault == Fault::Disappear)
         return QStringLiteral("disappear przyjmuje numer bloku od 1");
-    return QStringLiteral("usterka %1 nie przyjmuje liczby").arg(name);
+    return QStringLiteral("usterka %1 nie przyjmuje liczby").arg(forMessage(name));
 }
 
 } // namespace
@@ -172,7 +175,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        result.error = QStringLiteral("niepotrzebny argument \"%1\"").arg(parser.positionalArguments().first());
+        result.error = QStringLiteral("niepotrzebny argument \"%1\"").arg(forMessage(parser.positionalArguments().first()));
         return result;
     }
 
@@ -211,7 +214,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
         // A factory settings file: read only while it is private to its owner.
         const QString path = parser.value(kSettings);
         if (!QFileInfo::exists(path)) {
-            result.error = QStringLiteral("nie ma pliku ustawień %1").arg(path);
+            result.error = QStringLiteral("nie ma pliku ustawień %1").arg(forMessage(path));
             return result;
         }
         if (!settings.overlayFactory(path)) {

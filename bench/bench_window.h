@@ -4,6 +4,7 @@
 // benchmark's own and a data folder of its own, and the process's resident memory.
 
 #include "app/main_window.h"
+#include "frequency/factory_fields.h"
 #include "settings/program_settings.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
@@ -40,8 +41,12 @@ struct BenchWindow {
         : settings(settingsWith(factorySwitch, defaultPin)),
           window(link, clock, ui, settings, dataDir.path(), {QStringLiteral("nx410-setup"), factorySwitch})
     {
-        // The PIN dialog is answered with the model's PIN.
+        // The PIN dialog is answered with the model's PIN, and the factory panel's new PIN is
+        // typed again as it stands.
         ui.setDefaultPin(QString::fromLatin1(kOperatorPin));
+        ui.newPinAgainByDefault = [this] {
+            return PinAnswer{PinAnswer::Kind::Ok, window.factoryModel().plainText(factory_fields::FPIN)};
+        };
     }
 
     static ProgramSettings settingsWith(const QString& factorySwitch, const QString& defaultPin)

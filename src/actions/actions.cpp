@@ -4,6 +4,7 @@
 #include "settings/files.h"
 #include "frequency/actions.h"
 #include "frequency/factory_fields.h"
+#include "frequency/range_check.h"
 #include "frequency/texts.h"
 #include "journal/recorder.h"
 #include "journal/sheet.h"
@@ -25,6 +26,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <utility>
 
 namespace nx410 {
 
@@ -141,6 +143,7 @@ public:
     }
     bool askYesNo(const QString& question) override { return inner_.askYesNo(question); }
     PinAnswer askPin() override { return inner_.askPin(); }
+    PinAnswer askNewPinAgain() override { return inner_.askNewPinAgain(); }
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override
     {
         return inner_.chooseOpenFile(request);
@@ -485,12 +488,49 @@ ActionOutcome InstallerActions::programFactory()
     if (!factoryAllowed_)
         return refused(kFactoryNotAllowed);
     const Running running(busy_);
+    // A confirmation holds for this programming only.
+    const std::optional<QString> confirmed = std::exchange(confirmedNewPin_, std::nullopt);
     frequency::FactoryValues values;
     values.newPin = factoryModel_->plainText(factory_fields::FPIN);
-    for (int i = 0; i < 4; ++i)
+    QStringList shown;
+    for (int i = 0; i < 4; ++i) {
         values.frequencies[static_cast<std::size_t>(i)] = factoryModel_->plainText(factory_fields::Fa + i);
+        shown << factoryModel_->shownText(factory_fields::Fa + i);
+    }
+    // Every block is checked before the first goes out: a frequency found wrong half way would
+    // leave the transmitter with the new PIN and only some of its frequencies.
+    const auto refuse = [this](const QString& reason) {
+        ActionOutcome failed{ActionOutcome::Result::Failed, reason + QLatin1Char('\n') + frequency::kNothingSent,
+                             {}, {}, {}, {}, {}};
+        ui_.message(failed.message);
+        return failed;
+    };
+    if (const auto problem = factoryFrequenciesProblem(shown))
+        return refuse(*problem);
+    if (const auto problem = frequency::newPinProblem(values.newPin))
+        return refuse(*problem);
+    // One typing mistake in the new PIN would lock the operator out: it is typed twice.
+    if (confirmed != values.newPin) {
+        const PinAnswer again = ui_.askNewPinAgain();
+        if (again.kind != PinAnswer::Kind::Ok)
+            return cancelled();
+        if (again.text != values.newPin)
+            return refuse(frequency::kNewPinMismatch);
+    }
     return journaled(factoryContext(), frequency::factorySequence(*session_, values), kPurposeFactory,
                      frequency::kVerifyingStatus);
+}
+
+std::optional<QString> InstallerActions::factoryFrequenciesProblem(const QStringList& frequencies)
+{
+    for (int i = 0; i < 4; ++i) {
+        const QString typed = frequencies.value(i);
+        if (const auto problem = frequency::frequencyTextProblem(typed))
+            return QStringLiteral("Częstotliwość %1: %2")
+                .arg(QLatin1Char(frequency::slotLetter(frequency::kFrequencySlots[static_cast<std::size_t>(i)])))
+                .arg(*problem);
+    }
+    return std::nullopt;
 }
 
 void InstallerActions::leaveFrequencyField(int field)
@@ -499,13 +539,23 @@ void InstallerActions::leaveFrequencyField(int field)
         factoryModel_->leave(field);
 }
 
-ActionOutcome InstallerActions::setFactoryValues(const QStringList& frequencies, const QString& newPin)
+ActionOutcome InstallerActions::setFactoryValues(const QStringList& frequencies, const QString& newPin,
+                                                 const QString& newPinAgain)
 {
     if (auto no = refusal())
         return *no;
+    // Checked as typed: the field would turn "158,9625" into "158.9625" and pad a short text.
+    std::optional<QString> problem = factoryFrequenciesProblem(frequencies);
+    if (!problem)
+        problem = frequency::newPinProblem(newPin);
+    if (!problem && newPinAgain != newPin)
+        problem = frequency::kNewPinMismatch;
+    if (problem)
+        return refused(*problem + QLatin1Char('\n') + frequency::kNothingSent);
     for (int i = 0; i < 4 && i < frequencies.size(); ++i)
         factoryModel_->setText(factory_fields::Fa + i, frequencies[i]);
     factoryModel_->setText(factory_fields::FPIN, newPin);
+    confirmedNewPin_ = newPin;
     return {};
 }
 

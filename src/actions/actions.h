@@ -151,13 +151,23 @@ public:
     // ---- frequencies ----
     ActionOutcome selectWorkingFrequency(int slot);
     // The factory panel's four frequencies and new PIN, with the manufacturer code; refused
-    // unless the factory switch was given.
+    // unless the factory switch was given. Everything is checked before the exchange begins:
+    // a frequency or new PIN the panel would not take is named (Failed, nothing sent, nothing
+    // journaled), then the new PIN is asked for again (Interaction::askNewPinAgain) unless
+    // setFactoryValues was given it twice; a repeat that differs is refused the same way, a
+    // cancelled one is Cancelled.
     ActionOutcome programFactory();
     // The exit rule of a frequency field.
     void leaveFrequencyField(int field);
     // The factory panel's values set from elsewhere (nx410ctl's factory command): frequencies
-    // A-D and the new operator PIN; refused while an action runs.
-    ActionOutcome setFactoryValues(const QStringList& frequencies, const QString& newPin);
+    // A-D as typed and the new operator PIN, typed twice. Everything is checked first
+    // (factoryFrequenciesProblem, frequency::newPinProblem, the two PINs equal): Refused with
+    // the reason, the panel unchanged. Refused too while an action runs.
+    ActionOutcome setFactoryValues(const QStringList& frequencies, const QString& newPin, const QString& newPinAgain);
+    // Why frequencies A-D, as typed (a command's operands, the fields' shown texts), cannot be
+    // programmed: the first one the factory panel would not take, named by its letter and
+    // quoted; nothing when all four can.
+    static std::optional<QString> factoryFrequenciesProblem(const QStringList& frequencies);
 
     // ---- the port ----
     // The checked port (1-4; 0 none) as the port panel shows it.
@@ -269,6 +279,9 @@ private:
     std::unique_ptr<GivenIndex> given_;
     int givenBuilds_ = 0;
     bool factoryAllowed_ = false;
+    // The new PIN given twice and found equal (setFactoryValues), for the next factory
+    // programming only.
+    std::optional<QString> confirmedNewPin_;
     bool busy_ = false;
 };
 

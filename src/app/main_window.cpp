@@ -655,7 +655,12 @@ void TForm1::leaveFrequencyField(int field)
 void TForm1::programFrequenciesAndPin()
 {
     bool ran = true;
-    guard([this, &ran] { ran = shown(actions_.programFactory()); });
+    guard([this, &ran] {
+        const ActionOutcome outcome = actions_.programFactory();
+        // Refused before the exchange (a field to correct, the new PIN not repeated): the panel
+        // stays open for the correction.
+        ran = shown(outcome) && (outcome.program || outcome.result == ActionOutcome::Result::Done);
+    });
     if (ran)
         closeFactoryPanel();
 }

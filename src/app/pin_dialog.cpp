@@ -14,6 +14,12 @@ const FieldSpec kPinField[] = {
      true},
 };
 
+// As the factory panel's FPIN: four required letters or digits, never shown.
+const FieldSpec kNewPinAgainField[] = {
+    {"NewPinAgain", FieldKind::Masked, "AAAA;1;_", "", nullptr, QRect(24, 40, 57, 21), nullptr, true, std::nullopt,
+     true},
+};
+
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(kPinField, nullptr)
@@ -54,6 +60,48 @@ void TForm2::Button1Click()
 {
     answer_ = {PinAnswer::Kind::Ok, model_.plainText(0).left(4)};
     accept();
+}
+
+NewPinAgainDialog::NewPinAgainDialog(QWidget* parent) : QDialog(parent), model_(kNewPinAgainField, nullptr)
+{
+    setObjectName(QStringLiteral("NewPinAgainDialog"));
+    setWindowTitle(QStringLiteral("Powtórz nowy kod PIN"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(335, 108);
+    setModal(true);
+
+    auto* label = new QLabel(QStringLiteral("Wpisz ponownie nowy kod PIN (hasło dla operatora):"), this);
+    label->setObjectName(QStringLiteral("NewPinAgainLabel"));
+    label->move(24, 16);
+    label->adjustSize();
+
+    field_ = new MaskEdit(model_, 0, nullptr, this);
+    field_->setGeometry(kNewPinAgainField[0].place);
+    field_->setMayLeaveIncomplete(true);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("NewPinAgainOk"));
+    ok->setGeometry(152, 72, 75, 25);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Anuluj"), this);
+    cancel->setObjectName(QStringLiteral("NewPinAgainCancel"));
+    cancel->setGeometry(240, 72, 75, 25);
+    connect(ok, &QPushButton::clicked, this, &NewPinAgainDialog::accepted);
+    connect(cancel, &QPushButton::clicked, this, &NewPinAgainDialog::cancelled);
+    field_->setFocus();
+}
+
+void NewPinAgainDialog::accepted()
+{
+    // Unfilled positions read as blanks, so a short repeat never equals a PIN of four.
+    answer_ = {PinAnswer::Kind::Ok, model_.plainText(0).left(4)};
+    accept();
+}
+
+void NewPinAgainDialog::cancelled()
+{
+    answer_ = {PinAnswer::Kind::Cancel, QString()};
+    reject();
 }
 
 void TForm2::Button2Click()

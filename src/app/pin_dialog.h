@@ -33,4 +33,25 @@ private:
     MaskEdit* maskEdit1_;
 };
 
+// The new operator PIN of the factory panel typed a second time: the panel has one field for
+// it, and a typing mistake there would lock the operator out of the transmitter. Its field
+// takes what the panel's FPIN takes (four letters or digits), starts empty and shows password
+// characters. OK gives the field's text, "Anuluj" cancels, the close box closes.
+class NewPinAgainDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit NewPinAgainDialog(QWidget* parent = nullptr);
+
+    void accepted();
+    void cancelled();
+
+    const PinAnswer& answer() const { return answer_; }
+    MaskEdit* field() const { return field_; }
+
+private:
+    Panel model_;
+    PinAnswer answer_;
+    MaskEdit* field_;
+};
+
 } // namespace nx410

@@ -156,6 +156,16 @@ PinAnswer QtInteraction::askPin()
     return dialog.answer();
 }
 
+PinAnswer QtInteraction::askNewPinAgain()
+{
+    if (holding_)
+        releaseMessages();
+    loadQtTexts();
+    NewPinAgainDialog dialog(window_);
+    execAnswerable(dialog);
+    return dialog.answer();
+}
+
 std::unique_ptr<QFileDialog> QtInteraction::fileDialog(QWidget* parent, const FileDialogRequest& request, bool save)
 {
     auto dialog = std::make_unique<QFileDialog>(parent);

@@ -33,6 +33,8 @@ public:
     void holdMessages() { holding_ = true; }
     void releaseMessages();
     PinAnswer askPin() override;
+    // The dialog "Powtórz nowy kod PIN" (NewPinAgainDialog), made afresh each time.
+    PinAnswer askNewPinAgain() override;
     // A message box with "Tak" and "Nie"; "Nie" is the default button and what Escape or
     // closing the box means.
     bool askYesNo(const QString& question) override;

@@ -9,6 +9,7 @@
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
 #include "frequency/range_check.h"
+#include "frequency/texts.h"
 #include "journal/journal.h"
 #include "journal/sheet.h"
 #include "link/clock.h"
@@ -44,6 +45,9 @@ const QString kNotGivenAgain =
 
 // What the factory command says when no new PIN came.
 const QString kNewPinMissing = QStringLiteral("Nie podano nowego kodu PIN (cztery litery lub cyfry).");
+// ... and when it came only once.
+const QString kNewPinNotRepeated =
+    QStringLiteral("Nie powtórzono nowego kodu PIN (druga linia wejścia). Nic nie zostało wysłane do nadajnika.");
 
 QString hexLine(const Block& block)
 {
@@ -382,17 +386,11 @@ private:
             err_ << kFactoryNotAllowed << '\n';
             return kUsage;
         }
-        // The factory panel would never send a frequency outside its range: neither do we.
-        for (const QString& text : o.operands) {
-            try {
-                if (const auto violation = frequency::checkFrequencyRange(text)) {
-                    err_ << text << ": " << violation->message << '\n';
-                    return kUsage;
-                }
-            } catch (const InvalidNumber& e) {
-                err_ << text << ": " << e.text() << '\n';
-                return kUsage;
-            }
+        // Everything is checked before the port is opened: the frequencies first, as typed, then
+        // the new PIN, typed twice.
+        if (const auto problem = InstallerActions::factoryFrequenciesProblem(o.operands)) {
+            err_ << *problem << '\n' << frequency::kNothingSent << '\n';
+            return kUsage;
         }
         // The new PIN is read as the operator PIN is: a line of standard input, never shown.
         const auto newPin = ui_.readNewPin();
@@ -400,7 +398,19 @@ private:
             err_ << kNewPinMissing << '\n';
             return kUsage;
         }
-        actions().setFactoryValues(o.operands, *newPin);
+        if (const auto problem = frequency::newPinProblem(*newPin)) {
+            err_ << *problem << '\n' << frequency::kNothingSent << '\n';
+            return kUsage;
+        }
+        const auto again = ui_.readNewPinAgain();
+        if (!again) {
+            err_ << kNewPinNotRepeated << '\n';
+            return kUsage;
+        }
+        if (const ActionOutcome set = actions().setFactoryValues(o.operands, *newPin, *again); !set.ok()) {
+            err_ << set.message << '\n';
+            return kUsage;
+        }
         const ActionOutcome outcome = runAction(o, [](InstallerActions& a) { return a.programFactory(); });
         return outcome.ok() ? kOk : kFailed;
     }
@@ -500,17 +510,12 @@ private:
         const auto slot = slotFrom(o.slot);
         if (!slot)
             return usage(QStringLiteral("--slot przyjmuje jedną z liter A, B, C, D"));
-        try {
-            // The factory panel would never send a frequency outside its range: neither do we.
-            if (const auto violation = frequency::checkFrequencyRange(text)) {
-                err_ << violation->message << '\n';
-                return kUsage;
-            }
-            out_ << hexLine(frequency::frequencyBlock(*slot, text, o.version)) << '\n';
-        } catch (const InvalidNumber& e) {
-            err_ << e.text() << '\n';
+        // Taken as the factory panel takes it (form and range), or refused with the text as typed.
+        if (const auto problem = frequency::frequencyTextProblem(text)) {
+            err_ << *problem << '\n';
             return kUsage;
         }
+        out_ << hexLine(frequency::frequencyBlock(*slot, text, o.version)) << '\n';
         return kOk;
     }
 

@@ -188,7 +188,7 @@ const std::vector<CommandSpec>& commands()
              QStringLiteral("przełącza częstotliwość pracy nadajnika"),
              QStringLiteral("Przełącza nadajnik na porcie PORT na zapamiętaną częstotliwość SLOT.\n") + pinNote + portNote},
             {QStringLiteral("factory"),
-             {{QStringLiteral("A"), QStringLiteral("częstotliwość A w MHz, jak w oknie (158.9625); od 148 do 175 MHz")},
+             {{QStringLiteral("A"), QStringLiteral("częstotliwość A w MHz, jak w oknie (158.9625, z kropką); od 148 do 175 MHz")},
               {QStringLiteral("B"), QStringLiteral("częstotliwość B")},
               {QStringLiteral("C"), QStringLiteral("częstotliwość C")},
               {QStringLiteral("D"), QStringLiteral("częstotliwość D")}},
@@ -198,8 +198,9 @@ const std::vector<CommandSpec>& commands()
              QStringLiteral("Programuje nadajnik na porcie PORT tak jak okno \"Programowanie częstotliwości\":\n"
                             "częstotliwości A-D i nowy kod PIN operatora, z kodem producenta. Dozwolone tylko z\n"
                             "przełącznikiem fabrycznym zgodnym z ustawieniami programu. Nowy kod PIN (cztery litery\n"
-                            "lub cyfry) jest czytany z pierwszego wiersza standardowego wejścia; na terminalu program\n"
-                            "o niego pyta i go nie pokazuje.") +
+                            "lub cyfry) jest czytany z pierwszego wiersza standardowego wejścia, a drugi wiersz musi\n"
+                            "go powtórzyć; na terminalu program pyta o niego dwa razy i go nie pokazuje. Wszystko\n"
+                            "jest sprawdzane, zanim cokolwiek zostanie wysłane.") +
                  portNote},
             {QStringLiteral("frequency-block"),
              {{QStringLiteral("TEKST"), QStringLiteral("częstotliwość w MHz tak jak w panelu producenta (158.9625); "

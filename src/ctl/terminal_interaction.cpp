@@ -232,16 +232,9 @@ std::optional<QString> TerminalInteraction::readHiddenLine(const char* prompt)
     return line;
 }
 
-std::optional<QString> TerminalInteraction::readNewPin()
-{
-    const auto line = readHiddenLine("Nowy kod PIN: ");
-    if (!line || line->size() != 4)
-        return std::nullopt;
-    for (const QChar c : *line)
-        if (!(c.isDigit() || (c.isLetter() && c.unicode() < 128)))
-            return std::nullopt;
-    return line;
-}
+std::optional<QString> TerminalInteraction::readNewPin() { return readHiddenLine("Nowy kod PIN: "); }
+
+std::optional<QString> TerminalInteraction::readNewPinAgain() { return readHiddenLine("Powtórz nowy kod PIN: "); }
 
 PinAnswer TerminalInteraction::askPin()
 {

@@ -22,9 +22,11 @@ public:
     // The first line of standard input, read once; later exchanges of the same run reuse it.
     PinAnswer askPin() override;
     // The new operator PIN of the factory command, read as the operator PIN is (a line of
-    // standard input, hidden at a terminal); nothing when none came or it is not four letters
-    // or digits.
+    // standard input, hidden at a terminal, "Nowy kod PIN: "); nothing when none came. The
+    // core judges it (frequency::newPinProblem).
     std::optional<QString> readNewPin();
+    // The same PIN typed again: the next line, hidden, "Powtórz nowy kod PIN: ".
+    std::optional<QString> readNewPinAgain();
     // At a terminal: the question on standard error with "[t/N]", the answer a line of standard
     // input ("t" or "tak" for yes, anything else no). Elsewhere nobody can answer: no, unasked.
     bool askYesNo(const QString& question) override;

@@ -23,7 +23,7 @@ ProgramResult selectWorkingFrequency(Session& session, FrequencySlot slot)
 
 BlockStep PrgCzest(const QString& newPin)
 {
-    return {kProgrammingPinStatus, [newPin] { return pinBlock(newPin); }, kPinBytes};
+    return {kProgrammingPinStatus, [newPin] { return pinBlock(newPin); }, kPinBytes, true};
 }
 
 BlockStep frequencyStep(const Session& session, FrequencySlot slot, const QString& frequencyText)

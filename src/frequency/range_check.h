@@ -20,4 +20,16 @@ struct RangeViolation {
 // not digits (a field left half filled); the field then keeps its text.
 std::optional<RangeViolation> checkFrequencyRange(const QString& text);
 
+// What a frequency typed by the user (a command's operand, a field's text) lacks to be one the
+// factory panel takes, with the text quoted as typed; nothing when it is one. The form is the
+// fields' own: three digits, a point, four digits. The point is a fixed character of the
+// fields' mask, so a decimal comma cannot be typed there, and none is taken here either. The
+// MHz part must lie from 148 to 175 (the range check's message).
+std::optional<QString> frequencyTextProblem(const QString& typed);
+
+// What a new operator PIN lacks to be one the factory panel takes (four letters or digits, as
+// its mask asks, each one a character of the transmitter's code page); nothing when it is one.
+// The PIN itself is never part of the text.
+std::optional<QString> newPinProblem(const QString& newPin);
+
 } // namespace nx410::frequency

@@ -24,6 +24,16 @@ inline const QString kFrequencyTooHigh = QStringLiteral("Za duża częstotliwosc
 inline const QString kLowestFrequencyText = QStringLiteral("148.0000");
 inline const QString kHighestFrequencyText = QStringLiteral("175.0000");
 
+// What a frequency typed in another form is told (after the text as typed).
+inline const QString kFrequencyFormProblem =
+    QStringLiteral("nie jest częstotliwością w postaci 000.0000 (trzy cyfry, kropka, cztery cyfry, np. 158.9625)");
+// A new operator PIN that the factory panel would not take.
+inline const QString kNewPinFormProblem = QStringLiteral("Nowy kod PIN to cztery litery lub cyfry.");
+// The repeated new PIN differs from the first.
+inline const QString kNewPinMismatch = QStringLiteral("Powtórzony nowy kod PIN różni się od pierwszego.");
+// After an input problem found before programming.
+inline const QString kNothingSent = QStringLiteral("Nic nie zostało wysłane do nadajnika.");
+
 // What each of the four frequency fields holds when nothing was stored for it.
 inline const QString kDefaultFrequencyText = QStringLiteral("158.9625");
 

@@ -66,6 +66,7 @@ public:
     // Interaction: passed on to the front end's own.
     void message(const QString& text, const QString& detail = {}) override;
     PinAnswer askPin() override;
+    PinAnswer askNewPinAgain() override { return inner_.askNewPinAgain(); }
     bool askYesNo(const QString& question) override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;

@@ -61,6 +61,11 @@ public:
     virtual bool askYesNo(const QString& /*question*/) { return false; }
     // The PIN dialog "Podaj kod PIN", shown afresh each time.
     virtual PinAnswer askPin() = 0;
+    // The new operator PIN of the factory programming typed a second time, hidden as the
+    // first, so that a typing mistake cannot lock the operator out of the transmitter: Ok with
+    // the text typed (the caller compares), Cancel or Closed when the user gave up. A front
+    // end that cannot ask answers Cancel, and nothing is sent.
+    virtual PinAnswer askNewPinAgain() { return {PinAnswer::Kind::Cancel, {}}; }
     // File dialogs; nullopt when the user cancels.
     virtual std::optional<QString> chooseOpenFile(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> chooseSaveFile(const FileDialogRequest& request) = 0;

@@ -25,9 +25,17 @@ inline const QString kProgrammingParameters = QStringLiteral("Programowanie para
 inline const QString kDeviceLost = QStringLiteral("Utracono połączenie z nadajnikiem !!!\r\n"
                                                   "Sprawdź połączenie i powtórz programowanie.");
 
-// The action was interrupted (Ctrl+C, a termination signal) after the exchange had begun.
+// The action was interrupted (Ctrl+C, a termination signal) after the exchange had begun. What
+// the transmitter may have taken depends on what had gone out: no block at all, some blocks,
+// or the factory programming's block with the new operator PIN.
+inline const QString kInterruptedBeforeBlocks = QStringLiteral("Programowanie przerwane !!!\r\n"
+                                                               "Nie wysłano żadnego bloku – ustawienia nadajnika "
+                                                               "się nie zmieniły.");
 inline const QString kInterrupted = QStringLiteral("Programowanie przerwane !!!\r\n"
                                                    "Nadajnik mógł przyjąć część nowych ustawień – "
                                                    "zaprogramuj go ponownie.");
+inline const QString kInterruptedAfterNewPin = QStringLiteral("Programowanie przerwane !!!\r\n"
+                                                              "Nadajnik mógł przyjąć nowy kod PIN operatora i część "
+                                                              "częstotliwości – zaprogramuj go ponownie.");
 
 } // namespace nx410::text

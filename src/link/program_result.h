@@ -16,6 +16,8 @@ namespace nx410 {
 struct SentBlock {
     Block bytes{};
     uint16_t secretBytes = 0;
+    // The block writes a new operator PIN (the factory programming's first).
+    bool setsPin = false;
 };
 
 struct ProgramResult {
@@ -52,6 +54,9 @@ struct ProgramResult {
     QString describeEchoFailure() const;
     // With Interrupted: which blocks were verified and which went out unverified, in Polish.
     QString describeInterruption(std::size_t blockCount) const;
+    // With Interrupted: the message, by what had gone out (no block; the new operator PIN;
+    // other blocks).
+    QString interruptionMessage() const;
 };
 
 } // namespace nx410

@@ -75,6 +75,18 @@ QString ProgramResult::describeInterruption(std::size_t blockCount) const
     return detail;
 }
 
+QString ProgramResult::interruptionMessage() const
+{
+    if (outcome != Outcome::Interrupted)
+        return {};
+    if (blocks.empty())
+        return text::kInterruptedBeforeBlocks;
+    for (const SentBlock& b : blocks)
+        if (b.setsPin)
+            return text::kInterruptedAfterNewPin;
+    return text::kInterrupted;
+}
+
 Session::Session(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, QObject* parent)
     : QObject(parent), link_(link), clock_(clock), ui_(ui), settings_(settings)
 {
@@ -391,12 +403,12 @@ ProgramResult Session::interrupted(std::size_t blockCount)
     // Nothing more is sent; the user learns how far the transmitter got.
     current_.outcome = ProgramResult::Outcome::Interrupted;
     current_.signal = interruption::pending();
-    current_.message = text::kInterrupted;
+    current_.message = current_.interruptionMessage();
     interruption::noteStopped(current_.signal);
     ui_.showProgress({});
     ui_.showVersion({});
     ui_.actionEnding(current_);
-    ui_.message(text::kInterrupted, current_.describeInterruption(blockCount));
+    ui_.message(current_.message, current_.describeInterruption(blockCount));
     return current_;
 }
 
@@ -421,7 +433,7 @@ ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& 
             refresh(purpose);
         ui_.showProgress(blocks[i].progress);
         const Block block = blocks[i].build();
-        current_.blocks.push_back({block, blocks[i].secretBytes});
+        current_.blocks.push_back({block, blocks[i].secretBytes, blocks[i].setsPin});
         sendBlock(block, blocks[i].secretBytes);
         current_.block = static_cast<int>(i);
         const bool last = i + 1 == blocks.size();

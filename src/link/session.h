@@ -33,6 +33,8 @@ struct BlockStep {
     std::function<Block()> build;
     // Bit i set: byte i carries a PIN; the serial trace masks it, in the block and in its echo.
     uint16_t secretBytes = 0;
+    // The block writes a new operator PIN: an action stopped once it has gone out says so.
+    bool setsPin = false;
 };
 
 class Session : public QObject {

@@ -74,7 +74,8 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
     const std::vector<SignalCase> cases = {
         {"SIGTERM after the first echo", SIGTERM, 1, 2600, true, JournalResult::Cancelled, 1, text::kInterrupted,
          QStringLiteral("Sprawdzone bloki: 1 z 3.")},
-        {"SIGHUP while the PIN is asked for", SIGHUP, 0, -1, true, JournalResult::Cancelled, 0, text::kInterrupted,
+        {"SIGHUP while the PIN is asked for", SIGHUP, 0, -1, true, JournalResult::Cancelled, 0,
+         text::kInterruptedBeforeBlocks,
          QStringLiteral("Żaden blok nie został sprawdzony.")},
         {"SIGINT once the last echo came back whole", SIGINT, 3, 2000, true, JournalResult::Ok, 3, text::kProgrammed,
          {}},
@@ -148,13 +149,21 @@ TEST(ActionSignal, FrequencyActionsStopTellAndRecordToo)
         bool factory;
         int signal;
         int blocksSent; // raised once this many blocks have left and 300 ms more have passed
+        QString told;
         QString detail;
     };
     const Case cases[] = {
-        {"select-frequency", false, SIGTERM, 1,
+        {"select-frequency", false, SIGTERM, 1, text::kInterrupted,
          QStringLiteral("Żaden blok nie został sprawdzony. Blok 1 został wysłany, ale nie sprawdzony.")},
-        {"factory", true, SIGHUP, 2,
+        {"select-frequency, before its block", false, SIGINT, 0, text::kInterruptedBeforeBlocks,
+         QStringLiteral("Żaden blok nie został sprawdzony.")},
+        // The new PIN went out first: the transmitter may have taken it.
+        {"factory, after the new PIN's echo", true, SIGHUP, 2, text::kInterruptedAfterNewPin,
          QStringLiteral("Sprawdzone bloki: 1 z 5. Blok 2 został wysłany, ale nie sprawdzony.")},
+        {"factory, while the new PIN's echo is awaited", true, SIGTERM, 1, text::kInterruptedAfterNewPin,
+         QStringLiteral("Żaden blok nie został sprawdzony. Blok 1 został wysłany, ale nie sprawdzony.")},
+        {"factory, before any block", true, SIGINT, 0, text::kInterruptedBeforeBlocks,
+         QStringLiteral("Żaden blok nie został sprawdzony.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +182,7 @@ TEST(ActionSignal, FrequencyActionsStopTellAndRecordToo)
             ASSERT_TRUE(actions
                             .setFactoryValues({QStringLiteral("148.0000"), QStringLiteral("158.9625"),
                                                QStringLiteral("160.1250"), QStringLiteral("175.0000")},
-                                              QStringLiteral("K5M8"))
+                                              QStringLiteral("K5M8"), QStringLiteral("K5M8"))
                             .ok());
             outcome = actions.programFactory();
         } else {
@@ -186,12 +195,14 @@ TEST(ActionSignal, FrequencyActionsStopTellAndRecordToo)
         for (const auto& s : link.sends())
             EXPECT_LT(s.atMs, *raisedAt + 1e-9) << "sent after the signal";
         EXPECT_EQ(static_cast<int>(link.transmitter()->blocks().size()), c.blocksSent);
-        EXPECT_EQ(ui.messages, QStringList{text::kInterrupted});
+        EXPECT_EQ(ui.messages, QStringList{c.told});
         EXPECT_EQ(ui.details, QStringList{c.detail});
         const QList<JournalEntry> entries = Journal(journalPath).read();
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].result, JournalResult::Cancelled);
-        EXPECT_EQ(entries[0].blocks.split(kBlockSeparator).size(), c.blocksSent);
+        // The journal keeps a message on one line.
+        EXPECT_EQ(entries[0].message, QString(c.told).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        EXPECT_EQ(entries[0].blocks.isEmpty() ? 0 : entries[0].blocks.split(kBlockSeparator).size(), c.blocksSent);
         EXPECT_FALSE(entries[0].blocks.contains(QStringLiteral("K5M8")));
         EXPECT_FALSE(actions.busy());
         interruption::clear();

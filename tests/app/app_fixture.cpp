@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "app/exception_hook.h"
+#include "frequency/factory_fields.h"
 #include "systems/system.h"
 
 namespace nx410::testing {
@@ -30,6 +31,13 @@ void AppTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     settings.setFactorySwitch(kTestSwitch);
     settings.setDefaultOperatorPin(kTestDefaultPin);
+    // "Powtórz nowy kod PIN" is answered as by an installer who types the factory panel's new
+    // PIN again correctly, unless a test queues another answer.
+    ui.newPinAgainByDefault = [this] {
+        if (!form)
+            return PinAnswer{PinAnswer::Kind::Cancel, {}};
+        return PinAnswer{PinAnswer::Kind::Ok, form->factoryModel().plainText(factory_fields::FPIN)};
+    };
 }
 
 TForm1& AppTest::start(QStringList arguments)

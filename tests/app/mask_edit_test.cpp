@@ -278,6 +278,46 @@ TEST(PinDialogTest, Answers)
     }
 }
 
+// "Powtórz nowy kod PIN": the factory panel's new PIN typed again. Its field takes what the
+// panel's FPIN takes (four letters or digits), starts empty and never shows what is typed.
+TEST(NewPinAgainDialogTest, HiddenFieldAndAnswers)
+{
+    ensureApplication();
+    {
+        NewPinAgainDialog dialog;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Powtórz nowy kod PIN"));
+        EXPECT_EQ(dialog.field()->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(dialog.field()->maxLength(), 4);
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("NewPinAgainOk"))->isDefault());
+    }
+    const struct {
+        const char* name;
+        std::function<void(NewPinAgainDialog&, MaskEdit&)> act;
+        PinAnswer::Kind kind;
+        const char* text;
+    } cases[] = {
+        {"typed", [](NewPinAgainDialog& d, MaskEdit& e) { QTest::keyClicks(&e, QStringLiteral("K5M8")); d.accepted(); },
+         PinAnswer::Kind::Ok, "K5M8"},
+        {"no sign", [](NewPinAgainDialog& d, MaskEdit& e) { QTest::keyClicks(&e, QStringLiteral("K5*M8")); d.accepted(); },
+         PinAnswer::Kind::Ok, "K5M8"},
+        {"short", [](NewPinAgainDialog& d, MaskEdit& e) { QTest::keyClicks(&e, QStringLiteral("K5")); d.accepted(); },
+         PinAnswer::Kind::Ok, "K5  "},
+        {"enter", [](NewPinAgainDialog&, MaskEdit& e) { QTest::keyClicks(&e, QStringLiteral("AB12")); QTest::keyClick(&e, Qt::Key_Return); },
+         PinAnswer::Kind::Ok, "AB12"},
+        {"cancelled", [](NewPinAgainDialog& d, MaskEdit&) { d.cancelled(); }, PinAnswer::Kind::Cancel, ""},
+        {"closed", [](NewPinAgainDialog& d, MaskEdit&) { d.close(); }, PinAnswer::Kind::Closed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewPinAgainDialog dialog;
+        dialog.show();
+        c.act(dialog, *dialog.field());
+        EXPECT_EQ(dialog.answer().kind, c.kind);
+        EXPECT_EQ(dialog.answer().text, QString::fromLatin1(c.text));
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
 // A PIN of one to three characters: the field shows as many dots as characters were typed,
 // and "OK" (the text with blanks for the unfilled positions) and "Anuluj" work by mouse and by
 // keyboard, although the field's required positions are not all filled.

@@ -5,10 +5,14 @@
 #include "frequency/factory_fields.h"
 #include "app_fixture.h"
 #include "frequency/blocks.h"
+#include "frequency/texts.h"
 #include "link/wire.h"
 #include "systems/lars_octal/lars_octal.h"
 
+#include <QFileInfo>
 #include <QRadioButton>
+
+#include <optional>
 
 namespace nx410::testing {
 namespace {
@@ -178,6 +182,7 @@ TEST_F(AppTest, FactoryProgrammingSendsPinAndFourFrequencies)
     run(*form, "Button25Click");
 
     EXPECT_EQ(ui.messages, QStringList{kProgrammed});
+    EXPECT_EQ(ui.newPinAgainDialogs, 1) << "the new PIN is typed twice";
     EXPECT_TRUE(shownPanels().isEmpty());
     EXPECT_FALSE(ui.busy);
     const auto& blocks = link.transmitter()->blocks();
@@ -190,20 +195,64 @@ TEST_F(AppTest, FactoryProgrammingSendsPinAndFourFrequencies)
     EXPECT_EQ(link.transmitter()->operatorPin(), QByteArray("5678"));
 }
 
-TEST_F(AppTest, FactoryProgrammingWithAnUnfinishedFrequencyStopsSilently)
+// Everything the factory panel holds is checked before the exchange begins, and the new PIN is
+// typed again ("Powtórz nowy kod PIN"): a frequency left unfinished (the range check runs only
+// when a field is left), a new PIN not filled in, a repeat that differs or is cancelled. Each
+// is refused with nothing sent, nothing journaled and the panel left open for the correction;
+// before, an unfinished frequency C stopped the action after the new PIN, A and B had gone out.
+TEST_F(AppTest, FactoryProgrammingChecksEverythingBeforeAnythingIsSent)
 {
     settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
     sim::Config config;
     config.manufacturerCodes["D4"] = "QWER";
-    link.attach(config);
-    start({kTestSwitch});
-    run(*form, "Programowanie1Click");
-    form->factoryModel().setText(factory_fields::Fc, QStringLiteral("15"));
-    run(*form, "Button25Click");
-    EXPECT_TRUE(ui.messages.isEmpty());
-    EXPECT_FALSE(ui.busy);
-    EXPECT_TRUE(shownPanels().isEmpty());
-    EXPECT_EQ(link.transmitter()->blocks().size(), 3u); // PIN, A, B; C could not be built
+    struct Case {
+        const char* name;
+        int field;
+        const char* text;
+        std::optional<PinAnswer> repeat; // nothing: the panel's PIN typed again
+        QStringList messages;
+        int repeatsAsked;
+    };
+    const QString notForm = QStringLiteral(": ") + frequency::kFrequencyFormProblem + QStringLiteral("\n") +
+                         frequency::kNothingSent;
+    const QString nothingSent = QStringLiteral("\n") + frequency::kNothingSent;
+    const Case cases[] = {
+        {"frequency C unfinished", factory_fields::Fc, "15", std::nullopt, {"Częstotliwość C: '15_.____'" + notForm}, 0},
+        {"frequency A emptied", factory_fields::Fa, "", std::nullopt, {"Częstotliwość A: '___.____'" + notForm}, 0},
+        {"frequency D above the range", factory_fields::Fd, "180.0000", std::nullopt,
+         {"Częstotliwość D: '180.0000': " + frequency::kFrequencyTooHigh + nothingSent}, 0},
+        {"new PIN of two characters", factory_fields::FPIN, "K5", std::nullopt,
+         {frequency::kNewPinFormProblem + nothingSent}, 0},
+        {"repeat differs", factory_fields::FPIN, "K5M8", PinAnswer{PinAnswer::Kind::Ok, QStringLiteral("K5N8")},
+         {frequency::kNewPinMismatch + nothingSent}, 1},
+        {"repeat cut short", factory_fields::FPIN, "K5M8", PinAnswer{PinAnswer::Kind::Ok, QStringLiteral("K5M ")},
+         {frequency::kNewPinMismatch + nothingSent}, 1},
+        {"repeat cancelled", factory_fields::FPIN, "K5M8", PinAnswer{PinAnswer::Kind::Cancel, {}}, {}, 1},
+        {"repeat closed", factory_fields::FPIN, "K5M8", PinAnswer{PinAnswer::Kind::Closed, {}}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.attach(config);
+        link.clearSent();
+        ui.messages.clear();
+        ui.newPinAgainDialogs = 0;
+        start({kTestSwitch});
+        const QString journalPath = path(QStringLiteral("journal.csv"));
+        form->setJournalPath(journalPath);
+        run(*form, "Programowanie1Click");
+        form->factoryModel().setText(c.field, QLatin1String(c.text));
+        if (c.repeat)
+            ui.answerNewPinAgain(*c.repeat);
+        run(*form, "Button25Click");
+        EXPECT_EQ(ui.messages, c.messages);
+        EXPECT_EQ(ui.newPinAgainDialogs, c.repeatsAsked);
+        EXPECT_TRUE(link.sentBytes().isEmpty()) << "sent: " << link.sentBytes().toHex(' ').toStdString();
+        EXPECT_TRUE(link.transmitter()->blocks().empty());
+        EXPECT_FALSE(QFileInfo::exists(journalPath)) << "nothing was sent: nothing to journal";
+        EXPECT_FALSE(ui.busy);
+        EXPECT_EQ(shownPanels(), QStringList{QStringLiteral("GroupBox8")}) << "the panel stays for the correction";
+        EXPECT_FALSE(ui.messages.join('|').contains(QLatin1String("K5M8"))) << "the new PIN was shown";
+    }
 }
 
 } // namespace

@@ -215,6 +215,7 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
         ScriptedLink caseLink(caseClock);
         ScriptedInteraction caseUi;
         caseUi.setDefaultPin(QString::fromLatin1(kOperatorPin));
+        caseUi.answerNewPinAgain({PinAnswer::Kind::Ok, QString::fromLatin1(kNewPin)});
         if (c.echoInTwoBursts) {
             // After the purpose byte at 0 ms, the code at 1500 ms and the block at 3000 ms.
             caseLink.arriveAt(100, wireOf("D4"));

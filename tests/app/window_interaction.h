@@ -5,6 +5,7 @@
 // window was taking input while it was shown.
 
 #include "app/main_window.h"
+#include "frequency/factory_fields.h"
 #include "support/scripted_interaction.h"
 
 #include <QMenuBar>
@@ -15,7 +16,17 @@ namespace nx410::testing {
 
 class WindowInteraction : public ScriptedInteraction {
 public:
-    void attach(TForm1* window) { window_ = window; }
+    // Attached, the "Powtórz nowy kod PIN" dialog is answered as an installer who types the
+    // factory panel's new PIN again correctly would, unless a test queues another answer.
+    void attach(TForm1* window)
+    {
+        window_ = window;
+        newPinAgainByDefault = [this] {
+            if (!window_)
+                return PinAnswer{PinAnswer::Kind::Cancel, {}};
+            return PinAnswer{PinAnswer::Kind::Ok, window_->factoryModel().plainText(factory_fields::FPIN)};
+        };
+    }
 
     void message(const QString& text, const QString& detail = {}) override
     {

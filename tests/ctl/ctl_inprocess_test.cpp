@@ -253,7 +253,7 @@ TEST_F(CtlInProcess, FactoryProgramsThePinAndFrequenciesWithTheSwitch)
     sim::Config config;
     config.manufacturerCodes["D4"] = "QWER";
     link.attach(config);
-    const CtlResult r = factory(QStringLiteral("+TESTX"), QStringLiteral("K5M8\n"));
+    const CtlResult r = factory(QStringLiteral("+TESTX"), QStringLiteral("K5M8\nK5M8\n"));
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, text::kProgrammed + "\n");
     ASSERT_EQ(link.transmitter()->blocks().size(), 5u);
@@ -269,23 +269,87 @@ TEST_F(CtlInProcess, FactoryProgramsThePinAndFrequenciesWithTheSwitch)
         const char* given;
         const char* input;
     } refused[] = {
-        {"+testx", "K5M8\n"}, // the switch in another case
-        {"+TESTY", "K5M8\n"},
-        {"+TESTX", "K5\n"}, // a PIN of two characters
-        {"+TESTX", ""},     // no PIN at all
+        {"+testx", "K5M8\nK5M8\n"}, // the switch in another case
+        {"+TESTY", "K5M8\nK5M8\n"},
+        {"+TESTX", "K5\nK5\n"},     // a PIN of two characters
+        {"+TESTX", "K5M8!\nK5M8!\n"}, // five, one of them no letter or digit
+        {"+TESTX", ""},             // no PIN at all
+        {"+TESTX", "K5M8\n"},       // not repeated
+        {"+TESTX", "K5M8\nK5N8\n"}, // repeated with a mistake
     };
+    const int journaled = static_cast<int>(journal.read().size());
     for (const auto& c : refused) {
-        SCOPED_TRACE(c.given);
+        SCOPED_TRACE(c.input);
         link.attach(config);
         link.clearSent();
+        const int opened = link.openCount();
         const CtlResult no = factory(QString::fromLatin1(c.given), QString::fromLatin1(c.input));
         EXPECT_EQ(no.code, 2);
         EXPECT_TRUE(link.sentBytes().isEmpty());
+        EXPECT_EQ(link.openCount(), opened) << "the port was opened";
+        EXPECT_TRUE(link.transmitter()->blocks().empty());
+        EXPECT_FALSE(no.err.contains(QLatin1String("K5"))) << "the new PIN was shown";
+        EXPECT_FALSE(no.out.contains(QLatin1String("K5")));
+    }
+    EXPECT_EQ(static_cast<int>(journal.read().size()), journaled) << "a refused run was journaled";
+    const CtlResult mismatch = factory(QStringLiteral("+TESTX"), QStringLiteral("K5M8\nK5N8\n"));
+    EXPECT_EQ(mismatch.err, frequency::kNewPinMismatch + "\n" + frequency::kNothingSent + "\n");
+}
+
+// Every input of the factory command is checked before the port is opened, and a refusal quotes
+// what was typed: a frequency in another form (too short, a decimal comma, letters), out of
+// range, or missing is never found half way, after the new PIN and A and B have gone out.
+// A decimal comma is refused as the factory panel's fields refuse it (their point is fixed),
+// by frequency-block alike.
+TEST_F(CtlInProcess, FactoryChecksEveryFrequencyBeforeThePortOpens)
+{
+    settings.setFactorySwitch(QStringLiteral("+TESTX"));
+    settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
+    sim::Config config;
+    config.manufacturerCodes["D4"] = "QWER";
+    struct Case {
+        const char* third;
+        QString err;
+    };
+    const QString form = QStringLiteral(": ") + frequency::kFrequencyFormProblem;
+    const Case cases[] = {
+        {"160", "Częstotliwość C: '160'" + form},
+        {"160.", "Częstotliwość C: '160.'" + form},
+        {"158,9625", "Częstotliwość C: '158,9625'" + form},
+        {"158.96250", "Częstotliwość C: '158.96250'" + form},
+        {"abc.defg", "Częstotliwość C: 'abc.defg'" + form},
+        {" 58.9625", "Częstotliwość C: ' 58.9625'" + form},
+        {"147.9999", "Częstotliwość C: '147.9999': " + frequency::kFrequencyTooLow},
+        {"176.0000", "Częstotliwość C: '176.0000': " + frequency::kFrequencyTooHigh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.third);
+        link.attach(config);
+        link.clearSent();
+        const int opened = link.openCount();
+        const CtlResult r = run({QStringLiteral("factory"), QStringLiteral("--port"), QStringLiteral("COM1"),
+                                 QStringLiteral("--switch"), QStringLiteral("+TESTX"), QStringLiteral("158.9625"),
+                                 QStringLiteral("159.0000"), QLatin1String(c.third), QStringLiteral("161.0000")},
+                                QStringLiteral("4321\n4321\n"));
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(r.err, c.err + "\n" + frequency::kNothingSent + "\n");
+        EXPECT_EQ(link.openCount(), opened) << "the port was opened";
+        EXPECT_TRUE(link.sentBytes().isEmpty());
+        EXPECT_TRUE(link.transmitter()->blocks().empty());
+        EXPECT_TRUE(journal.read().isEmpty()) << "nothing was sent: nothing to journal";
+
+        // frequency-block takes and refuses the same texts, quoted the same way.
+        const CtlResult block = run({QStringLiteral("frequency-block"), QLatin1String(c.third), QStringLiteral("--version"),
+                                     QStringLiteral("D4"), QStringLiteral("--slot"), QStringLiteral("C")});
+        EXPECT_EQ(block.code, 2);
+        EXPECT_EQ(block.out, QString());
+        EXPECT_EQ(block.err, c.err.mid(QStringLiteral("Częstotliwość C: ").size()) + "\n");
     }
 }
 
 // frequency-block takes what the factory panel takes: only the MHz part is checked, 148 to 175.
-// Outside it the window's message is printed and no block.
+// Outside it the window's message is printed after the text as typed, and no block.
 TEST_F(CtlInProcess, FrequencyBlockKeepsToTheFactoryPanelsRange)
 {
     struct Case {
@@ -296,9 +360,9 @@ TEST_F(CtlInProcess, FrequencyBlockKeepsToTheFactoryPanelsRange)
     const Case cases[] = {
         {"148.0000", 0, ""},
         {"175.9999", 0, ""},
-        {"147.9999", 2, frequency::kFrequencyTooLow + "\n"},
-        {"176.0000", 2, frequency::kFrequencyTooHigh + "\n"},
-        {"999.0000", 2, frequency::kFrequencyTooHigh + "\n"},
+        {"147.9999", 2, "'147.9999': " + frequency::kFrequencyTooLow + "\n"},
+        {"176.0000", 2, "'176.0000': " + frequency::kFrequencyTooHigh + "\n"},
+        {"999.0000", 2, "'999.0000': " + frequency::kFrequencyTooHigh + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

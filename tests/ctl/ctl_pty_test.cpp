@@ -176,6 +176,85 @@ TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
     }
 }
 
+// What the simulator took in (its log's "in" lines), or nothing when its log is empty.
+QStringList receivedBySim(const QString& log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList received;
+    for (const QString& line : QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QStringLiteral(" ms  "));
+        if (!line.startsWith(QLatin1Char('#')) && at > 0 && line.mid(at + 5, 3) == QStringLiteral("in "))
+            received << line.mid(at + 10);
+    }
+    return received;
+}
+
+// factory at a terminal asks for the new PIN twice, hidden both times ("Nowy kod PIN: ", then
+// "Powtórz nowy kod PIN: "): one typing mistake would lock the operator out. A repeat that
+// differs is refused before the port is opened, so the transmitter hears nothing.
+TEST(CtlNewPin, AskedTwiceHiddenAndAMismatchSendsNothing)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString factoryFile = dir.filePath(QStringLiteral("nx410-factory.conf"));
+    {
+        QFile file(factoryFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[manufacturer-codes]\nD4=WXYZ\n[factory]\nswitch=+TESTQ\n");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const struct {
+        const char* what;
+        QByteArray again;
+        int exitCode;
+    } cases[] = {
+        {"typed the same twice", "K5M8\r", 0},
+        {"typed again with a mistake", "K5N8\r", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString log = dir.filePath(QStringLiteral("wire-%1.log").arg(c.exitCode));
+        nx410::testing::SimProcess sim({"--speedup", "10", "--settings", factoryFile, "--log", log});
+        ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+        const QTemporaryDir data;
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        qputenv("NX410_FACTORY_SETTINGS", QFile::encodeName(factoryFile));
+        TerminalRun run({"factory", "--port", sim.device(), "--switch", "+TESTQ", "--speedup", "10", "148.0000",
+                         "158.9625", "160.1250", "175.0000"});
+        qputenv("XDG_DATA_HOME", dataHome);
+        qunsetenv("NX410_FACTORY_SETTINGS");
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor("Nowy kod PIN: ", 10000)) << run.transcript().toStdString();
+        EXPECT_EQ(run.now().c_lflag & ECHO, 0u) << "the new PIN is not shown";
+        run.type("K5M8\r");
+        ASSERT_TRUE(run.waitFor("Powtórz nowy kod PIN: ", 10000)) << run.transcript().toStdString();
+        EXPECT_EQ(run.now().c_lflag & ECHO, 0u) << "nor its repeat";
+        run.type(c.again);
+        const int status = run.waitForEnd(30000);
+        ASSERT_NE(status, -1) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status)) << run.transcript().toStdString();
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << run.transcript().toStdString();
+        EXPECT_FALSE(run.transcript().contains("K5M8")) << "the new PIN was shown";
+        EXPECT_FALSE(run.transcript().contains("K5N8")) << "its repeat was shown";
+        EXPECT_EQ(run.now().c_lflag, run.before().c_lflag);
+        ASSERT_TRUE(sim.stop());
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(run.transcript().contains("zaprogramowane poprawnie")) << run.transcript().toStdString();
+            EXPECT_EQ(receivedBySim(log).count(QStringLiteral("FC")), 5);
+        } else {
+            EXPECT_TRUE(run.transcript().contains("Powtórzony nowy kod PIN różni się od pierwszego."))
+                << run.transcript().toStdString();
+            EXPECT_EQ(receivedBySim(log), QStringList{}) << "the transmitter heard something";
+            EXPECT_FALSE(QFile::exists(data.filePath(QStringLiteral("nx410/journal.csv"))))
+                << "nothing was sent: nothing to journal";
+        }
+    }
+}
+
 // At a terminal, an address the journal shows as given is asked about before the PIN: "n"
 // sends nothing and journals nothing (exit 1), "t" goes on to the PIN and programs.
 TEST(CtlGivenAddress, AskedAtTheTerminalBeforeThePin)

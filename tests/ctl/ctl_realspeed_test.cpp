@@ -69,7 +69,7 @@ TEST(CtlRealSpeed, FactoryProgramsThePinAndTheFourFrequencies)
     const auto run = runCtl(QStringList{QStringLiteral("factory"), QStringLiteral("--port"), sim.device(),
                                         QStringLiteral("--switch"), QStringLiteral("+TESTQ")} +
                                 frequencies,
-                            "K5M8\n", {}, {QStringLiteral("NX410_FACTORY_SETTINGS=") + factoryFile});
+                            "K5M8\nK5M8\n", {}, {QStringLiteral("NX410_FACTORY_SETTINGS=") + factoryFile});
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << sim.diagnostics().toStdString();
     EXPECT_EQ(run.out, nx410::text::kProgrammed + QStringLiteral("\n"));

@@ -37,6 +37,7 @@ struct InterruptCase {
     double afterMs;
     int sent;     // blocks sent in all
     int verified; // of them verified
+    QString told; // the message: nothing sent, or some of the settings may have been taken
     QString detail;
 };
 
@@ -44,11 +45,11 @@ TEST(Interruption, TheFlowStopsTellsAndRecords)
 {
     interruption::installHandlers();
     const std::vector<InterruptCase> cases = {
-        {"SIGINT after the first echo, in the refresh", SIGINT, 1, 2600, 1, 1,
+        {"SIGINT after the first echo, in the refresh", SIGINT, 1, 2600, 1, 1, text::kInterrupted,
          QStringLiteral("Sprawdzone bloki: 1 z 3.")},
-        {"SIGTERM while the second block's echo is awaited", SIGTERM, 2, 300, 2, 1,
+        {"SIGTERM while the second block's echo is awaited", SIGTERM, 2, 300, 2, 1, text::kInterrupted,
          QStringLiteral("Sprawdzone bloki: 1 z 3. Blok 2 został wysłany, ale nie sprawdzony.")},
-        {"SIGHUP while the version reply is awaited", SIGHUP, 0, 700, 0, 0,
+        {"SIGHUP while the version reply is awaited", SIGHUP, 0, 700, 0, 0, text::kInterruptedBeforeBlocks,
          QStringLiteral("Żaden blok nie został sprawdzony.")},
     };
     for (const InterruptCase& c : cases) {
@@ -85,7 +86,7 @@ TEST(Interruption, TheFlowStopsTellsAndRecords)
         EXPECT_LE(clock.now() - *raisedAt, 20.0 + 1e-9);
         for (const auto& s : link.sends())
             EXPECT_LT(s.atMs, *raisedAt) << "sent after the signal";
-        EXPECT_EQ(ui.messages, QStringList{text::kInterrupted});
+        EXPECT_EQ(ui.messages, QStringList{c.told});
         EXPECT_EQ(ui.details, QStringList{c.detail});
         EXPECT_FALSE(ui.busy);
 

@@ -38,6 +38,16 @@ PinAnswer ScriptedInteraction::askPin()
     return a;
 }
 
+PinAnswer ScriptedInteraction::askNewPinAgain()
+{
+    ++newPinAgainDialogs;
+    if (newPinsAgain_.empty())
+        return newPinAgainByDefault ? newPinAgainByDefault() : PinAnswer{PinAnswer::Kind::Cancel, {}};
+    PinAnswer a = newPinsAgain_.front();
+    newPinsAgain_.pop_front();
+    return a;
+}
+
 std::optional<QString> ScriptedInteraction::chooseOpenFile(const FileDialogRequest& request)
 {
     openRequests.push_back(request);

@@ -19,6 +19,10 @@ public:
     void answerPin(PinAnswer answer) { pins_.push_back(std::move(answer)); }
     void answerPinOk(const QString& text) { answerPin({PinAnswer::Kind::Ok, text}); }
     void setDefaultPin(const QString& pin) { defaultPin_ = pin; }
+    // Answers for the next "Powtórz nowy kod PIN" dialogs; when none is queued the dialog is
+    // answered by newPinAgainByDefault, and without it cancelled.
+    void answerNewPinAgain(PinAnswer answer) { newPinsAgain_.push_back(std::move(answer)); }
+    std::function<PinAnswer()> newPinAgainByDefault;
     // Answers for the next file dialogs (nullopt: the user cancels).
     void answerOpen(std::optional<QString> path) { opens_.push_back({path.has_value(), path.value_or(QString())}); }
     void answerSave(std::optional<QString> path) { saves_.push_back({path.has_value(), path.value_or(QString())}); }
@@ -30,6 +34,7 @@ public:
     bool askYesNo(const QString& question) override;
     void messageWithReason(const QString& text, const QString& reason, const QString& detail) override;
     PinAnswer askPin() override;
+    PinAnswer askNewPinAgain() override;
     std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
     void showProgress(const QString& text) override;
@@ -40,6 +45,7 @@ public:
     QStringList details;
     QStringList reasons; // one per message: what stood under its text (empty for most)
     int pinDialogs = 0;
+    int newPinAgainDialogs = 0;
     QStringList questions; // every yes/no question asked, in order
     // Runs while the PIN dialog is open, before it is answered (what a user could do in other
     // windows meanwhile).
@@ -55,6 +61,7 @@ public:
 
 private:
     std::deque<PinAnswer> pins_;
+    std::deque<PinAnswer> newPinsAgain_;
     std::deque<bool> answers_;
     QString defaultPin_ = QStringLiteral("1234");
     // (chosen, path): a pair rather than optional<QString> keeps GCC 12 quiet.

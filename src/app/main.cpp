@@ -8,6 +8,7 @@
 #include "cmdline/command_line_texts.h"
 #include "cmdline/qt_messages.h"
 #include "link/clock.h"
+#include "link/core_dumps.h"
 #include "settings/program_settings.h"
 #include "link/errors.h"
 #include "link/interruption.h"
@@ -15,6 +16,7 @@
 #include "link/trace.h"
 
 #include <QCommandLineParser>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -106,6 +108,9 @@ bool displayMissing(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // The PIN typed, the new PIN, the manufacturer codes and the factory switch never reach a
+    // core file.
+    nx410::keepSecretsOutOfCoreDumps();
     // A file-size limit is a failed write, reported as any other, never the window's death.
     nx410::interruption::ignoreFileSizeSignal();
     if (const auto answered = answeredWithoutWindow(argc, argv))
@@ -139,6 +144,10 @@ int main(int argc, char* argv[])
             return usageError(QStringLiteral("--trace wymaga nazwy pliku."));
         try {
             trace = std::make_unique<nx410::Trace>(parser.value(traceOption));
+            // A trace that cannot be written (a full disk) is said at once; the window goes on.
+            trace->onFailure([](const QString& failure) {
+                std::fprintf(stderr, "nx410-setup: uwaga: nie zapisano śladu łącza: %s\n", qPrintable(failure));
+            });
         } catch (const nx410::FileError& e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.text()));
             return 2;
@@ -160,12 +169,30 @@ int main(int argc, char* argv[])
     nx410::TForm1 window(link, clock, ui, settings, nx410::dataDirectory(), arguments);
     window.setSerialPorts(ports);
     window.actions().setTrace(trace.get());
-    // SIGINT, SIGTERM or SIGHUP during an exchange (a logout, a `kill`) stops the flow before
-    // anything further is sent; the journal records the action as cancelled, standard error
-    // says how far it got, and the program ends as nx410ctl does (128 + the signal). Outside an
-    // exchange the signal ends the program as it always did.
+    // SIGINT, SIGTERM, SIGHUP or SIGQUIT during an exchange (a logout, a `kill`) stops the flow
+    // before anything further is sent; the journal records the action as cancelled, standard
+    // error says how far it got, and the program ends as nx410ctl does (128 + the signal).
+    // Outside an exchange the window ends as closing it does (config.dat written, so a logout
+    // keeps the port and frequency choices), then by the signal, as it always did.
     nx410::interruption::installHandlers();
     window.actions().endOnSignal([](int signal) { QCoreApplication::exit(nx410::interruption::exitStatusFor(signal)); });
+    std::unique_ptr<QSocketNotifier> idleEnd;
+    if (const int descriptor = nx410::interruption::endIdleThroughLoop(); descriptor >= 0) {
+        idleEnd = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+        QObject::connect(idleEnd.get(), &QSocketNotifier::activated, &window, [&window] {
+            const int signal = nx410::interruption::takeIdleEnd();
+            if (signal == 0)
+                return;
+            // As closing the window does, but a failure goes to standard error: nobody may be
+            // there to answer a box.
+            try {
+                window.actions().finish();
+            } catch (const nx410::FileError& e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+            }
+            nx410::interruption::endBy(signal);
+        });
+    }
     window.exceptionHook().setTrace(trace.get());
     ui.attach(&window);
     window.show();

@@ -33,6 +33,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 #include <memory>
 
 namespace nx410::ctl {
@@ -304,6 +307,11 @@ private:
             err_ << openFailure << '\n';
             err_.flush();
         }
+        // A trace that could not be written is said, and the action keeps its own status.
+        if (trace && !trace->failure().isEmpty()) {
+            err_ << QStringLiteral("nx410ctl: uwaga: nie zapisano śladu łącza: %1\n").arg(trace->failure());
+            err_.flush();
+        }
         return outcome;
     }
 
@@ -470,15 +478,53 @@ private:
             return kOk;
         // The file as stored, byte for byte and a piece at a time: a journal of years is tens
         // of MB. A FIFO, a folder or a link in its place is refused (FileError) before a byte
-        // is read. A failed write stops the copy; finishOutput() reports it.
+        // is read. A failed write stops the copy and is a failure with the system's reason, as
+        // finishOutput() gives it for everything else (a full disk, a file-size limit).
         out_.flush();
         QIODevice* device = out_.device();
         if (!device) { // output into text (tests): no bytes to pass through
             out_ << QString::fromUtf8(journal_->contents());
             return kOk;
         }
-        journal_->streamTo([device](const char* bytes, qint64 count) { return device->write(bytes, count) == count; });
-        return kOk;
+        int error = 0;
+        auto* file = qobject_cast<QFileDevice*>(device);
+#ifdef Q_OS_UNIX
+        const int fd = file ? file->handle() : -1;
+#else
+        const int fd = -1;
+#endif
+        const bool copied = journal_->streamTo([&](const char* bytes, qint64 count) {
+            if (fd < 0) {
+                if (device->write(bytes, count) == count && (!file || file->flush()))
+                    return true;
+                error = file && file->error() != QFileDevice::NoError ? -1 : 0;
+                return false;
+            }
+#ifdef Q_OS_UNIX
+            // Past Qt's buffer, so that the write that fails is this one and its errno the reason.
+            while (count > 0) {
+                const ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    error = n < 0 ? errno : EIO;
+                    return false;
+                }
+                bytes += n;
+                count -= n;
+            }
+#endif
+            return true;
+        });
+        if (copied)
+            return kOk;
+        const QString reason = error > 0 ? files::systemReason(error)
+                               : error < 0 ? files::fileDeviceReason(*file)
+                                           : QStringLiteral("błąd zapisu");
+        if (file)
+            file->unsetError(); // told here, not again by finishOutput()
+        err_ << QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(reason);
+        return kUsage;
     }
 
     int sheet(const QString& path, const QString& pdf)

@@ -7,6 +7,7 @@
 #include "ctl/terminal_interaction.h"
 #include "journal/journal.h"
 #include "link/clock.h"
+#include "link/core_dumps.h"
 #include "link/interruption.h"
 #include "settings/program_settings.h"
 #include "link/serial_link.h"
@@ -21,6 +22,9 @@
 int main(int argc, char* argv[])
 {
     using namespace nx410;
+    // The PIN read, the new PIN, the manufacturer codes and the factory switch never reach a
+    // core file.
+    keepSecretsOutOfCoreDumps();
     // A file-size limit is a failed write, reported as any other; a signal during an exchange
     // stops the action cleanly (the user is told how far it got, the journal records it).
     interruption::ignoreFileSizeSignal();

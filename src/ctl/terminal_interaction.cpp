@@ -4,8 +4,10 @@
 #include "link/program_result.h"
 
 #include <algorithm>
+#include <memory>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
 #include <iterator>
 #include <termios.h>
@@ -152,6 +154,82 @@ extern "C" void restoreTerminalAndEnd(int signal)
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
+
+// Ctrl+Z (or a read or write from the background) at the prompt: the terminal is given back as
+// it was while the program is stopped, and once it continues (`fg`, or SIGCONT after a SIGSTOP,
+// when the shell has put back its own settings) echo is off again, so what is typed next is
+// still not shown.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+void hideTyping()
+{
+    termios quiet = g_saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+}
+
+extern "C" void hideAgainOnContinue(int)
+{
+    const int saved = errno;
+    if (g_hidden)
+        hideTyping();
+    errno = saved;
+}
+
+extern "C" void stopWithTerminalPutBack(int signal)
+{
+    const int saved = errno;
+    if (g_hidden)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+    // Stop as the signal's default does, then take it again for the next stop.
+    struct sigaction ours {};
+    ::sigaction(signal, nullptr, &ours);
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigset_t before;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, &before);
+    ::raise(signal);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(signal, &ours, nullptr);
+    if (g_hidden)
+        hideTyping();
+    errno = saved;
+}
+
+// Takes the stop signals and SIGCONT for as long as it lives (one the caller ignores stays
+// ignored), and gives back what was there before.
+class HiddenAcrossStops {
+public:
+    HiddenAcrossStops()
+    {
+        for (size_t i = 0; i < std::size(kTaken); ++i) {
+            ::sigaction(kTaken[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler == SIG_IGN)
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = kTaken[i] == SIGCONT ? hideAgainOnContinue : stopWithTerminalPutBack;
+            // The terminal is set from the handler: no stop signal may break into it.
+            ::sigemptyset(&handler.sa_mask);
+            for (const int s : kTaken)
+                ::sigaddset(&handler.sa_mask, s);
+            handler.sa_flags = SA_RESTART;
+            ::sigaction(kTaken[i], &handler, nullptr);
+        }
+    }
+    ~HiddenAcrossStops()
+    {
+        for (size_t i = 0; i < std::size(kTaken); ++i)
+            ::sigaction(kTaken[i], &previous_[i], nullptr);
+    }
+    HiddenAcrossStops(const HiddenAcrossStops&) = delete;
+    HiddenAcrossStops& operator=(const HiddenAcrossStops&) = delete;
+
+private:
+    static constexpr int kTaken[] = {kStopSignals[0], kStopSignals[1], kStopSignals[2], SIGCONT};
+    struct sigaction previous_[std::size(kTaken)] {};
+};
 #endif
 
 // While it lives, a signal ends the program at once, as its default would, with the terminal
@@ -185,14 +263,17 @@ public:
         active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
         if (!active_)
             g_hidden = 0;
+        else
+            stops_ = std::make_unique<HiddenAcrossStops>();
 #endif
     }
     ~HiddenInput()
     {
 #ifdef Q_OS_UNIX
+        g_hidden = 0; // a stop from here on leaves the terminal alone
         if (active_)
             ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
-        g_hidden = 0;
+        stops_.reset();
         for (size_t i = 0; i < std::size(kEndingSignals); ++i)
             ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
 #endif
@@ -205,6 +286,7 @@ public:
 private:
 #ifdef Q_OS_UNIX
     struct sigaction previous_[std::size(kEndingSignals)] {};
+    std::unique_ptr<HiddenAcrossStops> stops_;
 #endif
     bool active_ = false;
 };

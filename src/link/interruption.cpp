@@ -19,6 +19,10 @@ volatile std::sig_atomic_t g_running = 0;
 int g_stopped = 0;
 // The pipe a noted signal writes one byte into: [0] read, [1] write.
 int g_noted[2] = {-1, -1};
+// Outside an exchange, for a front end that ends through its event loop: the signal handed on,
+// and the pipe it is handed on through.
+volatile std::sig_atomic_t g_idleSignal = 0;
+int g_idle[2] = {-1, -1};
 
 // Empties the pipe (non-blocking on both ends).
 void drainNoted()
@@ -44,6 +48,18 @@ extern "C" void noteSignal(int signal)
 #endif
         return;
     }
+#ifdef Q_OS_UNIX
+    // No exchange under way, and a front end that ends as its closing does: hand the signal to
+    // its loop. A second one before the loop took the first ends the program at once.
+    if (g_idle[1] >= 0 && g_idleSignal == 0) {
+        g_idleSignal = signal;
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] const auto n = ::write(g_idle[1], &byte, 1);
+        errno = saved;
+        return;
+    }
+#endif
     // No exchange under way: nothing to finish, end as the signal would.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -80,7 +96,7 @@ void installHandlers()
 #ifdef Q_OS_UNIX
     if (g_noted[0] < 0 && ::pipe2(g_noted, O_CLOEXEC | O_NONBLOCK) != 0)
         g_noted[0] = g_noted[1] = -1;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction current {};
         ::sigaction(signal, nullptr, &current);
         if (current.sa_handler == SIG_IGN)
@@ -92,6 +108,37 @@ void installHandlers()
         ::sigaction(signal, &handler, nullptr);
     }
 #endif
+}
+
+int endIdleThroughLoop()
+{
+#ifdef Q_OS_UNIX
+    if (g_idle[0] < 0 && ::pipe2(g_idle, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_idle[0] = g_idle[1] = -1;
+#endif
+    return g_idle[0];
+}
+
+int takeIdleEnd()
+{
+#ifdef Q_OS_UNIX
+    char buffer[16];
+    while (g_idle[0] >= 0 && ::read(g_idle[0], buffer, sizeof buffer) > 0) {
+    }
+#endif
+    return g_idleSignal;
+}
+
+void endBy(int signal)
+{
+    std::signal(signal, SIG_DFL);
+#ifdef Q_OS_UNIX
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+#endif
+    std::raise(signal);
 }
 
 int exitStatusFor(int signal) { return 128 + signal; }

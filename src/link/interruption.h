@@ -1,5 +1,5 @@
 #pragma once
-// Interrupting a programming action from outside (Ctrl+C, SIGTERM, SIGHUP to nx410ctl). A
+// Interrupting a programming action from outside (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT to nx410ctl). A
 // signal that arrives while an exchange runs is only noted; the waits of the link's clock look
 // at the note between their slices and end early, and the flow then stops before anything
 // further is sent, tells the user which blocks were verified, and records the action. Outside
@@ -25,7 +25,7 @@ public:
     ExchangeScope& operator=(const ExchangeScope&) = delete;
 };
 
-// Installs the handler for SIGINT, SIGTERM and SIGHUP (one the caller ignores, as under nohup,
+// Installs the handler for SIGINT, SIGTERM, SIGHUP and SIGQUIT (one the caller ignores, as under nohup,
 // stays ignored). Async-signal-safe: the handler only notes the signal, or, outside an
 // exchange, ends the program by it.
 void installHandlers();
@@ -35,7 +35,19 @@ void installHandlers();
 // -1 until installHandlers(). Emptied as each exchange starts and ends.
 int notedDescriptor();
 
-// The exit status of a program ended by `signal`: 128 + its number (130, 143, 129).
+// For a front end that must end as its closing does (the window writes config.dat): from now
+// on a signal outside an exchange is handed to its event loop instead of ending the program at
+// once. Returns the descriptor that turns readable then (-1 when none could be made: the signal
+// ends the program at once, as before). A second signal before the loop took the first ends the
+// program at once, so a front end that no longer answers can still be ended. Call after
+// installHandlers().
+int endIdleThroughLoop();
+// The signal handed on (0 when none), the descriptor emptied.
+int takeIdleEnd();
+// Ends the program as `signal`'s default does (the shell sees it ended by the signal).
+void endBy(int signal);
+
+// The exit status of a program ended by `signal`: 128 + its number (130, 143, 129, 131).
 int exitStatusFor(int signal);
 
 // A file-size limit makes a write fail (EFBIG) instead of killing the program: SIGXFSZ ignored.

@@ -5,9 +5,14 @@
 
 #include <QDateTime>
 
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace nx410 {
 
-Trace::Trace(const QString& path) : file_(files::openForAppend(path)) {}
+Trace::Trace(const QString& path) : path_(path), file_(files::openForAppend(path)) {}
 
 QString Trace::formatBurst(char direction, const QByteArray& bytes, uint32_t secret, bool dropped)
 {
@@ -58,9 +63,36 @@ void Trace::note(const QString& text) { write(QStringLiteral("! ") + text); }
 
 void Trace::write(const QString& line)
 {
+    if (!failure_.isEmpty())
+        return;
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    file_->write((stamp + QChar(' ') + line + QChar('\n')).toUtf8());
-    file_->flush();
+    const QByteArray bytes = (stamp + QChar(' ') + line + QChar('\n')).toUtf8();
+#ifdef Q_OS_UNIX
+    // Straight to the descriptor, so that a write that fails says why (its errno).
+    const char* data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(file_->handle(), data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed(files::systemReason(n < 0 ? errno : EIO));
+            return;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+#else
+    if (file_->write(bytes) != bytes.size() || !file_->flush())
+        failed(files::fileDeviceReason(*file_));
+#endif
+}
+
+void Trace::failed(const QString& reason)
+{
+    failure_ = path_ + QStringLiteral(": ") + reason;
+    if (report_)
+        report_(failure_);
 }
 
 } // namespace nx410

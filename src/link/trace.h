@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,13 @@ public:
     // A line that is not a burst: "! text" (a failure that support should see).
     void note(const QString& text);
 
+    // The first write that failed, as "path: reason" with the system's reason (a full disk, a
+    // file-size limit); empty while every line was written. From then on nothing more is
+    // written: a trace with a hole would mislead whoever reads it.
+    const QString& failure() const { return failure_; }
+    // Called once, at that first failure, with failure() (the window warns at once).
+    void onFailure(std::function<void(const QString& failure)> report) { report_ = std::move(report); }
+
     static constexpr uint32_t kAllSecret = 0xFFFFFFFF;
     // The line for one burst, without the time: "> E0", "< 22 2C", "> ** ** ** **".
     static QString formatBurst(char direction, const QByteArray& bytes, uint32_t secret, bool dropped = false);
@@ -34,7 +42,11 @@ public:
 
 private:
     void write(const QString& line);
+    void failed(const QString& reason);
+    QString path_;
     std::unique_ptr<QFile> file_;
+    QString failure_;
+    std::function<void(const QString&)> report_;
 };
 
 } // namespace nx410

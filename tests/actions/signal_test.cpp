@@ -14,6 +14,7 @@
 #include "support/sim_process.h"
 #include "support/virtual_clock.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -216,28 +217,39 @@ namespace nx410 {
 namespace {
 
 // The window idle (no exchange under way, its start-up message box open or not): a signal
-// ends it as the signal's default does, as before the window took signals during an exchange.
+// (a logout's SIGHUP, a `kill`) ends it as closing it does, config.dat written with the port
+// and frequency choices, and then as the signal's default does, as before the window took
+// signals during an exchange.
 TEST(ActionSignal, AnIdleWindowEndsByTheSignalAsAlways)
 {
     testing::ensureCoreApplication();
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         QTemporaryDir dir;
+        // A copy of its own: beside the build's nx410.conf it would keep config.dat in the build.
+        const QString program = dir.filePath(QStringLiteral("nx410-setup"));
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410-setup"), program));
+        const QString config = dir.filePath(QStringLiteral("config/nx410/config.dat"));
         QProcess window;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         window.setProcessEnvironment(env);
-        window.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410-setup"));
-        window.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
+        window.setProgram(program);
+        window.setChildProcessModifier([] {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGQUIT, SIG_DFL);
+        });
         window.start();
         ASSERT_TRUE(window.waitForStarted());
         EXPECT_FALSE(window.waitForFinished(1500)) << "ended by itself: " << window.readAllStandardError().toStdString();
+        ASSERT_FALSE(QFile::exists(config)) << "written before the end";
         ::kill(static_cast<pid_t>(window.processId()), signal);
         ASSERT_TRUE(window.waitForFinished(5000)) << "the signal was held";
         EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(window.exitCode(), signal);
+        EXPECT_TRUE(QFile::exists(config)) << "the port and frequency choices were lost";
     }
 }
 

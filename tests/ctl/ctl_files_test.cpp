@@ -456,6 +456,89 @@ TEST_F(CtlFiles, OutputThatCannotBeWrittenFails)
     }
 }
 
+// The journal copied to an output that takes nothing (a full disk, a file-size limit of 0) is
+// a failure with the system's reason, as every other output is, not a silent exit 0.
+TEST_F(CtlFiles, TheJournalThatCannotBeWrittenFails)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data/nx410")));
+    QFile journal(dir.filePath(QStringLiteral("data/nx410/journal.csv")));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("time,action,file,system,transmitter,version,result,message,blocks,record\r\n");
+    journal.close();
+    struct Case {
+        const char* what;
+        QString output;
+        rlim_t limit;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a full disk", QStringLiteral("/dev/full"), RLIM_INFINITY, QStringLiteral("brak miejsca na dysku")},
+        {"a file-size limit of 0", dir.filePath(QStringLiteral("copy.csv")), 0,
+         QStringLiteral("plik byłby za duży (limit rozmiaru pliku)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(c.output);
+        const rlim_t limit = c.limit;
+        p.setChildProcessModifier([limit] {
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
+        p.start(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"), {QStringLiteral("journal")});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+                  QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(c.reason));
+    }
+}
+
+// A trace that cannot be written (a file-size limit at its end here, a full disk alike) is said
+// on standard error with the trace's name and the system's reason; the action goes on and ends
+// with its own status (the transmitter was programmed: 0). Smaller files (the port's lock) are
+// still written under the limit.
+TEST_F(CtlFiles, ATraceThatCannotBeWrittenIsSaid)
+{
+    nx410::testing::ensureCoreApplication();
+    nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+    ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+    const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+    constexpr rlim_t kLimit = 4096;
+    const QByteArray earlier = QByteArray(kLimit - 1, 'x') + '\n'; // an earlier run's lines
+    {
+        QFile f(trace);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(earlier), qint64(kLimit));
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    run.setProcessEnvironment(env);
+    run.setProgram(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"));
+    run.setArguments({"program", good, "--port", sim.device(), "--speedup", "10", "--trace", trace});
+    run.setChildProcessModifier([] {
+        const rlimit r{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    });
+    run.start();
+    run.write("4821\n");
+    run.closeWriteChannel();
+    ASSERT_TRUE(run.waitForFinished(30000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("zaprogramowane poprawnie"))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("nx410ctl: uwaga: nie zapisano śladu łącza: %1: plik byłby za duży (limit rozmiaru pliku)\n")
+                                 .arg(trace)))
+        << err.toStdString();
+    EXPECT_EQ(contentsOf(trace), earlier);
+}
+
 // The system's reasons for a file that cannot be read come in Polish, after the name and
 // nothing glued to them.
 TEST_F(CtlFiles, FileErrorsGiveTheSystemsReasonInPolish)

@@ -255,6 +255,191 @@ TEST(CtlNewPin, AskedTwiceHiddenAndAMismatchSendsNothing)
     }
 }
 
+// nx410ctl run as a job of an interactive shell on a new pseudo-terminal. The shell (a forked
+// child of the test) holds the terminal, runs the program in a process group of its own in the
+// foreground and does what bash does when the job stops (Ctrl+Z): takes the terminal back with
+// its own settings (echo on), says "[zatrzymany]", and on a line typed ("fg") hands the terminal
+// back and continues the job. Its exit status is the program's (128 + the signal when killed).
+class JobRun {
+public:
+    explicit JobRun(const QStringList& args)
+    {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+            return;
+        ::tcgetattr(slave_, &before_);
+        const QByteArray program = qEnvironmentVariable("NX410_BIN_DIR").toLocal8Bit() + "/nx410ctl";
+        std::vector<QByteArray> storage;
+        storage.push_back(program);
+        for (const QString& a : args)
+            storage.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        static constexpr int kShellIgnores[] = {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT};
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        // The shell: only async-signal-safe calls from here on.
+        ::close(master_);
+        ::login_tty(slave_);
+        for (const int s : kShellIgnores)
+            ::signal(s, SIG_IGN);
+        termios shell{};
+        ::tcgetattr(STDIN_FILENO, &shell);
+        const pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::tcsetpgrp(STDIN_FILENO, ::getpid());
+            for (const int s : kShellIgnores)
+                ::signal(s, SIG_DFL);
+            ::execv(program.constData(), argv.data());
+            ::_exit(127);
+        }
+        ::setpgid(job, job);
+        ::tcsetpgrp(STDIN_FILENO, job);
+        while (true) {
+            int status = 0;
+            if (::waitpid(job, &status, WUNTRACED) < 0)
+                ::_exit(126);
+            if (WIFSTOPPED(status)) {
+                ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+                ::tcsetattr(STDIN_FILENO, TCSADRAIN, &shell);
+                static const char stopped[] = "\r\n[zatrzymany]\r\n";
+                [[maybe_unused]] auto n = ::write(STDOUT_FILENO, stopped, sizeof stopped - 1);
+                char line[64];
+                n = ::read(STDIN_FILENO, line, sizeof line); // "fg"
+                ::tcsetpgrp(STDIN_FILENO, job);
+                ::kill(-job, SIGCONT);
+                continue;
+            }
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+    }
+    ~JobRun()
+    {
+        if (pid_ > 0 && !finished_) {
+            ::kill(pid_, SIGKILL); // the shell; its job loses its terminal with it
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            ::close(master_);
+        if (slave_ >= 0)
+            ::close(slave_);
+    }
+    JobRun(const JobRun&) = delete;
+    JobRun& operator=(const JobRun&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    const termios& before() const { return before_; }
+    termios now() const
+    {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t;
+    }
+    void type(const QByteArray& keys) { [[maybe_unused]] const auto n = ::write(master_, keys.constData(), static_cast<size_t>(keys.size())); }
+    bool waitFor(const QByteArray& text, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!transcript_.contains(text) && timer.elapsed() < timeoutMs)
+            readSome(50);
+        return transcript_.contains(text);
+    }
+    bool waitForCount(const QByteArray& text, qsizetype count, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (transcript_.count(text) < count && timer.elapsed() < timeoutMs)
+            readSome(50);
+        return transcript_.count(text) >= count;
+    }
+    // Waits until the terminal's echo is `on`; false when it did not come to that in time.
+    bool waitForEcho(bool on, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (((now().c_lflag & ECHO) != 0) != on && timer.elapsed() < timeoutMs)
+            readSome(20);
+        return ((now().c_lflag & ECHO) != 0) == on;
+    }
+    // The shell's exit status (the program's), or -1 when it did not end in time.
+    int waitForEnd(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            readSome(20);
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                finished_ = true;
+                readSome(0);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        return -1;
+    }
+    const QByteArray& transcript() const { return transcript_; }
+
+private:
+    void readSome(int timeoutMs)
+    {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+            char buffer[512];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0)
+                transcript_.append(buffer, n);
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    bool finished_ = false;
+    termios before_{};
+    QByteArray transcript_;
+};
+
+// Ctrl+Z at the PIN prompt, then "fg": while the program is stopped the shell has its terminal
+// as it was, and once the program goes on, what is typed is still not shown. The PIN typed
+// after "fg" programs the transmitter and never appears; the terminal is left as it was.
+TEST(CtlPinPrompt, EchoStaysOffAfterAStopAndContinue)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("site.okt");
+    ASSERT_EQ(nx410::testing::runCtl({"new", "okt", file}).exitCode, 0);
+    nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
+    ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    JobRun run({"program", file, "--port", sim.device(), "--speedup", "10"});
+    qputenv("XDG_DATA_HOME", dataHome);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor("Kod PIN: ", 10000)) << run.transcript().toStdString();
+    ASSERT_TRUE(run.waitForEcho(false, 5000));
+
+    for (int stop = 1; stop <= 2; ++stop) {
+        SCOPED_TRACE(stop);
+        run.type("\x1a"); // Ctrl+Z
+        ASSERT_TRUE(run.waitForCount("[zatrzymany]", stop, 10000)) << "not stopped: " << run.transcript().toStdString();
+        EXPECT_NE(run.now().c_lflag & ECHO, 0u) << "the shell's terminal is given back with echo";
+        run.type("fg\r");
+        EXPECT_TRUE(run.waitForEcho(false, 5000)) << "echo came back on after the program went on";
+    }
+    run.type("4821\r");
+    const int status = run.waitForEnd(20000);
+    EXPECT_EQ(status, 0) << run.transcript().toStdString();
+    EXPECT_TRUE(run.transcript().contains("zaprogramowane poprawnie")) << run.transcript().toStdString();
+    EXPECT_FALSE(run.transcript().contains("4821")) << "the PIN was shown: " << run.transcript().toStdString();
+    const termios after = run.now();
+    EXPECT_EQ(after.c_lflag, run.before().c_lflag);
+    EXPECT_EQ(after.c_iflag, run.before().c_iflag);
+    EXPECT_EQ(after.c_oflag, run.before().c_oflag);
+}
+
 // At a terminal, an address the journal shows as given is asked about before the PIN: "n"
 // sends nothing and journals nothing (exit 1), "t" goes on to the PIN and programs.
 TEST(CtlGivenAddress, AskedAtTheTerminalBeforeThePin)
@@ -337,7 +522,8 @@ int echoedAfterFirstBlock(const QString& trace)
 TEST(CtlInterrupted, ASignalAfterTheFirstEchoIsToldAndRecorded)
 {
     nx410::testing::ensureCoreApplication();
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGQUIT (Ctrl+\) as well: taken as the others, never a core dump.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         QTemporaryDir dir;
         const QString file = dir.filePath("site.vis");

@@ -3,6 +3,7 @@
 // it serves until SIGTERM or SIGINT.
 
 #include "cmdline/command_line_texts.h"
+#include "link/core_dumps.h"
 #include "link/errors.h"
 #include "settings/files.h"
 #include "ports/serial_ports.h"
@@ -164,6 +165,8 @@ private:
 int main(int argc, char* argv[])
 {
     using namespace nx410::sim;
+    // The simulated transmitter's PIN and manufacturer codes never reach a core file.
+    nx410::keepSecretsOutOfCoreDumps();
     // A file-size limit on its trace or log is a failed write, not the simulator's death.
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);

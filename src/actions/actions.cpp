@@ -627,6 +627,11 @@ void InstallerActions::setJournalPath(const QString& path)
     recorder_->setJournal(&journal_);
 }
 
+void InstallerActions::onJournalLineWritten(std::function<void()> listener)
+{
+    recorder_->onWritten(std::move(listener));
+}
+
 void InstallerActions::setTrace(Trace* trace) { session_->setTrace(trace); }
 
 void InstallerActions::setJournal(const Journal* journal) { recorder_->setJournal(journal); }
@@ -648,8 +653,10 @@ ActionOutcome InstallerActions::sheetChosen(const JournalEntry& entry)
     if (auto no = refusal())
         return *no;
     // The user's documents, never the program's hidden data folder the journal lives in.
+    // A documents folder that does not exist (no desktop made it) would leave the dialog in the
+    // working folder: the home folder then.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     const auto chosen =
         ui_.chooseSaveFile({QStringLiteral("protokół PDF|*.pdf"), QStringLiteral("pdf"), folder, sheetName(entry)});

@@ -201,6 +201,9 @@ public:
     // ---- the journal and the sheet ----
     const Journal& journal() const { return journal_; }
     void setJournalPath(const QString& path);
+    // Called each time a programming action's journal line was written, before the action's
+    // final message shows.
+    void onJournalLineWritten(std::function<void()> listener);
     // nx410ctl hands in its own journal (null: actions are not journaled).
     void setJournal(const Journal* journal);
     // Every burst sent and received goes to the trace from now on (null: none).

@@ -8,6 +8,10 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,12 +31,45 @@ void applyCommon(QWidget* widget, const FieldSpec& row)
     widget->setEnabled(row.enabled);
 }
 
+// A check box with its caption on the left: the caption drawn from the control's left edge, the
+// box at its right edge, whatever room the control leaves between them; a click anywhere on the
+// control toggles it. (A right-to-left check box would push the caption against the box.)
+class LeftCaptionCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int boxWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+        const int boxHeight = style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, this);
+        const int spacing = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+        QStyleOptionButton box = option;
+        box.rect = QRect(width() - boxWidth, (height() - boxHeight) / 2, boxWidth, boxHeight);
+        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, box);
+        if (option.text.isEmpty())
+            return;
+        QStyleOptionButton caption = option;
+        caption.rect = QRect(0, 0, std::max(0, width() - boxWidth - spacing), height());
+        painter.drawControl(QStyle::CE_CheckBoxLabel, caption);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = style()->itemTextRect(option.fontMetrics, caption.rect, Qt::AlignLeft | Qt::AlignVCenter,
+                                               isEnabled(), option.text);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 QWidget* buildCheckBox(QWidget* parent, Panel& panel, int field)
 {
-    auto* box = new QCheckBox(text(panel.fieldSpec(field).caption), parent);
+    auto* box = new LeftCaptionCheckBox(text(panel.fieldSpec(field).caption), parent);
     applyCommon(box, panel.fieldSpec(field));
-    // Right to left puts the caption on the left of the box, as these panels have always had it.
-    box->setLayoutDirection(Qt::RightToLeft);
     box->setChecked(panel.checked(field));
     QObject::connect(box, &QCheckBox::clicked, box, [&panel, field](bool on) { panel.setChecked(field, on); });
     panel.onChanged([box, &panel, field](int changed) {
@@ -118,7 +155,7 @@ std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, Exception
     return widgets;
 }
 
-QLabel* buildLabel(QWidget* parent, const LabelSpec& row, std::optional<QRect> fieldPlace)
+QLabel* buildLabel(QWidget* parent, const LabelSpec& row)
 {
     auto* label = new QLabel(text(row.caption), parent);
     label->setObjectName(text(row.name));
@@ -127,13 +164,7 @@ QLabel* buildLabel(QWidget* parent, const LabelSpec& row, std::optional<QRect> f
     label->adjustSize();
     // Bold drawn twice a pixel apart ends a pixel further right than the face's widths say.
     label->resize(label->width() + overstrikeWidth(label->font()), label->height());
-    if (fieldPlace) {
-        // A field centres its text in its height; so does the caption beside it, in the same band.
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setGeometry(row.at.x(), fieldPlace->top(), label->width(), fieldPlace->height());
-    } else {
-        label->move(row.at);
-    }
+    label->move(row.at);
     return label;
 }
 
@@ -205,9 +236,16 @@ QStringList overflowingCaptions(const QWidget* container)
 
 void makeBold(QWidget* widget)
 {
-    // Only the weight is set here; family and size still come from the window.
+    // Only the weight (and with it the spacing) is set here; family and size still come from
+    // the window.
     QFont font;
     font.setBold(true);
+    QFont resolved = widget->font();
+    resolved.setBold(true);
+    // Drawn twice a pixel apart, every letter is a pixel wider: each advance grows by that
+    // pixel too, as Windows emboldens a face without a bold, or the letters would touch.
+    if (boldByOverstrike(resolved))
+        font.setLetterSpacing(QFont::AbsoluteSpacing, overstrikeWidth(resolved));
     widget->setFont(font);
 }
 

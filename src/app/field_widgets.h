@@ -45,9 +45,8 @@ void checkOnly(QButtonGroup& group, int id);
 
 // The widget of every field of the panel, in table order, children of `parent`.
 std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, ExceptionHook* hook);
-// A label at its place; one levelled with a field (`fieldPlace`, the field's place) takes the
-// field's top and height and centres its text as the field does.
-QLabel* buildLabel(QWidget* parent, const LabelSpec& row, std::optional<QRect> fieldPlace = std::nullopt);
+// A label with its top left corner at its place: the caption's top is the label's.
+QLabel* buildLabel(QWidget* parent, const LabelSpec& row);
 QPushButton* buildButton(QWidget* parent, const ButtonSpec& row);
 // The captions among the container's labels and check boxes that do not fit their place: a
 // label that runs into the widget to its right (or past the container), a check box caption

@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -310,6 +311,16 @@ JournalWindow::JournalWindow(InstallerActions& actions, QWidget* parent)
     filter_ = new QLineEdit(this);
     filter_->setObjectName(QStringLiteral("JournalFilter"));
     filter_->setPlaceholderText(QStringLiteral("Szukaj w dowolnej kolumnie"));
+    // The window's bitmap face is drawn pixel for pixel, never blended: the palette's
+    // half-transparent placeholder colour would come out as black as typed text. An opaque
+    // grey halfway between the text and the field's background instead.
+    {
+        QPalette palette = filter_->palette();
+        const QColor text = palette.color(QPalette::Text), base = palette.color(QPalette::Base);
+        palette.setColor(QPalette::PlaceholderText, QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                                                           (text.blue() + base.blue()) / 2));
+        filter_->setPalette(palette);
+    }
     filter_->setClearButtonEnabled(true);
     // Typing a word filters once, after the pause, not once per letter.
     filterTimer_ = new QTimer(this);
@@ -421,10 +432,26 @@ void JournalWindow::readSlice()
         table_->resizeColumnsToContents();
     } else if (store_.size() > before) {
         model_->entriesAdded(before);
+        widenColumnsToContents();
     }
     keepSelection(p.restarted ? -1 : selected);
     updateStatus();
     emit loaded();
+}
+
+void JournalWindow::widenColumnsToContents()
+{
+    // New rows may hold longer texts ("Wybór częstotliwości" under "LARS Oktalny"): a column
+    // grows to show them in full, and never shrinks under the width the user gave it.
+    QHeaderView* header = table_->horizontalHeader();
+    const QAbstractItemView* view = table_; // the widest cell of a column, through the public interface
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        if (header->stretchLastSection() && column == model_->columnCount() - 1)
+            continue;
+        const int wanted = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        if (wanted > table_->columnWidth(column))
+            table_->setColumnWidth(column, wanted);
+    }
 }
 
 void JournalWindow::finishLoading()

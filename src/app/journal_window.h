@@ -133,6 +133,7 @@ protected:
 
 private:
     void readSlice();
+    void widenColumnsToContents();
     void release();
     void updateButtons();
     void updateStatus();

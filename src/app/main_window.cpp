@@ -167,6 +167,13 @@ TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& setti
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 
+    // An open journal window shows an action's line as soon as it is written, under the
+    // action's final message rather than after it.
+    actions_.onJournalLineWritten([this] {
+        if (journalWindow_)
+            journalWindow_->follow();
+    });
+
     FormCreate();
 }
 

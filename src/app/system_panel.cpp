@@ -20,7 +20,7 @@ SystemPanel::SystemPanel(const SystemSpec& sys, Panel& model, ExceptionHook& hoo
     setObjectName(QString::fromUtf8(sys.groupBox));
     setGeometry(kSystemPanelPlace);
     for (const LabelSpec& label : sys.labels)
-        buildLabel(this, label, model_.levelBandOf(label));
+        buildLabel(this, label);
     fields_ = buildFieldWidgets(this, model_, &hook);
     load_ = buildButton(this, sys.load);
     save_ = buildButton(this, sys.save);

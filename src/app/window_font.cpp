@@ -19,16 +19,14 @@ bool addWindowFontFace()
 
 bool addScalableFontFaces()
 {
-    // Wine's Tahoma lives next to MS Sans Serif, outside the search path as well; without its
-    // bold file Qt would fatten the regular outlines instead.
+    // Wine's Tahoma lives next to MS Sans Serif, outside the search path as well. Only its
+    // regular file is taken: Wine's bold file has strokes no heavier than the regular's (bold
+    // captions would come out regular), so Qt fattens the regular outlines for bold instead.
     static const bool added = [] {
         const QString family = QStringLiteral("Tahoma");
-        if (QFontDatabase::families().contains(family) && QFontDatabase::bold(family, QStringLiteral("Bold")))
+        if (QFontDatabase::families().contains(family))
             return true;
-        bool both = true;
-        for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-            both = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && both;
-        return both;
+        return QFontDatabase::addApplicationFont(QString::fromLatin1(kScalableFontFile)) >= 0;
     }();
     return added;
 }

@@ -10,8 +10,10 @@
 //
 // The bitmap face has no bold strike, and Qt draws a bold request for it in the regular one.
 // Windows emboldens such a face by drawing every text twice, the second time one pixel to the
-// right; the window's style does the same (see WindowStyle::drawItemText). The scalable face
-// comes with a bold of its own.
+// right, and by widening every letter's advance by that pixel so that the letters keep apart;
+// the window does the same (the style draws twice, see WindowStyle::drawItemText; makeBold
+// gives the font the extra pixel per letter). In the scalable face Qt makes the bold by
+// fattening the outlines.
 
 #include <QFont>
 #include <QString>
@@ -28,8 +30,10 @@ inline constexpr int kScalableFontPixelSize = 10;
 
 // Adds the face from fonts-wine to the program's fonts (once); false when the file is missing.
 bool addWindowFontFace();
-// Adds Wine's Tahoma, regular and bold, from the same package (once); false when either is
-// missing and the system has no Tahoma of its own.
+// Wine's Tahoma, in the same package.
+inline constexpr const char* kScalableFontFile = "/usr/share/wine/fonts/tahoma.ttf";
+// Adds Wine's Tahoma from the same package (once), its regular face only: Qt emboldens it for
+// bold text. False when it is missing and the system has no Tahoma of its own.
 bool addScalableFontFaces();
 
 // True when text in `font` is bold but its face has no bold of its own and Qt would not make

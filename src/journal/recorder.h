@@ -18,6 +18,7 @@
 #include "systems/system.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace nx410 {
@@ -48,6 +49,9 @@ public:
     JournalRecorder(Interaction& inner, const Journal* journal);
 
     void setJournal(const Journal* journal) { journal_ = journal; }
+    // Called each time an action's line was written, before its final message shows (a
+    // window that lists the journal shows the line under that message).
+    void onWritten(std::function<void()> listener) { onWritten_ = std::move(listener); }
     const Journal* journal() const { return journal_; }
     Interaction& inner() { return inner_; }
 
@@ -91,6 +95,7 @@ private:
     bool writeFailed_ = false;
     bool noteNextMessage_ = false;
     JournalEntry entry_;
+    std::function<void()> onWritten_;
 };
 
 // The detail of a message whose journal line could not be written.

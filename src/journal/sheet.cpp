@@ -450,13 +450,8 @@ public:
             QFont lf = f;
             lf.setBold(l.bold);
             p_.setFont(lf);
-            // A caption beside a field stands level with the field's text, as in the window.
-            if (const auto band = panel.levelBandOf(l)) {
-                boxedLine(QRectF(l.at.x(), band->top(), area.width() - l.at.x(), band->height()), Qt::AlignLeft,
-                          utf8(l.caption));
-            } else {
-                p_.drawText(QPointF(l.at.x(), l.at.y() + 10), utf8(l.caption));
-            }
+            // Its top at its place, as in the window.
+            p_.drawText(QPointF(l.at.x(), l.at.y() + 10), utf8(l.caption));
         }
         p_.setFont(f);
         for (int i = 0; i < panel.count(); ++i) {

@@ -68,16 +68,7 @@ struct LabelSpec {
     const char* caption;
     QPoint at;
     bool bold = false;
-    // The field this caption stands beside, on its row: the caption then takes the field's top
-    // and height and centres its text, so that both texts stand on one line. Null: placed at `at`.
-    const char* levelWith = nullptr;
 };
-
-// A caption level with the text of the field named `field` (its left edge stays at `at`).
-constexpr LabelSpec levelledLabel(const char* name, const char* caption, QPoint at, const char* field)
-{
-    return {name, caption, at, false, field};
-}
 
 struct ButtonSpec {
     const char* name;

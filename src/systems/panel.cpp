@@ -21,14 +21,6 @@ int Panel::indexOf(const QString& name) const
     return -1;
 }
 
-std::optional<QRect> Panel::levelBandOf(const LabelSpec& label) const
-{
-    const int field = label.levelWith ? indexOf(QString::fromUtf8(label.levelWith)) : -1;
-    if (field < 0)
-        return std::nullopt;
-    return specs_[field].place;
-}
-
 void Panel::resetToStart()
 {
     for (std::size_t i = 0; i < specs_.size(); ++i) {

@@ -25,8 +25,6 @@ public:
     const FieldSpec& fieldSpec(int field) const { return specs_[field]; }
     // The field with this objectName, or -1.
     int indexOf(const QString& name) const;
-    // The place of the field a caption stands level with (its `levelWith`), or nothing.
-    std::optional<QRect> levelBandOf(const LabelSpec& label) const;
     QString name(int field) const { return QString::fromUtf8(specs_[field].name); }
 
     // Masked edits.

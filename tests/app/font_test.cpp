@@ -39,7 +39,9 @@ QStringList offFont(QWidget* root, const QFont& expected)
     widgets.prepend(root);
     for (QWidget* w : widgets) {
         const QFontInfo got(w->font());
-        if (got.family() != want.family() || got.pixelSize() != want.pixelSize() || w->font().letterSpacing() != 0.0)
+        // Bold in a face without a bold is a pixel wider per letter; nothing else is spaced.
+        const double spacing = boldByOverstrike(w->font()) ? overstrikeWidth(w->font()) : 0.0;
+        if (got.family() != want.family() || got.pixelSize() != want.pixelSize() || w->font().letterSpacing() != spacing)
             off << QStringLiteral("%1 (%2) %3 %4px").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()),
                                                          got.family())
                        .arg(got.pixelSize());
@@ -286,15 +288,104 @@ TEST_F(FontTest, BoldCaptionsInTheBitmapFaceAreOverstruck)
     }
 }
 
-// The scalable face has a bold of its own, and bold text in it is drawn once, in that bold.
-TEST_F(FontTest, BoldInTheScalableFaceIsItsOwnBold)
+// The columns of `inked` that hold ink, as runs of neighbouring columns: one run per letter
+// where letters stand apart.
+int inkRuns(const std::function<bool(int, int)>& inked, QSize size)
+{
+    int runs = 0;
+    bool previous = false;
+    for (int x = 0; x < size.width(); ++x) {
+        bool column = false;
+        for (int y = 0; y < size.height() && !column; ++y)
+            column = inked(x, y);
+        runs += column && !previous ? 1 : 0;
+        previous = column;
+    }
+    return runs;
+}
+
+// Bold in the bitmap face is wider by a pixel per letter, not only drawn twice: the letters of a
+// bold caption stand as far apart as the regular face's ("Anuluj" six letters, "NX410" five
+// characters, never one block of ink), and the whole caption stays inside its control.
+TEST_F(FontTest, BoldLettersStandApartAndInsideTheirControl)
+{
+    const QFont font = windowFontFor(1.0);
+    ASSERT_EQ(QFontInfo(font).family(), QString::fromLatin1(kWindowFontFamily)) << "scripts/install-deps installs fonts-wine";
+    QApplication::setFont(font);
+    start();
+    makeAllPanels();
+    form->show();
+    for (const QString& name : boldControls()) {
+        SCOPED_TRACE(name.toStdString());
+        auto* w = find<QWidget>(name);
+        ASSERT_NE(w, nullptr);
+        const QFont own = w->font();
+        const QImage bold = rendered(w);
+        w->setFont(font); // the regular face as it is, no extra spacing
+        const QImage regular = rendered(w);
+        w->setFont(own);
+        const QString text = captionOf(w);
+        setCaption(w, QString());
+        const QImage blank = rendered(w);
+        setCaption(w, text);
+        const auto inkOf = [&blank](const QImage& image) {
+            return [&blank, &image](int x, int y) { return image.pixel(x, y) != blank.pixel(x, y); };
+        };
+        const int regularRuns = inkRuns(inkOf(regular), w->size());
+        ASSERT_GT(regularRuns, 2) << "no caption drawn";
+        EXPECT_EQ(inkRuns(inkOf(bold), w->size()), regularRuns) << "letters of the bold caption touch";
+        // Inside the control: no ink in its outermost columns (a button's frame is in `blank`).
+        const int right = w->width() - 1;
+        for (int y = 0; y < w->height(); ++y) {
+            EXPECT_FALSE(inkOf(bold)(0, y)) << y;
+            EXPECT_FALSE(inkOf(bold)(right, y)) << y;
+        }
+    }
+    // The caption that showed it first: "Anuluj" in the bitmap face's bold, six letters apart.
+    auto* cancel = find<QPushButton>(QString::fromUtf8(allSystems().front()->cancel.name));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Anuluj"));
+}
+
+// On a screen that scales its pixels the window takes the scalable face, and the captions
+// marked bold are drawn in its bold there too: heavier than the same caption at regular weight.
+TEST_F(FontTest, BoldCaptionsStayBoldInTheScalableFace)
+{
+    const QFont font = windowFontFor(2.0);
+    QApplication::setFont(font);
+    start();
+    makeAllPanels();
+    form->show();
+    for (const QString& name : boldControls()) {
+        SCOPED_TRACE(name.toStdString());
+        auto* w = find<QWidget>(name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(QFontInfo(w->font()).bold());
+        EXPECT_EQ(w->font().letterSpacing(), 0.0);
+        const Captions c = captionsOf(w);
+        // The ink of a smoothed face: how much darker than the blank control each pixel is.
+        auto weight = [&c, w](const QImage& image) {
+            qint64 sum = 0;
+            for (int y = 0; y < w->height(); ++y)
+                for (int x = 0; x < w->width(); ++x)
+                    sum += std::max(0, qGray(c.blank.pixel(x, y)) - qGray(image.pixel(x, y)));
+            return sum;
+        };
+        const qint64 bold = weight(c.bold);
+        const qint64 regular = weight(c.regular);
+        ASSERT_GT(regular, 20 * 128) << "no caption drawn";
+        EXPECT_GT(bold, regular + regular / 5) << "the bold caption is drawn no heavier than the regular one";
+    }
+}
+
+// Bold in the scalable face is Qt's (the regular outlines fattened), drawn once, never overstruck.
+TEST_F(FontTest, BoldInTheScalableFaceIsDrawnOnce)
 {
     const QFont font = windowFontFor(2.0);
     QFont bold = font;
     bold.setBold(true);
     const QFontInfo info(bold);
     EXPECT_EQ(info.family(), QStringLiteral("Tahoma"));
-    EXPECT_EQ(info.styleName(), QStringLiteral("Bold"));
+    EXPECT_TRUE(info.bold());
     EXPECT_EQ(QFontInfo(font).styleName(), QStringLiteral("Regular"));
     EXPECT_FALSE(boldByOverstrike(bold));
     EXPECT_EQ(overstrikeWidth(bold), 0);

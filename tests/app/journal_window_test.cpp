@@ -15,7 +15,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -415,6 +418,67 @@ TEST_F(JournalWindowTest, FollowsNewLinesAndKeepsTheSelection)
     EXPECT_EQ(w.rowCount(), 4);
 }
 
+// Lines that arrive later with longer texts than the window first fitted its columns to show in
+// full: each column grows to its contents (the last one stretches anyway), and a column the user
+// widened keeps its width.
+TEST_F(JournalWindowTest, ColumnsGrowToFitLinesThatArriveLater)
+{
+    QTemporaryDir other;
+    Journal small(other.filePath(QStringLiteral("journal.csv")));
+    ASSERT_TRUE(small.append({at(8, 5), QStringLiteral("vis"), QStringLiteral("a.vis"), QStringLiteral("1"),
+                              QStringLiteral("1"), QStringLiteral("D4"), JournalResult::Ok, QStringLiteral("OK"), {},
+                              QByteArray(140, '\0')}));
+    JournalWindow w(on(small));
+    w.show();
+    const int lastColumn = w.model()->columnCount() - 1;
+    w.table()->setColumnWidth(2, 400); // the user widens "Plik"
+    ASSERT_TRUE(small.append({at(9, 0), QStringLiteral("frequency"), {}, {}, {}, QStringLiteral("D4"),
+                              JournalResult::Ok, QStringLiteral("Częstotliwość pracy ustawiona poprawnie, dłuższy komunikat"),
+                              {}, {}}));
+    ASSERT_TRUE(small.append({at(9, 5), QStringLiteral("dec"), QStringLiteral("b.dec"), QStringLiteral("12"),
+                              QStringLiteral("1234"), QStringLiteral("D4"), JournalResult::Cancelled,
+                              QStringLiteral("x"), {}, QByteArray(92, '\0')}));
+    w.follow();
+    ASSERT_EQ(w.rowCount(), 3);
+    const QFontMetrics metrics(w.table()->font());
+    for (int column = 0; column < lastColumn; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(w.table()->columnWidth(column), static_cast<const QAbstractItemView*>(w.table())->sizeHintForColumn(column));
+        for (int row = 0; row < w.rowCount(); ++row)
+            EXPECT_GT(w.table()->columnWidth(column), metrics.horizontalAdvance(w.cellText(row, column)))
+                << w.cellText(row, column).toStdString();
+    }
+    EXPECT_EQ(w.table()->columnWidth(2), 400);
+}
+
+// The filter's placeholder is drawn grey, well lighter than the text typed into the box, in the
+// window's bitmap face too (which is never blended with its background).
+TEST_F(JournalWindowTest, FilterPlaceholderIsGrey)
+{
+    JournalWindow w(on(journal));
+    w.show();
+    QLineEdit* box = w.filterBox();
+    box->clearFocus(); // no text cursor in the picture
+    ASSERT_TRUE(box->text().isEmpty());
+    ASSERT_FALSE(box->placeholderText().isEmpty());
+    auto darkest = [box] {
+        const QImage image = box->grab().toImage();
+        int least = 255;
+        // Inside the frame, left of the clear button.
+        for (int y = 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() / 2; ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    const int placeholder = darkest();
+    box->setText(QStringLiteral("Szukaj w dowolnej kolumnie"));
+    const int typed = darkest();
+    box->clear();
+    EXPECT_LT(typed, 60);
+    EXPECT_GT(placeholder, 100) << "the placeholder is drawn as dark as typed text";
+    EXPECT_LT(placeholder, 230) << "no placeholder drawn";
+}
+
 // A selection the filter hides is cleared and the buttons that need one go grey; one the
 // filter keeps stays.
 TEST_F(JournalWindowTest, SelectionFilteredOutIsCleared)
@@ -558,8 +622,35 @@ TEST_F(JournalWindowTest, SheetProposesTheDocumentsFolder)
     w.saveSheet();
     ASSERT_EQ(ui.saveRequests.size(), 1u);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    EXPECT_EQ(ui.saveRequests[0].directory, documents.isEmpty() ? QDir::homePath() : documents);
+    EXPECT_EQ(ui.saveRequests[0].directory, QFileInfo(documents).isDir() ? documents : QDir::homePath());
     EXPECT_NE(ui.saveRequests[0].directory, QFileInfo(journal.path()).absolutePath());
+}
+
+// Where no documents folder exists (no desktop made one), "Protokół PDF" starts in the home
+// folder, never in whatever folder the program was started from.
+TEST_F(JournalWindowTest, SheetStartsAtHomeWithoutADocumentsFolder)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    ASSERT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Documents"))));
+    JournalWindow w(on(journal));
+    w.selectRow(0);
+    ui.answerSave(std::nullopt);
+    ui.answerSave(std::nullopt);
+    w.saveSheet();
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    w.saveSheet();
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    ASSERT_EQ(ui.saveRequests.size(), 2u);
+    EXPECT_EQ(QDir(ui.saveRequests[0].directory).canonicalPath(), QDir(home.path()).canonicalPath());
+    // Once it exists, the documents folder again.
+    EXPECT_EQ(QDir(ui.saveRequests[1].directory).canonicalPath(), QDir(home.filePath(QStringLiteral("Documents"))).canonicalPath());
 }
 
 } // namespace

@@ -349,6 +349,33 @@ TEST_F(JournalWiringTest, AnOpenJournalWindowShowsEachActionAsItEnds)
     EXPECT_EQ(w->cellText(0, 4), QStringLiteral("124")); // newest first
 }
 
+// The new line is in the open journal window while the action's final message is still open,
+// for every kind of action; the message box is not what brings it in.
+TEST_F(JournalWiringTest, TheNewLineShowsUnderTheFinalMessage)
+{
+    settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
+    sim::Config config;
+    config.manufacturerCodes["D4"] = "QWER";
+    link.attach(config);
+    open({kTestSwitch});
+    form->findChild<QAction*>(QStringLiteral("Dziennik1"))->trigger();
+    JournalWindow* w = form->journalWindow();
+    ASSERT_NE(w, nullptr);
+    QList<int> rowsUnderMessage;
+    ui.whileMessageOpen = [&] { rowsUnderMessage << w->rowCount(); };
+    form->systemModel(okt()).setText(lars_octal::Nr_nad_okt, QStringLiteral("123"));
+    run(*form, "LarsOkltalny1Click");
+    run(*form, "Button1Click");
+    run(*form, "Wybr1Click");
+    run(*form, "Button7Click");
+    run(*form, "Programowanie1Click");
+    run(*form, "Button25Click");
+    EXPECT_EQ(ui.messages.size(), 3);
+    EXPECT_EQ(entries().size(), 3);
+    EXPECT_EQ(rowsUnderMessage, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(w->cellText(0, 1), w->model()->cellText(2, 1)); // the newest on top
+}
+
 // While an action runs, no window changes anything: from inside the PIN dialog, the journal
 // window's "Wczytaj ustawienia" leaves the panel as it was (the transmitter gets, the journal
 // records and the series advances the values the action started with), and loading, saving and

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -277,77 +278,103 @@ TEST_F(AppTest, WindowLayout)
         EXPECT_EQ(find<QGroupBox>(QString::fromUtf8(s->groupBox))->title(), QString::fromUtf8(s->caption));
 }
 
-// The lowest row of dark pixels inside `area` of `image`: where a line of digits or capitals
-// stands. -1 when the area holds no ink.
-int inkBaseline(const QImage& image, const QRect& area)
+// The topmost row of `image` with a dark pixel: where a line of digits or capitals begins.
+// -1 when it holds no ink.
+int inkTop(const QImage& image)
 {
-    for (int y = area.bottom(); y >= area.top(); --y)
-        for (int x = area.left(); x <= area.right(); ++x)
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
             if (qGray(image.pixel(x, y)) < 110)
                 return y;
     return -1;
 }
 
-// Whether a caption stands beside a masked field of its panel: a caption ending in ":" or a
-// unit in brackets, its line within the field's row, with the field in reach on either side.
-bool standsBesideAField(const SystemSpec& sys, const LabelSpec& label)
+// The leftmost and rightmost columns of `image` drawn in anything clearly darker or lighter
+// than its background, the colour of its top left pixel ({-1, -1}: nothing drawn). Grey
+// (disabled) text counts.
+std::pair<int, int> inkColumns(const QImage& image)
 {
-    const QString caption = QString::fromUtf8(label.caption);
-    if (!caption.endsWith(QLatin1Char(':')) && !caption.startsWith(QLatin1Char('[')))
-        return false;
-    constexpr int kReach = 180;
-    for (const FieldSpec& f : sys.fields) {
-        if (f.kind != FieldKind::Masked || label.at.y() < f.place.top() - 4 || label.at.y() > f.place.bottom())
-            continue;
-        const int gap = f.place.left() > label.at.x() ? f.place.left() - label.at.x() : label.at.x() - f.place.right();
-        if (gap <= kReach)
-            return true;
-    }
-    return false;
+    const int background = qGray(image.pixel(0, 0));
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (std::abs(qGray(image.pixel(x, y)) - background) > 40) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
 }
 
-// A caption beside a field stands on the same line as the field's text, on every system's
-// panel: both baselines within a pixel, measured in what is drawn. The caption is drawn with a
-// digit in place of its text, so that no descender (j, ę, ...) hides its baseline; the fields
-// show digits and capitals only. A caption beside a field that its table does not level fails.
-TEST_F(AppTest, CaptionsStandLevelWithTheirFieldsText)
+// Every caption of every system panel stands with its top at its place, as drawn: the label
+// begins there and its line of text at the label's top, so a capital's ink begins where the
+// face puts it below a line's top ("Numer systemu:" placed at 32 inks from 34 in the bitmap
+// face). The caption is drawn with a digit in place of its text, as the face's capitals stand.
+TEST_F(AppTest, EveryCaptionStandsWithItsTopAtItsPlace)
 {
     start();
     makeAllPanels();
+    int captions = 0;
     for (const SystemSpec* sys : allSystems()) {
         SCOPED_TRACE(sys->id);
         auto* panel = find<QGroupBox>(QString::fromUtf8(sys->groupBox));
-        int levelled = 0;
         for (const LabelSpec& l : sys->labels) {
             SCOPED_TRACE(l.name);
-            if (!l.levelWith) {
-                EXPECT_FALSE(standsBesideAField(*sys, l)) << "a caption beside a field, not levelled with it";
-                continue;
-            }
-            ++levelled;
             auto* label = panel->findChild<QLabel*>(QString::fromUtf8(l.name));
-            auto* field = panel->findChild<QLineEdit*>(QString::fromUtf8(l.levelWith));
-            ASSERT_TRUE(label && field);
-            ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]+$")).match(field->displayText()).hasMatch())
-                << field->displayText().toStdString();
-            EXPECT_EQ(label->x(), l.at.x());
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->pos(), l.at);
+            // Where a line's top puts a digit's ink in this font.
+            QImage line(40, 40, QImage::Format_RGB32);
+            line.fill(Qt::white);
+            {
+                QPainter painter(&line);
+                painter.setFont(label->font());
+                painter.setPen(Qt::black);
+                painter.drawText(line.rect(), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("0"));
+            }
             const QString caption = label->text();
             label->setText(QStringLiteral("0"));
-            const QImage drawnLabel = label->grab().toImage();
+            const QImage drawn = label->grab().toImage();
             label->setText(caption);
-            const QImage drawnField = field->grab().toImage();
-            const int labelLine = inkBaseline(drawnLabel, drawnLabel.rect());
-            const int fieldLine = inkBaseline(drawnField, drawnField.rect().adjusted(3, 3, -3, -3)); // inside the frame
-            ASSERT_GE(labelLine, 0);
-            ASSERT_GE(fieldLine, 0);
-            EXPECT_LE(std::abs(label->y() + labelLine - (field->y() + fieldLine)), 1)
-                << "caption at " << label->y() + labelLine << ", field text at " << field->y() + fieldLine;
-        }
-        EXPECT_GT(levelled, 0);
-        if (QByteArrayView(sys->id) == "vis") {
-            EXPECT_EQ(levelled, 24); // MILCOL D's captions beside a field
+            ASSERT_GE(inkTop(line), 0);
+            EXPECT_EQ(label->y() + inkTop(drawn), l.at.y() + inkTop(line));
+            ++captions;
         }
     }
+    EXPECT_GT(captions, 100);
+}
+
+// A check box with its caption on the left draws the caption from the control's left edge and
+// the box at its right edge, whatever room lies between them: on every panel, as drawn.
+TEST_F(AppTest, CheckBoxCaptionsStartAtTheControlsLeftEdgeAndTheBoxEndsAtItsRight)
+{
+    start({kTestSwitch});
+    makeAllPanels();
+    int boxes = 0;
+    for (QWidget* panel : form->builtPanels()) {
+        for (auto* box : panel->findChildren<QCheckBox*>()) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            const QImage drawn = box->grab().toImage();
+            const auto [first, last] = inkColumns(drawn);
+            ASSERT_GE(first, 0);
+            EXPECT_GE(last, box->width() - 3) << "the box stands off the control's right edge";
+            if (box->text().isEmpty())
+                continue;
+            ++boxes;
+            // The caption's first letter starts at the left edge (within the face's bearing).
+            EXPECT_LE(first, 1) << "the caption starts " << first << " pixels in";
+            // A click on the caption toggles the box, as on the box itself.
+            const bool before = box->isChecked();
+            if (box->isEnabled()) {
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(first + 2, box->height() / 2));
+                EXPECT_NE(box->isChecked(), before);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+                EXPECT_EQ(box->isChecked(), before);
+            }
+        }
+    }
+    EXPECT_GE(boxes, 5);
 }
 
 // The lowest row of `image` drawn across most of its width: a group box's lower frame line.
@@ -402,12 +429,7 @@ TEST_F(AppTest, SystemPanelHasItsFieldsAndButtonsFromTheTable)
         auto* w = panel->findChild<QLabel*>(QString::fromUtf8(label.name));
         ASSERT_NE(w, nullptr) << label.name;
         EXPECT_EQ(w->text(), QString::fromUtf8(label.caption));
-        // A caption levelled with a field keeps its left edge and takes the field's band.
-        const auto band = form->systemModel(TForm1::systemIndex(sys.id)).levelBandOf(label);
-        EXPECT_EQ(w->pos(), band ? QPoint(label.at.x(), band->top()) : label.at) << label.name;
-        if (band) {
-            EXPECT_EQ(w->height(), band->height()) << label.name;
-        }
+        EXPECT_EQ(w->pos(), label.at) << label.name;
     }
     for (const ButtonSpec* b : {&sys.program, &sys.cancel, &sys.load, &sys.save}) {
         auto* w = panel->findChild<QPushButton*>(QString::fromUtf8(b->name));

@@ -69,6 +69,46 @@ TEST_F(AppTest, Lars1DecimalTabsRowByRowThroughTheInputs)
     EXPECT_EQ(chain.last(), QStringLiteral("LARSN"));
 }
 
+// LARS octal and MILCOL D have no tab order of their own on their system's screen; Tab follows
+// the screen as on the other panels: the left column from top to bottom (the controls of one
+// row left to right), then the right column, then the four buttons as they stand. Their right
+// column begins where its captions do, at x 254.
+TEST_F(AppTest, LarsOctalAndMilcolDTabDownEachColumnThenToTheButtons)
+{
+    constexpr int kRightColumn = 254;
+    start();
+    for (const char* id : {"okt", "vis"}) {
+        SCOPED_TRACE(id);
+        const SystemSpec& sys = *systemForExtension(QString::fromLatin1(id));
+        struct Placed {
+            QString name;
+            QRect place;
+        };
+        std::vector<Placed> left, right, buttons;
+        for (const FieldSpec& f : sys.fields)
+            (f.place.left() < kRightColumn ? left : right).push_back({QString::fromUtf8(f.name), f.place});
+        for (const ButtonSpec* b : {&sys.program, &sys.cancel, &sys.load, &sys.save})
+            buttons.push_back({QString::fromUtf8(b->name), b->place});
+        QStringList expected;
+        for (std::vector<Placed>* column : {&left, &right, &buttons}) {
+            std::stable_sort(column->begin(), column->end(), [](const Placed& a, const Placed& b) {
+                return a.place.top() != b.place.top() ? a.place.top() < b.place.top() : a.place.left() < b.place.left();
+            });
+            for (const Placed& p : *column)
+                expected << p.name;
+        }
+        SystemPanel* panel = form->systemPanel(TForm1::systemIndex(id));
+        QWidget* first = panel->findChild<QWidget*>(expected.first());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(focusChain(panel, first).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    }
+    // The row the installer met on MILCOL D: from the test repeats straight down the right column.
+    SystemPanel* vis = form->systemPanel(TForm1::systemIndex("vis"));
+    const QStringList chain = focusChain(vis, vis->findChild<QWidget*>(QStringLiteral("Nr_sys_vis")));
+    EXPECT_EQ(chain.indexOf(QStringLiteral("Licz_alarm_vis")), chain.indexOf(QStringLiteral("Licz_test_vis")) + 1);
+    EXPECT_LT(chain.indexOf(QStringLiteral("Kodt")), chain.indexOf(QStringLiteral("Button23")));
+}
+
 // The Tab stop before `group` in the focus chain: the last control outside the group that Tab
 // would visit.
 QWidget* tabStopBefore(RadioGroup* group)

@@ -7,6 +7,8 @@ void ScriptedInteraction::message(const QString& text, const QString& detail)
     messages << text;
     details << detail;
     reasons << QString();
+    if (whileMessageOpen)
+        whileMessageOpen();
 }
 
 void ScriptedInteraction::messageWithReason(const QString& text, const QString& reason, const QString& detail)
@@ -14,6 +16,8 @@ void ScriptedInteraction::messageWithReason(const QString& text, const QString& 
     messages << text;
     details << detail;
     reasons << reason;
+    if (whileMessageOpen)
+        whileMessageOpen();
 }
 
 bool ScriptedInteraction::askYesNo(const QString& question)

@@ -50,6 +50,8 @@ public:
     // Runs while the PIN dialog is open, before it is answered (what a user could do in other
     // windows meanwhile).
     std::function<void()> whilePinDialogOpen;
+    // Runs while each message box is open, before it is answered (what the user sees under it).
+    std::function<void()> whileMessageOpen;
     std::vector<FileDialogRequest> openRequests;
     std::vector<FileDialogRequest> saveRequests;
     QString progress; // the progress text last shown

@@ -123,15 +123,16 @@ const SystemCases kCases{
 
 namespace {
 
-TEST(LarsOctalPanel, TabsInReadingOrder)
+TEST(LarsOctalPanel, TabsDownEachColumn)
 {
-    // No tab order of its own: row by row from the top, left to right (input rows interleave with the right-hand fields).
+    // The left column from the top (the inputs' two groups side by side), then the right column,
+    // then the buttons as they stand; never across the columns row by row.
     const std::vector<std::string> expected{
-        "Nr_sys_okt", "Nr_grup_okt", "Nr_nad_okt", "Licz_kod_okt", "Licz_test_okt", "Wej1_okt", "Wej1AB_okt",
-        "Licz_alarm_okt", "Wej2_okt", "Wej2AB_okt", "Czas_testh_okt", "Czas_test_okt", "Wej3_okt",
-        "Wej3AB_okt", "Czas_alarm_okt", "Wej4_okt", "Wej4AB_okt", "Czash_zas_okt", "Czas_zas_okt", "Wej5_okt",
-        "Wej5AB_okt", "Alarm_zas_akt", "Wej6_okt", "Wej6AB_okt", "Zerow_czas_test_okt", "Wej7_okt",
-        "Wej7AB_okt", "LARSON", "Wej8_okt", "Wej8AB_okt", "Button15", "Button16", "Button1", "Button3",
+        "Nr_sys_okt", "Nr_grup_okt", "Wej1_okt", "Wej1AB_okt", "Wej2_okt", "Wej2AB_okt", "Wej3_okt", "Wej3AB_okt",
+        "Wej4_okt", "Wej4AB_okt", "Wej5_okt", "Wej5AB_okt", "Wej6_okt", "Wej6AB_okt", "Wej7_okt", "Wej7AB_okt",
+        "Wej8_okt", "Wej8AB_okt", "Nr_nad_okt", "Licz_kod_okt", "Licz_test_okt", "Licz_alarm_okt", "Czas_testh_okt",
+        "Czas_test_okt", "Czas_alarm_okt", "Czash_zas_okt", "Czas_zas_okt", "Alarm_zas_akt", "Zerow_czas_test_okt",
+        "LARSON", "Button15", "Button16", "Button1", "Button3",
     };
     std::vector<std::string> order;
     for (const char* name : tabOrderOf(kSystem))

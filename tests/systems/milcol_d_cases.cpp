@@ -276,17 +276,19 @@ int octalOf(const QString& text)
     return n;
 }
 
-TEST(MilcolDPanel, TabsInReadingOrder)
+TEST(MilcolDPanel, TabsDownEachColumn)
 {
-    // No tab order of its own: row by row from the top, left to right ("Załaduj" and "Zapisz" stand above the test code's row, "Programuj" and "Anuluj" above the battery row).
+    // The left column from the top (each input's row from its groups to its two codes, then the
+    // test, mains and battery rows with their boxes), then the right column, the buttons last.
     const std::vector<std::string> expected{
-        "Nr_sys_vis", "Nr_nad_vis", "Licz_kod_vis", "Licz_test_vis", "Wej1_vis", "Wej1AB_vis", "Kod1",
-        "Kodp1", "Licz_alarm_vis", "Wej2_vis", "Wej2AB_vis", "Kod2", "Kodp2", "Czash_test_vis",
-        "Czas_test_vis", "Wej3_vis", "Wej3AB_vis", "Kod3", "Kodp3", "Czas_alarm_vis", "Czash_zasil_vis",
-        "Czas_zasil_vis", "Wej4_vis", "Wej4AB_vis", "Kod4", "Kodp4", "Wej5_vis", "Wej5AB_vis", "Kod5",
-        "Kodp5", "Zero_alarm", "Wej6_vis", "Wej6AB_vis", "Kod6", "Kodp6", "Wej7_vis", "Wej7AB_vis", "Kod7",
-        "Kodp7", "Wej8_vis", "Wej8AB_vis", "Kod8", "Kodp8", "Button23", "Button24", "Kodt", "Kod_zanik_zas",
-        "Kod_pow_zas", "Zasil_akt", "Button5", "Button6", "Kod_niska_bat", "Kod_pow_niska_bat", "Bat_akt",
+        "Nr_sys_vis", "Wej1_vis", "Wej1AB_vis", "Kod1", "Kodp1", "Wej2_vis", "Wej2AB_vis", "Kod2", "Kodp2",
+        "Wej3_vis", "Wej3AB_vis", "Kod3", "Kodp3", "Wej4_vis", "Wej4AB_vis", "Kod4", "Kodp4",
+        "Wej5_vis", "Wej5AB_vis", "Kod5", "Kodp5", "Wej6_vis", "Wej6AB_vis", "Kod6", "Kodp6",
+        "Wej7_vis", "Wej7AB_vis", "Kod7", "Kodp7", "Wej8_vis", "Wej8AB_vis", "Kod8", "Kodp8",
+        "Kodt", "Kod_zanik_zas", "Kod_pow_zas", "Zasil_akt", "Kod_niska_bat", "Kod_pow_niska_bat", "Bat_akt",
+        "Nr_nad_vis", "Licz_kod_vis", "Licz_test_vis", "Licz_alarm_vis", "Czash_test_vis", "Czas_test_vis",
+        "Czas_alarm_vis", "Czash_zasil_vis", "Czas_zasil_vis", "Zero_alarm",
+        "Button23", "Button24", "Button5", "Button6",
     };
     std::vector<std::string> order;
     for (const char* name : tabOrderOf(kSystem))

@@ -111,18 +111,6 @@ TEST_P(EverySystem, NamesAreUniqueAndTheTabOrderNamesEveryControlOnce)
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size()) << all.join(' ').toStdString();
     EXPECT_FALSE(all.contains(QString()));
 
-    // A caption levelled with a field names a field of this panel and stands beside it, on its row.
-    for (const LabelSpec& l : sys().labels) {
-        if (!l.levelWith)
-            continue;
-        SCOPED_TRACE(l.name);
-        const auto field = std::find_if(sys().fields.begin(), sys().fields.end(),
-                                        [&](const FieldSpec& f) { return qstrcmp(f.name, l.levelWith) == 0; });
-        ASSERT_NE(field, sys().fields.end()) << l.levelWith;
-        EXPECT_TRUE(l.at.x() < field->place.left() || l.at.x() > field->place.right()) << l.at.x();
-        EXPECT_TRUE(field->place.top() <= l.at.y() + 8 && l.at.y() <= field->place.bottom()) << l.at.y();
-    }
-
     // The tab order, given or reading order, names every field and button once.
     QStringList tabbed;
     for (const char* name : tabOrderOf(sys()))

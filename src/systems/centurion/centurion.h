@@ -118,9 +118,8 @@ constexpr std::array<FieldRow, kFieldCount> makeRows(const Variant& v)
     }};
 }
 
-// A caption beside a field (a unit: the field before it) stands level with the field's text;
-// the headings and the inputs' captions keep their places.
-constexpr std::array<LabelSpec, kLabelCount> makeLabels(const Variant& v, const Names& names)
+// Every caption stands with its top at its place.
+constexpr std::array<LabelSpec, kLabelCount> makeLabels(const Variant& v)
 {
     std::array<LabelSpec, kLabelCount> labels{};
     constexpr std::array<LabelSpec, 14> fixed{{
@@ -150,11 +149,6 @@ constexpr std::array<LabelSpec, kLabelCount> makeLabels(const Variant& v, const 
         labels[n++] = {nullptr, v.roleTexts[k], v.rolePlaces[k]};
     for (std::size_t i = 0; i < labels.size(); ++i)
         labels[i].name = v.labelNames[i];
-    constexpr std::array<int, 12> besides{SystemNumber, TransmitterNumber, Codes,     TestRepeats,
-                                          AlarmRepeats, TestPeriod,        TestPeriod, AlarmTime,
-                                          AlarmTime,    MainsHours,        MainsHours, MainsQuarters};
-    for (std::size_t i = 0; i < besides.size(); ++i)
-        labels[i].levelWith = names[static_cast<std::size_t>(besides[i])];
     return labels;
 }
 

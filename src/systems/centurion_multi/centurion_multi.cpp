@@ -32,7 +32,7 @@ constexpr centurion::Variant kVariant = {
 };
 
 constexpr auto kTable = makeFieldTable(kFieldNames, centurion::makeRows(kVariant), centurion::kKeys);
-constexpr auto kLabels = centurion::makeLabels(kVariant, kFieldNames);
+constexpr auto kLabels = centurion::makeLabels(kVariant);
 constexpr auto kTabOrder = centurion::makeTabOrder(kVariant);
 
 } // namespace

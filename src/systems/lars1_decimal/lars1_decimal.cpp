@@ -107,22 +107,21 @@ constexpr FieldKey kKeys[] = {
 };
 constexpr auto kTable = makeFieldTable(kFieldNames, kRows, kKeys);
 
-// A caption beside a field stands level with the field's text (a unit with the field before
-// it); the headings and the inputs' captions keep their places.
+// Every caption stands with its top at its place.
 const LabelSpec kLabels[] = {
-    levelledLabel("LabelDec1", "Numer systemu:", {20, 32}, kFieldNames[MaskEdit1]),
-    levelledLabel("LabelDec2", kTransmitterCaption.c_str(), {256, 32}, kFieldNames[Nr_nad_dec]),
-    levelledLabel("LabelDec3", "Liczba kodów w telegramie:", {256, 72}, kFieldNames[Licz_kod_dec]),
-    levelledLabel("LabelDec4", "Liczba powtórzeń testu:", {256, 96}, kFieldNames[Licz_test_dec]),
-    levelledLabel("LabelDec5", "Liczba powtórzeń alarmu:", {256, 120}, kFieldNames[Licz_alarm_dec]),
-    levelledLabel("LabelDec6", "Czas powtarzania testów:", {256, 152}, kFieldNames[Czash_test_dec]),
-    levelledLabel("LabelDec7", "[h]", {432, 152}, kFieldNames[Czash_test_dec]),
-    levelledLabel("LabelDec8", "[kwd]", {480, 152}, kFieldNames[Czas_test_dec]),
-    levelledLabel("LabelDec9", "Czas powtarzania alarmów:", {256, 176}, kFieldNames[Czas_alarm_dec]),
-    levelledLabel("LabelDec10", "[s]", {432, 176}, kFieldNames[Czas_alarm_dec]),
-    levelledLabel("LabelDec11", "Opóźnienie zaniku zasilania:", {256, 200}, kFieldNames[Czash_zas_dec]),
-    levelledLabel("LabelDec12", "[h]", {432, 200}, kFieldNames[Czash_zas_dec]),
-    levelledLabel("LabelDec13", "[kwd]", {480, 200}, kFieldNames[Czas_zas_dec]),
+    {"LabelDec1", "Numer systemu:", {20, 32}},
+    {"LabelDec2", kTransmitterCaption.c_str(), {256, 32}},
+    {"LabelDec3", "Liczba kodów w telegramie:", {256, 72}},
+    {"LabelDec4", "Liczba powtórzeń testu:", {256, 96}},
+    {"LabelDec5", "Liczba powtórzeń alarmu:", {256, 120}},
+    {"LabelDec6", "Czas powtarzania testów:", {256, 152}},
+    {"LabelDec7", "[h]", {432, 152}},
+    {"LabelDec8", "[kwd]", {480, 152}},
+    {"LabelDec9", "Czas powtarzania alarmów:", {256, 176}},
+    {"LabelDec10", "[s]", {432, 176}},
+    {"LabelDec11", "Opóźnienie zaniku zasilania:", {256, 200}},
+    {"LabelDec12", "[h]", {432, 200}},
+    {"LabelDec13", "[kwd]", {480, 200}},
     {"LabelDec14", "Konwencja wejść", {84, 60}},
     {"LabelDec15", "NC / NO", {76, 80}},
     {"LabelDec16", "B    P", {144, 80}},

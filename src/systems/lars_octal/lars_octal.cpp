@@ -113,23 +113,22 @@ constexpr FieldKey kKeys[] = {
 };
 constexpr auto kTable = makeFieldTable(kFieldNames, kRows, kKeys);
 
-// A caption beside a field stands level with the field's text (a unit with the field before
-// it); the headings and the inputs' captions keep their places.
+// Every caption stands with its top at its place.
 const LabelSpec kLabels[] = {
-    levelledLabel("Label29", "Numer systemu:", {20, 32}, kFieldNames[Nr_sys_okt]),
-    levelledLabel("Label55", "Grupa:", {162, 32}, kFieldNames[Nr_grup_okt]),
-    levelledLabel("Label30", kTransmitterCaption.c_str(), {256, 32}, kFieldNames[Nr_nad_okt]),
-    levelledLabel("Label31", "Liczba kodów w telegramie:", {256, 72}, kFieldNames[Licz_kod_okt]),
-    levelledLabel("Label32", "Liczba powtórzeń testu:", {256, 96}, kFieldNames[Licz_test_okt]),
-    levelledLabel("Label33", "Liczba powtórzeń alarmu:", {256, 120}, kFieldNames[Licz_alarm_okt]),
-    levelledLabel("Label34", "Czas powtarzania testów:", {256, 152}, kFieldNames[Czas_testh_okt]),
-    levelledLabel("Label35", "[h]", {430, 152}, kFieldNames[Czas_testh_okt]),
-    levelledLabel("Label36", "[kwd]", {478, 152}, kFieldNames[Czas_test_okt]),
-    levelledLabel("Label37", "Czas powtarzania alarmów:", {256, 176}, kFieldNames[Czas_alarm_okt]),
-    levelledLabel("Label38", "[s]", {430, 176}, kFieldNames[Czas_alarm_okt]),
-    levelledLabel("Label39", "Opóźnienie zaniku zasilania:", {256, 200}, kFieldNames[Czash_zas_okt]),
-    levelledLabel("Label40", "[h]", {430, 198}, kFieldNames[Czash_zas_okt]),
-    levelledLabel("Label41", "[kwd]", {478, 200}, kFieldNames[Czas_zas_okt]),
+    {"Label29", "Numer systemu:", {20, 32}},
+    {"Label55", "Grupa:", {162, 32}},
+    {"Label30", kTransmitterCaption.c_str(), {256, 32}},
+    {"Label31", "Liczba kodów w telegramie:", {256, 72}},
+    {"Label32", "Liczba powtórzeń testu:", {256, 96}},
+    {"Label33", "Liczba powtórzeń alarmu:", {256, 120}},
+    {"Label34", "Czas powtarzania testów:", {256, 152}},
+    {"Label35", "[h]", {430, 152}},
+    {"Label36", "[kwd]", {478, 152}},
+    {"Label37", "Czas powtarzania alarmów:", {256, 176}},
+    {"Label38", "[s]", {430, 176}},
+    {"Label39", "Opóźnienie zaniku zasilania:", {256, 200}},
+    {"Label40", "[h]", {430, 198}},
+    {"Label41", "[kwd]", {478, 200}},
     {"Label42", "Konwencja wejść", {84, 60}},
     {"Label53", "NC / NO", {76, 80}},
     {"Label54", "B    P", {144, 80}},
@@ -143,6 +142,17 @@ const LabelSpec kLabels[] = {
     {"Label52", "Wejście 8:", {8, 332}},
 };
 
+// Tab follows the screen: the left column from the top (system number, group, then each
+// input's two groups side by side), then the right column from the top (the transmitter
+// number, counts, times and the three check boxes), the buttons last as they stand.
+constexpr TabStop kTabOrder[] = {
+    Nr_sys_okt, Nr_grup_okt,
+    Wej1_okt, Wej1AB_okt, Wej2_okt, Wej2AB_okt, Wej3_okt, Wej3AB_okt, Wej4_okt, Wej4AB_okt,
+    Wej5_okt, Wej5AB_okt, Wej6_okt, Wej6AB_okt, Wej7_okt, Wej7AB_okt, Wej8_okt, Wej8AB_okt,
+    Nr_nad_okt, Licz_kod_okt, Licz_test_okt, Licz_alarm_okt, Czas_testh_okt, Czas_test_okt, Czas_alarm_okt,
+    Czash_zas_okt, Czas_zas_okt, Alarm_zas_akt, Zerow_czas_test_okt, LARSON,
+    PanelButton::Load, PanelButton::Save, PanelButton::Program, PanelButton::Cancel,
+};
 
 int shown(const Panel& p, int field) { return readStrict(p.shownText(field), p.name(field)); }
 
@@ -189,7 +199,7 @@ const SystemSpec kSystem = {
     .cancel = cancelButton("Button3"),
     .load = loadButton("Button15"),
     .save = saveButton("Button16"),
-    .tabOrder = {} /* no tab order of its own: reading order */,
+    .tabOrder = kTabOrder,
     .record = RecordLayout{96, kTable.record()},
     .programming = &singleBlock<Przepis_okt>,
     .systemNumberField = Nr_sys_okt,

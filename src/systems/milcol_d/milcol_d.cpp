@@ -153,10 +153,9 @@ constexpr FieldKey kKeys[] = {
 constexpr auto kTable = makeFieldTable(kFieldNames, kRows, kKeys);
 
 // The labels have no names of their own on this panel; they are numbered in reading order.
-// A caption beside a field stands level with the field's text; "Aktywny" and the column
-// headings keep their places.
+// Every caption stands with its top at its place.
 const LabelSpec kLabels[] = {
-    levelledLabel("LabelVis1", "Numer systemu (000-255):", {20, 32}, "Nr_sys_vis"),
+    {"LabelVis1", "Numer systemu (000-255):", {20, 32}},
     {"LabelVis2", "Konwencja wejść", {84, 60}},
     {"LabelVis3", "Alarm", {180, 60}},
     {"LabelVis4", "Powrót", {212, 60}},
@@ -164,33 +163,46 @@ const LabelSpec kLabels[] = {
     {"LabelVis6", "B    P", {136, 80}},
     {"LabelVis7", "Kod", {188, 80}},
     {"LabelVis8", "Kod", {214, 80}},
-    levelledLabel("LabelVis9", "Wejście 1:", {8, rowY(1)}, "Kod1"),
-    levelledLabel("LabelVis10", "Wejście 2:", {8, rowY(2)}, "Kod2"),
-    levelledLabel("LabelVis11", "Wejście 3:", {8, rowY(3)}, "Kod3"),
-    levelledLabel("LabelVis12", "Wejście 4:", {8, rowY(4)}, "Kod4"),
-    levelledLabel("LabelVis13", "Wejście 5:", {8, rowY(5)}, "Kod5"),
-    levelledLabel("LabelVis14", "Wejście 6:", {8, rowY(6)}, "Kod6"),
-    levelledLabel("LabelVis15", "Wejście 7:", {8, rowY(7)}, "Kod7"),
-    levelledLabel("LabelVis16", "Wejście 8:", {8, rowY(8)}, "Kod8"),
-    levelledLabel("LabelVis17", "Kod testu okresowego:", {8, 362}, "Kodt"),
+    {"LabelVis9", "Wejście 1:", {8, rowY(1)}},
+    {"LabelVis10", "Wejście 2:", {8, rowY(2)}},
+    {"LabelVis11", "Wejście 3:", {8, rowY(3)}},
+    {"LabelVis12", "Wejście 4:", {8, rowY(4)}},
+    {"LabelVis13", "Wejście 5:", {8, rowY(5)}},
+    {"LabelVis14", "Wejście 6:", {8, rowY(6)}},
+    {"LabelVis15", "Wejście 7:", {8, rowY(7)}},
+    {"LabelVis16", "Wejście 8:", {8, rowY(8)}},
+    {"LabelVis17", "Kod testu okresowego:", {8, 362}},
     {"LabelVis18", "Aktywny", {238, 362}},
-    levelledLabel("LabelVis19", "Kod zaniku zasilania sieciowego:", {8, 382}, "Kod_zanik_zas"),
-    levelledLabel("LabelVis20", "Kod niskiego napięcia akumulatora:", {8, 402}, "Kod_niska_bat"),
-    levelledLabel("LabelVis21", kTransmitterCaption.c_str(), {256, 24}, "Nr_nad_vis"),
-    levelledLabel("LabelVis22", "Liczba kodów w telegramie:", {256, 64}, "Licz_kod_vis"),
-    levelledLabel("LabelVis23", "Liczba powtórzeń testu:", {256, 88}, "Licz_test_vis"),
-    levelledLabel("LabelVis24", "Liczba powtórzeń alarmu:", {256, 112}, "Licz_alarm_vis"),
-    levelledLabel("LabelVis25", "Czas powtarzania testów:", {256, 144}, "Czash_test_vis"),
-    levelledLabel("LabelVis26", "[h]", {432, 144}, "Czash_test_vis"),
-    levelledLabel("LabelVis27", "[kwd]", {480, 144}, "Czas_test_vis"),
-    levelledLabel("LabelVis28", "Czas powtarzania alarmów:", {256, 168}, "Czas_alarm_vis"),
-    levelledLabel("LabelVis29", "[s]", {432, 168}, "Czas_alarm_vis"),
-    levelledLabel("LabelVis30", "Opóźnienie zaniku zasilania:", {256, 192}, "Czash_zasil_vis"),
-    levelledLabel("LabelVis31", "[h]", {432, 192}, "Czash_zasil_vis"),
-    levelledLabel("LabelVis32", "[kwd]", {480, 192}, "Czas_zasil_vis"),
+    {"LabelVis19", "Kod zaniku zasilania sieciowego:", {8, 382}},
+    {"LabelVis20", "Kod niskiego napięcia akumulatora:", {8, 402}},
+    {"LabelVis21", kTransmitterCaption.c_str(), {256, 24}},
+    {"LabelVis22", "Liczba kodów w telegramie:", {256, 64}},
+    {"LabelVis23", "Liczba powtórzeń testu:", {256, 88}},
+    {"LabelVis24", "Liczba powtórzeń alarmu:", {256, 112}},
+    {"LabelVis25", "Czas powtarzania testów:", {256, 144}},
+    {"LabelVis26", "[h]", {432, 144}},
+    {"LabelVis27", "[kwd]", {480, 144}},
+    {"LabelVis28", "Czas powtarzania alarmów:", {256, 168}},
+    {"LabelVis29", "[s]", {432, 168}},
+    {"LabelVis30", "Opóźnienie zaniku zasilania:", {256, 192}},
+    {"LabelVis31", "[h]", {432, 192}},
+    {"LabelVis32", "[kwd]", {480, 192}},
 };
 
-
+// Tab follows the screen: the left column from the top (the system number, each input's row
+// from its two groups to its two codes, then the test, mains and battery rows with their
+// "Aktywny" boxes), then the right column from the top, the buttons last as they stand.
+constexpr TabStop kTabOrder[] = {
+    Nr_sys_vis,
+    Wej1_vis, Wej1AB_vis, Kod1, Kodp1, Wej2_vis, Wej2AB_vis, Kod2, Kodp2,
+    Wej3_vis, Wej3AB_vis, Kod3, Kodp3, Wej4_vis, Wej4AB_vis, Kod4, Kodp4,
+    Wej5_vis, Wej5AB_vis, Kod5, Kodp5, Wej6_vis, Wej6AB_vis, Kod6, Kodp6,
+    Wej7_vis, Wej7AB_vis, Kod7, Kodp7, Wej8_vis, Wej8AB_vis, Kod8, Kodp8,
+    Kodt, Kod_zanik_zas, Kod_pow_zas, Zasil_akt, Kod_niska_bat, Kod_pow_niska_bat, Bat_akt,
+    Nr_nad_vis, Licz_kod_vis, Licz_test_vis, Licz_alarm_vis, Czash_test_vis, Czas_test_vis, Czas_alarm_vis,
+    Czash_zasil_vis, Czas_zasil_vis, Zero_alarm,
+    PanelButton::Load, PanelButton::Save, PanelButton::Program, PanelButton::Cancel,
+};
 
 // A radio group's bit: its item index, with "no item chosen" sent as 0.
 int number(const Panel& p, int field) { return readStrict(p.plainText(field), p.name(field)); }
@@ -301,7 +313,7 @@ const SystemSpec kSystem = {
     .cancel = cancelButton("Button6"),
     .load = loadButton("Button23"),
     .save = saveButton("Button24"),
-    .tabOrder = {} /* no tab order of its own: reading order */,
+    .tabOrder = kTabOrder,
     .record = RecordLayout{140, kTable.record()},
     .programming = &programming,
     .systemNumberField = Nr_sys_vis,

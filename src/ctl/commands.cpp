@@ -317,6 +317,15 @@ private:
         actions().setSeriesNumbering(false);
         actions().setProgramAgain(o.again);
         const ActionOutcome outcome = runAction(o, [system](InstallerActions& a) { return a.programSystem(system); });
+        // Another run is programming the same address now (its message said so), or the
+        // register could not be used and nobody said to go on without it.
+        if (outcome.addressUnderWay)
+            return kUsage;
+        if (!outcome.registerFailure.isEmpty() && !o.again && !outcome.program) {
+            err_ << outcome.message << QStringLiteral(" Nic nie wysłano; aby programować bez sprawdzenia, dodaj --again.")
+                 << '\n';
+            return kUsage;
+        }
         // An address given before, and nobody at a terminal to say it may be given again.
         if (outcome.givenBefore && !ui_.interactive()) {
             err_ << outcome.message << QStringLiteral(" Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.")
@@ -431,16 +440,26 @@ private:
     {
         if (!journal_)
             return kOk;
-        // The file as stored, byte for byte and a piece at a time: a journal of years is tens
-        // of MB. A FIFO, a folder or a link in its place is refused (FileError) before a byte
-        // is read. A failed write stops the copy; finishOutput() reports it.
+        // The register as journal.csv holds it, byte for byte and a piece at a time: a journal
+        // of years is tens of MB. A failed write stops the copy; finishOutput() reports it.
+        InstallerActions& installer = actions();
+        installer.setJournal(journal_);
         out_.flush();
         QIODevice* device = out_.device();
         if (!device) { // output into text (tests): no bytes to pass through
-            out_ << QString::fromUtf8(journal_->contents());
+            QByteArray all;
+            installer.streamJournal([&all](const char* bytes, qint64 count) {
+                all.append(bytes, count);
+                return true;
+            });
+            out_ << QString::fromUtf8(all);
+            if (const QString note = installer.takeImportNote(); !note.isEmpty())
+                err_ << note << '\n';
             return kOk;
         }
-        journal_->streamTo([device](const char* bytes, qint64 count) { return device->write(bytes, count) == count; });
+        installer.streamJournal([device](const char* bytes, qint64 count) { return device->write(bytes, count) == count; });
+        if (const QString note = installer.takeImportNote(); !note.isEmpty())
+            err_ << note << '\n';
         return kOk;
     }
 

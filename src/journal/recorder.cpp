@@ -112,6 +112,8 @@ bool JournalRecorder::write(const ProgramResult& result)
         blocks << formatBlock(block.bytes, block.secretBytes);
     entry_.blocks = blocks.join(kBlockSeparator);
     writeFailed_ = journal_ && !journal_->append(entry_);
+    if (alongside_ && !alongside_(entry_, result))
+        writeFailed_ = true;
     return !writeFailed_;
 }
 

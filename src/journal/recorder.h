@@ -48,6 +48,11 @@ public:
     JournalRecorder(Interaction& inner, const Journal* journal);
 
     void setJournal(const Journal* journal) { journal_ = journal; }
+    // Called with each entry as it is written to the journal, with the outcome it came from
+    // (the register of programmed transmitters keeps the same entry); false when it could not
+    // be kept, which the final message's details then say as for the journal.
+    using Alongside = std::function<bool(const JournalEntry& entry, const ProgramResult& result)>;
+    void setAlongside(Alongside alongside) { alongside_ = std::move(alongside); }
     const Journal* journal() const { return journal_; }
     Interaction& inner() { return inner_; }
 
@@ -90,6 +95,7 @@ private:
     bool writeFailed_ = false;
     bool noteNextMessage_ = false;
     JournalEntry entry_;
+    Alongside alongside_;
 };
 
 // The detail of a message whose journal line could not be written.

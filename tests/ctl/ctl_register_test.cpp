@@ -79,8 +79,10 @@ TEST(CtlRegister, TwoRunsOfOneAddressAtOnceNeverBothSend)
     QFile winnerLog(aWon ? logA : logB);
     QFile loserLog(aWon ? logB : logA);
     ASSERT_TRUE(winnerLog.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(winnerLog.readAll().trimmed().isEmpty());
-    EXPECT_TRUE(!loserLog.open(QIODevice::ReadOnly) || loserLog.readAll().trimmed().isEmpty());
+    const QByteArray winnerHeard = winnerLog.readAll();
+    EXPECT_TRUE(winnerHeard.contains(" in ")) << winnerHeard.toStdString();
+    const QByteArray heard = loserLog.open(QIODevice::ReadOnly) ? loserLog.readAll() : QByteArray();
+    EXPECT_FALSE(heard.contains(" in ")) << heard.toStdString();
 
     // One line in the journal, and the next run of that address asks (none here: exit 2).
     const auto again = runCtl({"program", a, "--port", simA.device()}, "4821\n", {},

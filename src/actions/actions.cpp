@@ -12,6 +12,7 @@
 #include "link/interruption.h"
 #include "link/link.h"
 #include "ports/port_mapping.h"
+#include "register/register.h"
 #include "settings/program_settings.h"
 #include "link/session.h"
 #include "settings/user_settings.h"
@@ -72,33 +73,58 @@ private:
     bool& busy_;
 };
 
-// The index reads only the addresses: a journal of years is tens of MB, which the layer must
-// not hold for the whole run.
-struct InstallerActions::GivenIndex {
-    explicit GivenIndex(QString journalPath) : path(journalPath), follower(std::move(journalPath)) {}
-    QString path;
-    JournalStore store{JournalStore::Keep::AddressesOnly};
-    JournalFollower follower;
-};
+namespace {
 
-QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& given)
+// "system LARS Oktalny", "nr systemu 1", "grupa A", "nadajnik 017": as the panel shows them.
+QStringList addressParts(const TransmitterAddress& address)
 {
     const SystemSpec* system = systemForExtension(address.system);
     QStringList parts{QStringLiteral("system %1").arg(system ? QString::fromUtf8(system->caption) : address.system),
-                      QStringLiteral("nr systemu %1").arg(address.systemNumber)};
-    if (!address.group.isEmpty())
-        parts << QStringLiteral("grupa %1").arg(address.group);
-    parts << QStringLiteral("nadajnik %1").arg(address.transmitter);
-    QString text = QStringLiteral("Ten adres (%1) został już zaprogramowany %2")
-                       .arg(parts.join(QStringLiteral(", ")), given.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-    if (!given.file.isEmpty())
-        text += QStringLiteral(" (plik %1)").arg(given.file);
-    return text + QLatin1Char('.');
+                      QStringLiteral("nr systemu %1").arg(address.systemText)};
+    if (!address.groupText.isEmpty())
+        parts << QStringLiteral("grupa %1").arg(address.groupText);
+    parts << QStringLiteral("nadajnik %1").arg(address.transmitterText);
+    return parts;
+}
+
+} // namespace
+
+QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& given)
+{
+    const QString parts = addressParts(address).join(QStringLiteral(", "));
+    const QString when = given.time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString file = given.file.isEmpty() ? QString() : QStringLiteral(" (plik %1)").arg(given.file);
+    if (given.interrupted)
+        return QStringLiteral("Programowanie tego adresu (%1) przerwano %2%3 po wysłaniu ostatniego bloku - nadajnik mógł "
+                              "go przyjąć.")
+            .arg(parts, when, file);
+    return QStringLiteral("Ten adres (%1) został już zaprogramowany %2%3.").arg(parts, when, file);
 }
 
 QString givenAgainQuestion(const TransmitterAddress& address, const GivenAddress& given)
 {
     return givenBeforeText(address, given) + QStringLiteral(" Zaprogramować go ponownie?");
+}
+
+QString addressUnderWayText(const TransmitterAddress& address, const QString& file, const QDateTime& started)
+{
+    QString text = QStringLiteral("Ten adres (%1) programuje teraz inne uruchomienie programu (")
+                       .arg(addressParts(address).join(QStringLiteral(", ")));
+    if (!file.isEmpty())
+        text += QStringLiteral("plik %1, ").arg(file);
+    return text + QStringLiteral("od %1). Nic nie wysłano.").arg(started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+QString registerFailureText(const QString& reason)
+{
+    return QStringLiteral("Nie można sprawdzić w rejestrze zaprogramowanych nadajników, czy ten adres nie został już "
+                          "nadany: %1.")
+        .arg(reason);
+}
+
+QString registerFailureQuestion(const QString& reason)
+{
+    return registerFailureText(reason) + QStringLiteral(" Programować bez tego sprawdzenia?");
 }
 
 QString seriesAtTopStatus(const QString& number)
@@ -119,6 +145,8 @@ public:
     explicit SignalTeller(Interaction& inner) : inner_(inner) {}
 
     std::function<void(int)> end;
+    // Each step of the exchange, as it begins (the register notes the last block's).
+    std::function<void(const ExchangeStep&)> onStep;
 
     void message(const QString& text, const QString& detail) override
     {
@@ -156,7 +184,12 @@ public:
     void showVersion(const QString& text) override { inner_.showVersion(text); }
     void setBusy(bool busy) override { inner_.setBusy(busy); }
     void actionEnding(const ProgramResult& outcome) override { inner_.actionEnding(outcome); }
-    void exchangeStep(const ExchangeStep& step) override { inner_.exchangeStep(step); }
+    void exchangeStep(const ExchangeStep& step) override
+    {
+        if (onStep)
+            onStep(step);
+        inner_.exchangeStep(step);
+    }
 
 private:
     bool toStandardError() const { return end && interruption::pending() != 0; }
@@ -362,12 +395,73 @@ ActionOutcome InstallerActions::saveTo(int system, const QString& path)
 }
 
 ActionOutcome InstallerActions::journaled(const JournalContext& context, std::vector<BlockStep> steps,
-                                          uint8_t purpose, const QString& betweenStatus)
+                                          uint8_t purpose, const QString& betweenStatus, qint64 row)
 {
-    struct FollowAtEnd {
+    Register* reg = nullptr;
+    if (row < 0) {
+        // An action without an address is registered as every other, but nothing depends on
+        // its row: a register that cannot be written leaves the journal line only.
+        try {
+            reg = programmingRegister();
+            tellImportNote();
+            if (reg)
+                row = reg->reserve(nullptr, JournalEntry{{}, context.action, context.file, context.system,
+                                                         context.transmitter, {}, JournalResult::Failed, {}, {},
+                                                         context.record},
+                                   false, std::nullopt)
+                          .row;
+        } catch (const RegisterError&) {
+            row = -1;
+        }
+    } else {
+        reg = register_.get();
+    }
+    const std::size_t blockCount = steps.size();
+    bool completed = false;
+    if (reg && row >= 0) {
+        teller_->onStep = [reg, row](const ExchangeStep& step) {
+            if (step.kind == ExchangeStep::Kind::Programming && step.block == step.blocks) {
+                try {
+                    reg->lastBlockBegun(row);
+                } catch (const RegisterError&) {
+                    // The outcome completes the row all the same.
+                }
+            }
+        };
+        recorder_->setAlongside([reg, row, blockCount, &completed](const JournalEntry& entry, const ProgramResult& r) {
+            // Cut short (a signal, a lost device) after every block went out: the transmitter
+            // may hold the address.
+            const bool allSent = blockCount > 0 && r.blocks.size() >= blockCount;
+            const bool given = r.ok() || ((r.outcome == ProgramResult::Outcome::Interrupted || r.cutShort) && allSent);
+            try {
+                reg->complete(row, entry, given);
+                completed = true;
+                return true;
+            } catch (const RegisterError&) {
+                return false;
+            }
+        });
+    }
+    struct Detach {
         InstallerActions& actions;
-        ~FollowAtEnd() { actions.followJournal(); }
-    } followAtEnd{*this};
+        Register* reg;
+        qint64 row;
+        const bool& completed;
+        ~Detach()
+        {
+            actions.teller_->onStep = nullptr;
+            actions.recorder_->setAlongside(nullptr);
+            // A row the outcome never completed (the action threw before its exchange) is
+            // given up, so that it holds the address no longer.
+            if (reg && row >= 0 && !completed) {
+                try {
+                    reg->abandon(row);
+                } catch (const RegisterError&) {
+                    // Taken as interrupted when this process is gone.
+                }
+            }
+        }
+    } detach{*this, reg, row, completed};
     const ProgramResult result =
         recorder_->run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
             return session_->program(purpose, s, betweenStatus);
@@ -383,43 +477,55 @@ void InstallerActions::endOnSignal(std::function<void(int signal)> end) { teller
 
 // ---- an address given twice ----
 
-void InstallerActions::followJournal()
+Register* InstallerActions::programmingRegister()
 {
-    // Only an index already read follows: the first lookup reads the journal, never start-up.
     const Journal* journal = recorder_->journal();
-    if (!given_ || !journal || journal->path() != given_->path)
-        return;
-    try {
-        given_->follower.readMore(given_->store);
-    } catch (...) {
-        // Not a regular file any more (or unreadable): the next lookup reads it afresh.
-        given_.reset();
+    if (!journal)
+        return nullptr;
+    const QString path = Register::pathBeside(journal->path());
+    if (!register_ || register_->path() != path)
+        register_ = std::make_unique<Register>(path);
+    if (!register_->isOpen()) {
+        register_->open();
+        // Today's journal, read in once; its damaged lines are named and passed over.
+        const Register::Import import = register_->importJournalOnce(journal->path());
+        if (!import.damagedLines.isEmpty()) {
+            QStringList numbers;
+            for (const qint64 n : import.damagedLines)
+                numbers << QString::number(n);
+            importNote_ = QStringLiteral("Dziennik %1: pominięto uszkodzone wiersze: %2.")
+                              .arg(QDir::toNativeSeparators(journal->path()), numbers.join(QStringLiteral(", ")));
+        }
     }
+    return register_.get();
+}
+
+QString InstallerActions::takeImportNote() { return std::exchange(importNote_, QString()); }
+
+void InstallerActions::tellImportNote()
+{
+    if (const QString note = takeImportNote(); !note.isEmpty())
+        ui_.message(note);
 }
 
 std::optional<GivenAddress> InstallerActions::lastGiven(const TransmitterAddress& address)
 {
-    const Journal* journal = recorder_->journal();
-    if (!journal)
+    Register* reg = programmingRegister();
+    if (!reg)
         return std::nullopt;
-    if (!given_ || given_->path != journal->path()) {
-        given_ = std::make_unique<GivenIndex>(journal->path());
-        ++givenBuilds_;
-    }
-    try {
-        // The first time the whole file; later only what was appended since (by this program or
-        // another: the window and nx410ctl share the journal).
-        given_->follower.readMore(given_->store);
-    } catch (const FileError&) {
-        // A journal that cannot be read cannot be written either; the programming says so
-        // in its own message, as it does without this check.
-        given_.reset();
+    const auto given = reg->lastGiven(address);
+    if (!given)
         return std::nullopt;
-    }
-    return given_->store.lastSuccess(address);
+    return GivenAddress{given->time, given->file, given->interrupted};
 }
 
-qint64 InstallerActions::addressIndexBytesRead() const { return given_ ? given_->follower.bytesRead() : 0; }
+bool InstallerActions::streamJournal(const std::function<bool(const char* data, qint64 size)>& sink)
+{
+    Register* reg = programmingRegister();
+    if (!reg)
+        return true;
+    return reg->exportCsv(sink);
+}
 
 ActionOutcome InstallerActions::programSystem(int system)
 {
@@ -436,18 +542,61 @@ ActionOutcome InstallerActions::programSystem(int system)
     const JournalContext context = systemContext(sys, model, panelFile(system));
     // Two transmitters with one address would send the monitoring station one customer's
     // alarms under another's name. Programming the same transmitter again is legitimate, so
-    // the user decides; a series stops here too rather than skip the number.
-    if (!programAgain_) {
-        if (const auto address = addressOf(context.action, context.system, context.transmitter, context.record)) {
-            if (const auto given = lastGiven(*address); given && !ui_.askYesNo(givenAgainQuestion(*address, *given))) {
+    // the user decides; a series stops here too rather than skip the number. One transaction
+    // looks the address up and reserves it, so that two runs at once (this program and
+    // another) never both send it.
+    const auto address = addressOf(sys, model);
+    qint64 row = -1;
+    QString registerFailure;
+    if (address) {
+        std::optional<qint64> accepted;
+        while (true) {
+            Register::Reservation r;
+            try {
+                Register* reg = programmingRegister();
+                tellImportNote();
+                if (!reg)
+                    break;
+                r = reg->reserve(&*address,
+                                 JournalEntry{{}, context.action, context.file, context.system, context.transmitter, {},
+                                              JournalResult::Failed, {}, {}, context.record},
+                                 programAgain_, accepted);
+            } catch (const RegisterError& e) {
+                // Never silent: the user decides whether to go on without the check (nx410ctl's
+                // --again says so beforehand).
+                registerFailure = e.text();
+                if (programAgain_ || ui_.askYesNo(registerFailureQuestion(e.text())))
+                    break;
                 ActionOutcome no = cancelled();
-                no.message = givenBeforeText(*address, *given);
-                no.givenBefore = given;
+                no.message = registerFailureText(e.text());
+                no.registerFailure = e.text();
                 return no;
             }
+            if (r.kind == Register::Reservation::Kind::Busy) {
+                ActionOutcome busy{ActionOutcome::Result::Failed, {}, {}, {}, {}, {}, {}};
+                busy.message = addressUnderWayText(*address, r.other->file, r.other->started);
+                busy.addressUnderWay = true;
+                ui_.message(busy.message);
+                return busy;
+            }
+            if (r.kind == Register::Reservation::Kind::Given) {
+                const GivenAddress given{r.given->time, r.given->file, r.given->interrupted};
+                if (!ui_.askYesNo(givenAgainQuestion(*address, given))) {
+                    ActionOutcome no = cancelled();
+                    no.message = givenBeforeText(*address, given);
+                    no.givenBefore = given;
+                    return no;
+                }
+                // Yes: reserved now, unless it was given again meanwhile (then asked again).
+                accepted = r.given->row;
+                continue;
+            }
+            row = r.row;
+            break;
         }
     }
-    ActionOutcome outcome = journaled(context, *steps, kPurposeParameters);
+    ActionOutcome outcome = journaled(context, *steps, kPurposeParameters, {}, row);
+    outcome.registerFailure = registerFailure;
     if (outcome.ok() && seriesNumbering_) {
         // The next transmitter of the series gets the next number; at the top of the range the
         // number stays.
@@ -625,6 +774,7 @@ void InstallerActions::setJournalPath(const QString& path)
 {
     journal_ = Journal(path);
     recorder_->setJournal(&journal_);
+    register_.reset();
 }
 
 void InstallerActions::onJournalLineWritten(std::function<void()> listener)
@@ -634,7 +784,12 @@ void InstallerActions::onJournalLineWritten(std::function<void()> listener)
 
 void InstallerActions::setTrace(Trace* trace) { session_->setTrace(trace); }
 
-void InstallerActions::setJournal(const Journal* journal) { recorder_->setJournal(journal); }
+void InstallerActions::setJournal(const Journal* journal)
+{
+    recorder_->setJournal(journal);
+    if (register_ && (!journal || register_->path() != Register::pathBeside(journal->path())))
+        register_.reset();
+}
 
 ActionOutcome InstallerActions::makeSheet(const SheetData& data, const QString& pdf)
 {
@@ -687,7 +842,9 @@ ActionOutcome InstallerActions::exportJournal(const QString& path)
     if (auto no = refusal())
         return *no;
     try {
-        files::saveStreamed(path, [this](const files::PieceWriter& write) { return journal_.streamTo(write); });
+        // The register as journal.csv holds it (nx410ctl journal prints the same).
+        files::saveStreamed(path, [this](const files::PieceWriter& write) { return streamJournal(write); });
+        tellImportNote();
     } catch (const FileError& e) {
         ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}, {}};
         ui_.message(failed.message, e.text());

@@ -16,6 +16,7 @@
 #include "journal/journal_store.h"
 #include "link/interaction.h"
 #include "link/program_result.h"
+#include "systems/address.h"
 #include "systems/series.h"
 
 #include <QByteArray>
@@ -33,6 +34,7 @@ class JournalRecorder;
 class Link;
 class Panel;
 class ProgramSettings;
+class Register;
 class Session;
 class Trace;
 struct BlockStep;
@@ -62,6 +64,12 @@ struct ActionOutcome {
     // A system's programming not run because the journal shows its address given before and
     // the user did not say to give it again: when and from which file (`message` says so).
     std::optional<GivenAddress> givenBefore;
+    // A system's programming refused because another run (this program or another) is
+    // programming the same address now (`message` names its file and start time).
+    bool addressUnderWay = false;
+    // The register of programmed transmitters could not be opened, read or written: the
+    // reason. With the user's yes (or nx410ctl's --again) the action went on without the check.
+    QString registerFailure{};
 
     bool ok() const { return result == Result::Done; }
     bool refused() const { return result == Result::Refused; }
@@ -81,6 +89,12 @@ QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& g
 // The question asked before such an address is programmed again: the text above and
 // "Zaprogramować go ponownie?".
 QString givenAgainQuestion(const TransmitterAddress& address, const GivenAddress& given);
+// "Ten adres (...) programuje teraz inne uruchomienie programu (plik b.mul, od 2026-12-14
+// 10:02:11). Nic nie wysłano."
+QString addressUnderWayText(const TransmitterAddress& address, const QString& file, const QDateTime& started);
+// The register could not be used: the reason, and (a question) whether to go on without the check.
+QString registerFailureText(const QString& reason);
+QString registerFailureQuestion(const QString& reason);
 // The progress text left after programming when series numbering cannot advance the number
 // any further.
 QString seriesAtTopStatus(const QString& number);
@@ -189,14 +203,19 @@ public:
     // For this run only (nx410ctl's --again): an address given before is programmed again
     // without asking.
     void setProgramAgain(bool again) { programAgain_ = again; }
-    // The journal's last successful programming of the address. The index of addresses is
-    // read in one pass at the first lookup (never at start), then follows the journal's
-    // appends; a journal that cannot be read gives nothing.
+    // The register's last giving of the address (programmed, or cut short after its last
+    // block). Raises RegisterError when the register cannot be read.
     std::optional<GivenAddress> lastGiven(const TransmitterAddress& address);
-    // How often the index was read from the journal's beginning, and the bytes read for it in
-    // all (tests show that a lookup never rescans).
-    int addressIndexBuilds() const { return givenBuilds_; }
-    qint64 addressIndexBytesRead() const;
+    // The register of programmed transmitters beside the journal (register.sqlite), opened at
+    // its first use (never at start), with the journal read into it once; null without a journal.
+    // Raises RegisterError when it cannot be opened.
+    Register* programmingRegister();
+    // The register as journal.csv holds it, a piece at a time (nx410ctl journal, "Eksportuj").
+    // Raises RegisterError.
+    bool streamJournal(const std::function<bool(const char* data, qint64 size)>& sink);
+    // The damaged lines the journal's reading-in passed over ("Dziennik ...: pominięto
+    // uszkodzone wiersze: 3, 7."), once; empty when none.
+    QString takeImportNote();
 
     // ---- the journal and the sheet ----
     const Journal& journal() const { return journal_; }
@@ -244,10 +263,10 @@ private:
     };
     // While it lives, the layer is busy.
     class Running;
-    // The journal's addresses given, and the follower that keeps them up to date.
-    struct GivenIndex;
 
     std::optional<ActionOutcome> refusal() const;
+    // Shows the reading-in's note, if any.
+    void tellImportNote();
     // Asks the open or the save dialog (`choose`) for a file of the system, starting from the
     // name that dialog gave last (`lastName`), which becomes the name chosen.
     using ChooseFile = std::optional<QString> (Interaction::*)(const FileDialogRequest&);
@@ -256,10 +275,9 @@ private:
     void readConfig();
     void openPort();
     ActionOutcome saveTo(int system, const QString& path);
-    // The index takes the lines appended since it last read.
-    void followJournal();
+    // `row`: the register's row under way for this action (-1: none yet; one is made).
     ActionOutcome journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
-                            const QString& betweenStatus = {});
+                            const QString& betweenStatus = {}, qint64 row = -1);
 
     class SignalTeller;
 
@@ -279,8 +297,8 @@ private:
     int checkedPort_ = 1;
     bool seriesNumbering_ = false;
     bool programAgain_ = false;
-    std::unique_ptr<GivenIndex> given_;
-    int givenBuilds_ = 0;
+    std::unique_ptr<Register> register_;
+    QString importNote_;
     bool factoryAllowed_ = false;
     // The new PIN given twice and found equal (setFactoryValues), for the next factory
     // programming only.

@@ -348,6 +348,15 @@ private:
         actions().setSeriesNumbering(false);
         actions().setProgramAgain(o.again);
         const ActionOutcome outcome = runAction(o, [system](InstallerActions& a) { return a.programSystem(system); });
+        // Another run is programming the same address now (its message said so), or the
+        // register could not be used and nobody said to go on without it.
+        if (outcome.addressUnderWay)
+            return kUsage;
+        if (!outcome.registerFailure.isEmpty() && !o.again && !outcome.program) {
+            err_ << outcome.message << QStringLiteral(" Nic nie wysłano; aby programować bez sprawdzenia, dodaj --again.")
+                 << '\n';
+            return kUsage;
+        }
         // An address given before, and nobody at a terminal to say it may be given again.
         if (outcome.givenBefore && !ui_.interactive()) {
             err_ << outcome.message << QStringLiteral(" Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.")
@@ -476,14 +485,23 @@ private:
     {
         if (!journal_)
             return kOk;
-        // The file as stored, byte for byte and a piece at a time: a journal of years is tens
-        // of MB. A FIFO, a folder or a link in its place is refused (FileError) before a byte
-        // is read. A failed write stops the copy and is a failure with the system's reason, as
-        // finishOutput() gives it for everything else (a full disk, a file-size limit).
+        // The register as journal.csv holds it, byte for byte and a piece at a time: a journal
+        // of years is tens of MB. A failed write stops the copy and is a failure with the
+        // system's reason, as finishOutput() gives it for everything else (a full disk, a
+        // file-size limit).
+        InstallerActions& installer = actions();
+        installer.setJournal(journal_);
         out_.flush();
         QIODevice* device = out_.device();
         if (!device) { // output into text (tests): no bytes to pass through
-            out_ << QString::fromUtf8(journal_->contents());
+            QByteArray all;
+            installer.streamJournal([&all](const char* bytes, qint64 count) {
+                all.append(bytes, count);
+                return true;
+            });
+            out_ << QString::fromUtf8(all);
+            if (const QString note = installer.takeImportNote(); !note.isEmpty())
+                err_ << note << '\n';
             return kOk;
         }
         int error = 0;
@@ -493,7 +511,7 @@ private:
 #else
         const int fd = -1;
 #endif
-        const bool copied = journal_->streamTo([&](const char* bytes, qint64 count) {
+        const bool copied = installer.streamJournal([&](const char* bytes, qint64 count) {
             if (fd < 0) {
                 if (device->write(bytes, count) == count && (!file || file->flush()))
                     return true;
@@ -516,6 +534,8 @@ private:
 #endif
             return true;
         });
+        if (const QString note = installer.takeImportNote(); !note.isEmpty())
+            err_ << note << '\n';
         if (copied)
             return kOk;
         const QString reason = error > 0 ? files::systemReason(error)

@@ -1,6 +1,5 @@
 #include "journal/journal_store.h"
 
-#include "systems/lars_octal/lars_octal.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
@@ -147,25 +146,10 @@ void appendTimeText(std::string& out, qint64 msecs, qint32 offset)
     out.append(buffer, static_cast<std::size_t>(n));
 }
 
-// LARS octal alone carries a group in its address, and keeps it only in the settings record:
-// the text slot of its group field.
-QString octalGroup(const QByteArray& record)
-{
-    for (const RecordSlot& slot : lars_octal::kSystem.record.entries) {
-        if (slot.field != lars_octal::Nr_grup_okt || slot.kind != RecordSlot::Kind::Text)
-            continue;
-        if (record.size() <= slot.offset)
-            return {};
-        const int length = std::min<int>(static_cast<unsigned char>(record[slot.offset]), slot.capacity);
-        return QString::fromLatin1(record.mid(slot.offset + 1, length)).trimmed();
-    }
-    return {};
-}
-
 std::string addressKey(const TransmitterAddress& a)
 {
-    return (a.system + QChar(kSeparator) + a.systemNumber + QChar(kSeparator) + a.transmitter + QChar(kSeparator) +
-            a.group)
+    return (a.system + QChar(kSeparator) + QString::number(a.systemNumber) + QChar(kSeparator) +
+            QString::number(a.group) + QChar(kSeparator) + QString::number(a.transmitter))
         .toStdString();
 }
 
@@ -177,22 +161,15 @@ const QByteArray& headerLine()
 
 } // namespace
 
-std::optional<TransmitterAddress> addressOf(const QString& action, const QString& systemNumber,
-                                            const QString& transmitter, const QByteArray& record)
+std::optional<TransmitterAddress> addressOf(const QString& action, const QByteArray& record)
 {
     const SystemSpec* system = systemForExtension(action);
     if (!system)
         return std::nullopt;
-    TransmitterAddress a{action, systemNumber.trimmed(), transmitter.trimmed(), {}};
-    if (system == &lars_octal::kSystem)
-        a.group = octalGroup(record);
-    return a;
+    return addressOf(*system, record);
 }
 
-std::optional<TransmitterAddress> addressOf(const JournalEntry& e)
-{
-    return addressOf(e.action, e.system, e.transmitter, e.record);
-}
+std::optional<TransmitterAddress> addressOf(const JournalEntry& e) { return addressOf(e.action, e.record); }
 
 JournalStore::JournalStore(Keep keep) : keep_(keep)
 {
@@ -294,7 +271,7 @@ bool JournalStore::addLine(const char* line, qsizetype size)
     const bool success = *result == JournalResult::Ok;
     if (keep_ == Keep::AddressesOnly) {
         if (success)
-            indexSuccess(row.action, f[2], f[3], f[4], f[9], row.msecs, row.offset);
+            indexSuccess(row.action, f[2], f[9], row.msecs, row.offset);
         return true;
     }
     // Offsets are 32 bits: a journal of 4 GB is no journal of this program.
@@ -320,7 +297,7 @@ bool JournalStore::addLine(const char* line, qsizetype size)
     }
     rows_.push_back(row);
     if (success)
-        indexSuccess(row.action, f[2], f[3], f[4], f[9], row.msecs, row.offset);
+        indexSuccess(row.action, f[2], f[9], row.msecs, row.offset);
     return true;
 }
 
@@ -430,19 +407,18 @@ void JournalStore::match(const QString& needle, const QStringList& actionTitles,
     }
 }
 
-void JournalStore::indexSuccess(int action, std::string_view file, std::string_view system,
-                                std::string_view transmitter, std::string_view recordHex, qint64 msecs, qint32 offset)
+void JournalStore::indexSuccess(int action, std::string_view file, std::string_view recordHex, qint64 msecs,
+                                qint32 offset)
 {
     const QString name = QString::fromUtf8(actionNames_[static_cast<std::size_t>(action)]);
-    // Only LARS octal's record holds a part of the address; the others are not decoded.
+    if (!systemForExtension(name))
+        return;
+    // The address is read from the record as its blocks carry it, never from the texts.
     QByteArray record;
-    if (systemForExtension(name) == &lars_octal::kSystem) {
-        record.reserve(static_cast<qsizetype>(recordHex.size() / 2));
-        for (std::size_t h = 0; h + 1 < recordHex.size(); h += 2)
-            record += static_cast<char>(hexValue(recordHex[h]) * 16 + hexValue(recordHex[h + 1]));
-    }
-    const auto fromUtf8 = [](std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); };
-    const auto address = addressOf(name, fromUtf8(system), fromUtf8(transmitter), record);
+    record.reserve(static_cast<qsizetype>(recordHex.size() / 2));
+    for (std::size_t h = 0; h + 1 < recordHex.size(); h += 2)
+        record += static_cast<char>(hexValue(recordHex[h]) * 16 + hexValue(recordHex[h + 1]));
+    const auto address = addressOf(name, record);
     if (address)
         given_[addressKey(*address)] = Given{msecs, offset, std::string(file)};
 }

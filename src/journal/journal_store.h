@@ -7,6 +7,7 @@
 // the lines appended since; a file that shrank or was replaced is read afresh. No widgets here.
 
 #include "journal/journal.h"
+#include "systems/address.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,29 +21,19 @@
 
 namespace nx410 {
 
-// The address a transmitter reports under: its system (the settings file's extension), the
-// system number and the transmitter number as the panel shows them, and for LARS octal the
-// group letter (kept in the settings record only); empty for the other systems.
-struct TransmitterAddress {
-    QString system;
-    QString systemNumber;
-    QString transmitter;
-    QString group;
-
-    bool operator==(const TransmitterAddress&) const = default;
-};
-
-// The address of a system action from what the journal holds of it (a journal context or a
-// journal entry: action, system number, transmitter number, settings record); nullopt for the
-// frequency actions, which give no address.
-std::optional<TransmitterAddress> addressOf(const QString& action, const QString& systemNumber,
-                                            const QString& transmitter, const QByteArray& record);
+// The address of a system action from what the journal holds of it (its action and its
+// settings record, the numbers taken as the blocks carry them, see systems/address.h); nullopt
+// for the frequency actions, which give no address, and for a record that holds none.
+std::optional<TransmitterAddress> addressOf(const QString& action, const QByteArray& record);
 std::optional<TransmitterAddress> addressOf(const JournalEntry& entry);
 
 // When and from which settings file an address was last programmed successfully.
 struct GivenAddress {
     QDateTime time;
     QString file;
+    // Not programmed to the end: the exchange was cut short after its last block went out, so
+    // the transmitter may hold the address.
+    bool interrupted = false;
 };
 
 class JournalStore {
@@ -114,8 +105,7 @@ private:
         std::string file;
     };
     std::pair<quint32, quint32> span(qsizetype row, int field) const;
-    void indexSuccess(int action, std::string_view file, std::string_view system, std::string_view transmitter,
-                      std::string_view recordHex, qint64 msecs, qint32 offset);
+    void indexSuccess(int action, std::string_view file, std::string_view recordHex, qint64 msecs, qint32 offset);
 
     std::vector<Row> rows_;
     std::string bytes_;  // every entry's fields, unquoted and restored, the record as bytes

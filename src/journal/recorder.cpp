@@ -114,6 +114,8 @@ bool JournalRecorder::write(const ProgramResult& result)
     writeFailed_ = journal_ && !journal_->append(entry_);
     if (journal_ && !writeFailed_ && onWritten_)
         onWritten_();
+    if (alongside_ && !alongside_(entry_, result))
+        writeFailed_ = true;
     return !writeFailed_;
 }
 

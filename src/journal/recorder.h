@@ -52,6 +52,11 @@ public:
     // Called each time an action's line was written, before its final message shows (a
     // window that lists the journal shows the line under that message).
     void onWritten(std::function<void()> listener) { onWritten_ = std::move(listener); }
+    // Called with each entry as it is written to the journal, with the outcome it came from
+    // (the register of programmed transmitters keeps the same entry); false when it could not
+    // be kept, which the final message's details then say as for the journal.
+    using Alongside = std::function<bool(const JournalEntry& entry, const ProgramResult& result)>;
+    void setAlongside(Alongside alongside) { alongside_ = std::move(alongside); }
     const Journal* journal() const { return journal_; }
     Interaction& inner() { return inner_; }
 
@@ -96,6 +101,7 @@ private:
     bool noteNextMessage_ = false;
     JournalEntry entry_;
     std::function<void()> onWritten_;
+    Alongside alongside_;
 };
 
 // The detail of a message whose journal line could not be written.

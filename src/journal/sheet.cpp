@@ -660,26 +660,25 @@ QList<SheetLine> sheetAddress(const SheetData& data)
     const SystemSpec& sys = *data.system;
     const int systemField = systemNumberField(sys);
     const int transmitterField = transmitterNumberField(sys);
+    const int group = groupField(sys);
+    // The parts as the panel shows them, read from the record as every other part of the sheet.
+    const bool whole = data.record.size() >= sys.record.size;
+    Panel panel(sys.fields, nullptr);
+    if (whole)
+        applyRecord(sys.record, data.record, panel);
     QString systemNumber = data.entry ? data.entry->system : QString();
     QString transmitter = data.entry ? data.entry->transmitter : QString();
-    if ((systemNumber.isEmpty() || transmitter.isEmpty()) && data.record.size() >= sys.record.size) {
-        Panel panel(sys.fields, nullptr);
-        applyRecord(sys.record, data.record, panel);
-        if (systemNumber.isEmpty() && systemField >= 0)
-            systemNumber = panel.shownText(systemField);
-        if (transmitter.isEmpty() && transmitterField >= 0)
-            transmitter = panel.shownText(transmitterField);
-    }
-    const auto address = addressOf(utf8(sys.id), systemNumber, transmitter, data.record);
-    if (!address)
-        return {};
+    if (whole && systemNumber.isEmpty() && systemField >= 0)
+        systemNumber = panel.shownText(systemField);
+    if (whole && transmitter.isEmpty() && transmitterField >= 0)
+        transmitter = panel.shownText(transmitterField);
     QList<SheetLine> lines;
     if (transmitterField >= 0)
-        lines << SheetLine{withoutRange(fieldLabel(sys, transmitterField)), address->transmitter};
+        lines << SheetLine{withoutRange(fieldLabel(sys, transmitterField)), transmitter.trimmed()};
     if (systemField >= 0)
-        lines << SheetLine{withoutRange(fieldLabel(sys, systemField)), address->systemNumber};
-    if (!address->group.isEmpty())
-        lines << SheetLine{QStringLiteral("Grupa"), address->group};
+        lines << SheetLine{withoutRange(fieldLabel(sys, systemField)), systemNumber.trimmed()};
+    if (whole && group >= 0 && !panel.plainText(group).trimmed().isEmpty())
+        lines << SheetLine{withoutRange(fieldLabel(sys, group)), panel.plainText(group).trimmed()};
     return lines;
 }
 

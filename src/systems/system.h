@@ -23,6 +23,9 @@ struct TransmitterNumberSpec {
     int field = -1;
     int base = 10;
     int highest = 0;
+    // The address word holds the number only modulo highest + 1 (a loaded file may bring a
+    // larger one): the encoder sends it so, and the address is taken so.
+    bool wraps = false;
 };
 
 // The four buttons every system panel has.
@@ -63,6 +66,8 @@ struct SystemSpec {
     // and the transmitter number.
     int systemNumberField = -1;
     TransmitterNumberSpec transmitterNumber;
+    // The group's field where the system's address has one (-1: none).
+    int groupField = -1;
 };
 
 // The four common buttons at their places (75x25). Names and hints differ by system.
@@ -103,6 +108,7 @@ std::optional<std::vector<BlockStep>> readProgramming(const SystemSpec& system, 
 // field goes through these.
 int systemNumberField(const SystemSpec& system);
 int transmitterNumberField(const SystemSpec& system);
+int groupField(const SystemSpec& system);
 
 // Every system in menu order, as the registry (systems.def) lists them.
 std::span<const SystemSpec* const> allSystems();

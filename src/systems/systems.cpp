@@ -92,5 +92,6 @@ int inTable(const SystemSpec& system, int field)
 
 int systemNumberField(const SystemSpec& system) { return inTable(system, system.systemNumberField); }
 int transmitterNumberField(const SystemSpec& system) { return inTable(system, system.transmitterNumber.field); }
+int groupField(const SystemSpec& system) { return inTable(system, system.groupField); }
 
 } // namespace nx410

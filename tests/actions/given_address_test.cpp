@@ -1,10 +1,13 @@
 // No address given twice unnoticed: before a system is programmed, the action layer looks its
-// address up among the journal's successful programmings and asks before giving it again. The
-// index is read once, at the first lookup, and then follows the appends.
+// address up in the register of programmed transmitters and reserves it in one transaction;
+// an address given before is asked about, one under way elsewhere refused, a register that
+// cannot be used stops the programming with its reason.
 
 #include "actions/actions.h"
 #include "journal/journal.h"
 #include "journal/journal_store.h"
+#include "link/interruption.h"
+#include "register/register.h"
 #include "settings/program_settings.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
@@ -22,7 +25,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nx410 {
 namespace {
@@ -190,36 +197,46 @@ TEST_F(GivenAddressTest, ProgramAgainDoesNotAsk)
     EXPECT_EQ(entries().size(), 2);
 }
 
-// Another program (nx410ctl beside the window) appends to the same journal: the index takes
-// its lines too, without reading the file again.
-TEST_F(GivenAddressTest, AnotherProgramsAppendsAreSeen)
+// Another program (nx410ctl beside the window) programs into the same register: its
+// addresses are seen at once.
+TEST_F(GivenAddressTest, AnotherProgramsActionsAreSeen)
 {
-    ASSERT_TRUE(program(okt()).ok()); // the index is read here
-    JournalEntry other = entries().front();
-    other.transmitter = QStringLiteral("033");
-    other.file = QStringLiteral("inny.okt");
-    ASSERT_TRUE(Journal(journalPath()).append(other));
+    ASSERT_TRUE(program(okt()).ok()); // the register is opened here
+    ScriptedLink otherLink{clock};
+    otherLink.attach(sim::Config{});
+    otherLink.open();
+    ScriptedInteraction otherUi;
+    InstallerActions other(otherLink, clock, otherUi, settings, dir.path());
+    other.setJournalPath(journalPath());
+    Panel& panel = other.systemModel(okt());
+    panel.setText(lars_octal::Nr_sys_okt, QStringLiteral("1"));
+    panel.setText(lars_octal::Nr_grup_okt, QStringLiteral("A"));
+    panel.setText(lars_octal::Nr_nad_okt, QStringLiteral("033"));
+    ASSERT_TRUE(other.loadRecord(okt(), encodeRecord(lars_octal::kSystem.record, panel), QStringLiteral("inny.okt")).ok());
+    ASSERT_TRUE(other.programSystem(okt()).ok());
 
     setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("033"));
     EXPECT_EQ(program(okt()).result, ActionOutcome::Result::Cancelled);
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(ui.questions.front().contains(QStringLiteral("nadajnik 033"))) << ui.questions.front().toStdString();
     EXPECT_TRUE(ui.questions.front().contains(QStringLiteral("(plik inny.okt)")));
-    EXPECT_EQ(actions->addressIndexBuilds(), 1);
-    EXPECT_EQ(actions->addressIndexBytesRead(), QFileInfo(journalPath()).size());
 }
 
-// A journal of thousands of lines is read once, at the first lookup (not at start, not by the
-// frequency actions); every later lookup reads only what was appended since.
-TEST_F(GivenAddressTest, AJournalOfThousandsOfLinesIsReadOnce)
+// Today's journal of thousands of lines is read into the register once, at its first use
+// (not at start); the last success of an address is found by a lookup; a second start does
+// not read it again; the register exported is the journal byte for byte plus the new lines.
+TEST_F(GivenAddressTest, AJournalOfThousandsOfLinesIsReadInOnce)
 {
     // Lines as the recorder writes them, group C: transmitter i % 512 of system i / 512 % 4, so
     // each address comes again every 2048 lines; transmitter 712 (octal) always failed.
     setOctal(QStringLiteral("2"), QStringLiteral("C"), QStringLiteral("000"));
     ASSERT_TRUE(program(okt()).ok());
     const JournalEntry model = entries().front();
-    ASSERT_EQ(actions->addressIndexBuilds(), 1);
+    actions.reset();
     QFile::remove(journalPath());
+    QFile::remove(Register::pathBeside(journalPath()));
+    QFile::remove(Register::pathBeside(journalPath()) + QStringLiteral("-wal"));
+    QFile::remove(Register::pathBeside(journalPath()) + QStringLiteral("-shm"));
     actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
     actions->setJournalPath(journalPath());
 
@@ -231,56 +248,262 @@ TEST_F(GivenAddressTest, AJournalOfThousandsOfLinesIsReadOnce)
         ASSERT_TRUE(file.open(QIODevice::Append));
         for (int i = 1; i < kLines; ++i) {
             JournalEntry e = model;
-            e.transmitter = QString::number(i % 512, 8).rightJustified(3, QLatin1Char('0'));
-            e.system = QString::number(i / 512 % 4);
+            const QString transmitter = QString::number(i % 512, 8).rightJustified(3, QLatin1Char('0'));
+            const QString system = QString::number(i / 512 % 4);
+            Panel p(lars_octal::kSystem.fields, nullptr);
+            p.setText(lars_octal::Nr_sys_okt, system);
+            p.setText(lars_octal::Nr_grup_okt, QStringLiteral("C"));
+            p.setText(lars_octal::Nr_nad_okt, transmitter);
+            e.record = encodeRecord(lars_octal::kSystem.record, p);
+            e.transmitter = transmitter;
+            e.system = system;
             e.file = QStringLiteral("seria%1.okt").arg(i);
             e.time = model.time.addSecs(i);
             e.result = i % 512 == 0712 ? JournalResult::Failed : JournalResult::Ok;
-            file.write(journalLine(e).toUtf8() + '\n');
+            file.write(journalLine(e).toUtf8() + "\r\n");
         }
     }
     ASSERT_EQ(entries().size(), kLines);
-
-    // Start and an action that gives no address read nothing.
-    EXPECT_EQ(actions->addressIndexBuilds(), 0);
-    EXPECT_TRUE(actions->selectWorkingFrequency(0).ok());
-    EXPECT_EQ(actions->addressIndexBuilds(), 0);
-    EXPECT_EQ(actions->addressIndexBytesRead(), 0);
+    const QByteArray before = Journal(journalPath()).contents();
+    EXPECT_FALSE(QFileInfo::exists(Register::pathBeside(journalPath()))) << "nothing at start";
 
     // Transmitter 711 of system 0: lines 457, 2505 and 4553; the last one counts.
     setOctal(QStringLiteral("0"), QStringLiteral("C"), QStringLiteral("711"));
     EXPECT_EQ(program(okt()).result, ActionOutcome::Result::Cancelled);
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(ui.questions.back().contains(QStringLiteral("(plik seria4553.okt)"))) << ui.questions.back().toStdString();
-    EXPECT_EQ(actions->addressIndexBuilds(), 1);
-    const qint64 size = QFileInfo(journalPath()).size();
-    EXPECT_EQ(actions->addressIndexBytesRead(), size);
+    EXPECT_EQ(Journal(journalPath()).contents(), before) << "the journal is left as it was";
 
     // Transmitter 712 only ever failed: not given.
     setOctal(QStringLiteral("0"), QStringLiteral("C"), QStringLiteral("712"));
     ASSERT_TRUE(program(okt()).ok());
     EXPECT_EQ(ui.questions.size(), 1);
-    // Many programmings later: still the one read, each byte read once.
+    // A second start: the journal is not read in again.
+    actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
+    actions->setJournalPath(journalPath());
     for (const char* t : {"713", "714", "715"}) {
         setOctal(QStringLiteral("3"), QStringLiteral("P"), QString::fromLatin1(t));
         ASSERT_TRUE(program(okt()).ok());
     }
     setOctal(QStringLiteral("0"), QStringLiteral("C"), QStringLiteral("712"));
     EXPECT_EQ(program(okt()).result, ActionOutcome::Result::Cancelled) << "the success just above is seen";
-    EXPECT_EQ(actions->addressIndexBuilds(), 1);
-    EXPECT_EQ(actions->addressIndexBytesRead(), QFileInfo(journalPath()).size());
-    EXPECT_EQ(entries().size(), kLines + 5);
+    EXPECT_EQ(entries().size(), kLines + 4);
+
+    QByteArray exported;
+    ASSERT_TRUE(actions->streamJournal([&](const char* data, qint64 size) {
+        exported.append(data, size);
+        return true;
+    }));
+    EXPECT_EQ(exported, Journal(journalPath()).contents()) << "the journal byte for byte, with the new lines";
 }
 
-// A journal replaced under the program (restored from a backup, cut short) is read afresh.
-TEST_F(GivenAddressTest, AReplacedJournalIsReadAfresh)
+// The register remembers, not journal.csv: a journal removed under the program still knows
+// the address was given.
+TEST_F(GivenAddressTest, TheRegisterRemembersAJournalRemoved)
 {
     ASSERT_TRUE(program(okt()).ok());
     ASSERT_TRUE(QFile::remove(journalPath()));
     bool sent = false;
-    EXPECT_TRUE(program(okt(), &sent).ok()) << "the journal that said so is gone";
+    EXPECT_EQ(program(okt(), &sent).result, ActionOutcome::Result::Cancelled);
+    EXPECT_EQ(ui.questions.size(), 1);
+    EXPECT_FALSE(sent);
+}
+
+// A run of the same address under way (another window, another nx410ctl) refuses this one,
+// naming the other run's file and start time; nothing is sent, nothing journaled. Once the
+// other run is over, the address is given as usual.
+TEST_F(GivenAddressTest, AnAddressUnderWayElsewhereIsRefused)
+{
+    Register other(Register::pathBeside(journalPath()));
+    const auto address = addressOf(lars_octal::kSystem, actions->systemModel(okt()));
+    ASSERT_TRUE(address.has_value());
+    JournalEntry start;
+    start.action = QStringLiteral("okt");
+    start.file = QStringLiteral("drugi.okt");
+    const auto r = other.reserve(&*address, start, false, std::nullopt);
+    ASSERT_EQ(r.kind, Register::Reservation::Kind::Reserved);
+
+    bool sent = false;
+    const ActionOutcome refused = program(okt(), &sent);
+    EXPECT_EQ(refused.result, ActionOutcome::Result::Failed);
+    EXPECT_TRUE(refused.addressUnderWay);
+    EXPECT_FALSE(sent);
     EXPECT_TRUE(ui.questions.isEmpty());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.front().startsWith(QStringLiteral(
+        "Ten adres (system LARS Oktalny, nr systemu 1, grupa A, nadajnik 017) programuje teraz inne uruchomienie "
+        "programu (plik drugi.okt, od ")))
+        << ui.messages.front().toStdString();
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_FALSE(actions->busy());
+
+    // Another address is free meanwhile.
+    setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("020"));
+    EXPECT_TRUE(program(okt()).ok());
+
+    // The other run ends (failed): the address is free again.
+    JournalEntry done = start;
+    done.time = QDateTime::currentDateTime();
+    done.result = JournalResult::Failed;
+    other.complete(r.row, done, false);
+    setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("017"));
+    EXPECT_TRUE(program(okt(), &sent).ok());
     EXPECT_TRUE(sent);
+    EXPECT_TRUE(ui.questions.isEmpty());
+}
+
+// A run whose process died leaves its row under way: the next opening of the register takes
+// it as interrupted. It holds the address no longer; but if its last block had begun, the
+// transmitter may hold the address, and giving it again is asked about, saying so.
+TEST_F(GivenAddressTest, ADiedRunIsTakenAsInterrupted)
+{
+    const auto address = addressOf(lars_octal::kSystem, actions->systemModel(okt()));
+    ASSERT_TRUE(address.has_value());
+    const auto dieWhileProgramming = [&](bool lastBlockBegun) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Register reg(Register::pathBeside(journalPath()));
+            JournalEntry start;
+            start.action = QStringLiteral("okt");
+            start.file = QStringLiteral("zmarly.okt");
+            const auto r = reg.reserve(&*address, start, true, std::nullopt);
+            if (lastBlockBegun)
+                reg.lastBlockBegun(r.row);
+            ::_exit(r.kind == Register::Reservation::Kind::Reserved ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+
+    dieWhileProgramming(false);
+    bool sent = false;
+    EXPECT_TRUE(program(okt(), &sent).ok()) << "a dead run holds nothing";
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(ui.questions.isEmpty());
+
+    // The next opening of the register (another start) finds the dead row as well.
+    dieWhileProgramming(false);
+    actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
+    actions->setJournalPath(journalPath());
+    setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("017"));
+    EXPECT_EQ(program(okt()).result, ActionOutcome::Result::Cancelled) << "given before: asked, not refused";
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions.front().startsWith(QStringLiteral("Ten adres ("))) << ui.questions.front().toStdString();
+    ui.questions.clear();
+
+    setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("033"));
+    const auto other = addressOf(lars_octal::kSystem, actions->systemModel(okt()));
+    ASSERT_TRUE(other.has_value());
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Register reg(Register::pathBeside(journalPath()));
+            JournalEntry start;
+            start.action = QStringLiteral("okt");
+            start.file = QStringLiteral("zmarly.okt");
+            const auto r = reg.reserve(&*other, start, true, std::nullopt);
+            reg.lastBlockBegun(r.row);
+            ::_exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    const ActionOutcome asked = program(okt(), &sent);
+    EXPECT_EQ(asked.result, ActionOutcome::Result::Cancelled);
+    EXPECT_FALSE(sent);
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions.front().startsWith(QStringLiteral(
+        "Programowanie tego adresu (system LARS Oktalny, nr systemu 1, grupa A, nadajnik 033) przerwano ")))
+        << ui.questions.front().toStdString();
+    EXPECT_TRUE(ui.questions.front().contains(QStringLiteral("(plik zmarly.okt) po wysłaniu ostatniego bloku")));
+    ASSERT_TRUE(asked.givenBefore.has_value());
+    EXPECT_TRUE(asked.givenBefore->interrupted);
+}
+
+// An exchange stopped by a signal after its last block went out (its echo not yet back): the
+// transmitter may hold the address, so giving it again is asked about, saying so. Stopped
+// before the last block, it gave nothing.
+TEST_F(GivenAddressTest, InterruptedAfterTheLastBlockAsks)
+{
+    interruption::installHandlers();
+    link.raiseSignalAfter(SIGTERM, 1, 100); // the only block is out, its echo not back
+    EXPECT_EQ(program(okt()).result, ActionOutcome::Result::Failed);
+    interruption::clear();
+    ASSERT_EQ(entries().size(), 1);
+    EXPECT_EQ(entries()[0].result, JournalResult::Cancelled);
+
+    bool sent = false;
+    const ActionOutcome asked = program(okt(), &sent);
+    EXPECT_EQ(asked.result, ActionOutcome::Result::Cancelled);
+    EXPECT_FALSE(sent);
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions.front().startsWith(QStringLiteral("Programowanie tego adresu (")))
+        << ui.questions.front().toStdString();
+    EXPECT_TRUE(ui.questions.front().endsWith(QStringLiteral(
+        "(plik site.okt) po wysłaniu ostatniego bloku - nadajnik mógł go przyjąć. Zaprogramować go ponownie?")))
+        << ui.questions.front().toStdString();
+
+    // Stopped while the PIN is asked for: nothing went out, nothing given.
+    setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("044"));
+    ui.whilePinDialogOpen = [] { std::raise(SIGTERM); };
+    program(okt());
+    interruption::clear();
+    ui.whilePinDialogOpen = nullptr;
+    EXPECT_TRUE(program(okt()).ok());
+    EXPECT_EQ(ui.questions.size(), 1);
+}
+
+// A register that cannot be opened or read stops the programming with its reason; the user
+// may go on without the check (the window's "Tak"; nx410ctl's --again), and nothing is
+// recorded in the register then.
+TEST_F(GivenAddressTest, AnUnusableRegisterStopsWithItsReason)
+{
+    const QString reg = Register::pathBeside(journalPath());
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* reason;
+    } cases[] = {
+        {"not a database", [&] {
+             QFile f(reg);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, 'x'));
+         }, "file is not a database"},
+        {"a folder in its place", [&] { ASSERT_TRUE(QDir().mkpath(reg)); }, "to nie jest zwykły plik"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
+        actions->setJournalPath(journalPath());
+        setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("017"));
+        QFile::remove(reg);
+        QDir(reg).removeRecursively();
+        c.spoil();
+        ui.questions.clear();
+        const qsizetype journaled = entries().size();
+
+        bool sent = false;
+        const ActionOutcome stopped = program(okt(), &sent);
+        EXPECT_EQ(stopped.result, ActionOutcome::Result::Cancelled);
+        EXPECT_FALSE(sent);
+        ASSERT_EQ(ui.questions.size(), 1);
+        EXPECT_TRUE(ui.questions.front().startsWith(QStringLiteral(
+            "Nie można sprawdzić w rejestrze zaprogramowanych nadajników, czy ten adres nie został już nadany: ")));
+        EXPECT_TRUE(ui.questions.front().contains(QDir::toNativeSeparators(reg)));
+        EXPECT_TRUE(ui.questions.front().contains(QString::fromUtf8(c.reason))) << ui.questions.front().toStdString();
+        EXPECT_TRUE(ui.questions.front().endsWith(QStringLiteral(" Programować bez tego sprawdzenia?")));
+        EXPECT_EQ(stopped.registerFailure.isEmpty(), false);
+        EXPECT_EQ(entries().size(), journaled) << "nothing journaled";
+
+        ui.answerYesNo(true);
+        EXPECT_TRUE(program(okt(), &sent).ok()) << "Tak: programmed without the check";
+        EXPECT_TRUE(sent);
+        actions->setProgramAgain(true);
+        const qsizetype asked = ui.questions.size();
+        EXPECT_TRUE(program(okt(), &sent).ok()) << "--again: programmed without a question";
+        EXPECT_EQ(ui.questions.size(), asked);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "journal/journal_store.h"
 #include "link/errors.h"
 #include "support/not_a_file.h"
+#include "systems/lars1_decimal/lars1_decimal.h"
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
@@ -43,6 +44,20 @@ QByteArray octalRecord(const QString& system, const QString& group, const QStrin
     p.setText(lars_octal::Nr_grup_okt, group);
     p.setText(lars_octal::Nr_nad_okt, transmitter);
     return encodeRecord(lars_octal::kSystem.record, p);
+}
+
+QByteArray decimalRecord(const QString& system, const QString& transmitter)
+{
+    Panel p(lars1_decimal::kSystem.fields, nullptr);
+    p.setText(lars1_decimal::MaskEdit1, system);
+    p.setText(lars1_decimal::Nr_nad_dec, transmitter);
+    return encodeRecord(lars1_decimal::kSystem.record, p);
+}
+
+// The address of an octal panel holding these texts.
+TransmitterAddress octalAddress(const QString& system, const QString& group, const QString& transmitter)
+{
+    return *addressOf(lars_octal::kSystem, octalRecord(system, group, transmitter));
 }
 
 JournalEntry octal(int minute, const QString& group, const QString& transmitter, JournalResult result,
@@ -173,28 +188,32 @@ TEST_F(JournalStoreTest, AddressesGivenBySuccessfulProgrammings)
     ASSERT_TRUE(journal.append(octal(1, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("a.okt"))));
     ASSERT_TRUE(journal.append(octal(2, QStringLiteral("B"), QStringLiteral("017"), JournalResult::Failed, QStringLiteral("b.okt"))));
     ASSERT_TRUE(journal.append(octal(3, QStringLiteral("C"), QStringLiteral("020"), JournalResult::Cancelled)));
-    ASSERT_TRUE(journal.append(JournalEntry{at(4), QStringLiteral("dec"), QStringLiteral("d.dec"), QStringLiteral("12"),
+    ASSERT_TRUE(journal.append(JournalEntry{at(4), QStringLiteral("dec"), QStringLiteral("d.dec"), QStringLiteral("2"),
                                             QStringLiteral("0345"), QStringLiteral("D4"), JournalResult::Ok, {}, {},
-                                            QByteArray(64, '\0')}));
+                                            decimalRecord(QStringLiteral("2"), QStringLiteral("0345"))}));
     ASSERT_TRUE(journal.append(JournalEntry{at(5), kFrequencyAction, {}, {}, {}, {}, JournalResult::Ok, {}, {}, {}}));
 
     JournalStore store;
     JournalFollower follower(path());
     follower.readMore(store);
-    const TransmitterAddress a{QStringLiteral("okt"), QStringLiteral("1"), QStringLiteral("017"), QStringLiteral("A")};
+    const TransmitterAddress a = octalAddress(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("017"));
+    TransmitterAddress decimal = *addressOf(lars1_decimal::kSystem, decimalRecord(QStringLiteral("2"), QStringLiteral("0345")));
+    TransmitterAddress otherSystem = decimal;
+    otherSystem.system = QStringLiteral("vis");
     const struct {
         TransmitterAddress address;
         std::optional<QString> file; // of the last success
     } cases[] = {
         {a, QStringLiteral("a.okt")},
-        {{QStringLiteral("okt"), QStringLiteral("1"), QStringLiteral("017"), QStringLiteral("B")}, std::nullopt}, // failed
-        {{QStringLiteral("okt"), QStringLiteral("1"), QStringLiteral("020"), QStringLiteral("C")}, std::nullopt}, // cancelled
-        {{QStringLiteral("okt"), QStringLiteral("2"), QStringLiteral("017"), QStringLiteral("A")}, std::nullopt}, // other system number
-        {{QStringLiteral("dec"), QStringLiteral("12"), QStringLiteral("0345"), {}}, QStringLiteral("d.dec")},
-        {{QStringLiteral("vis"), QStringLiteral("12"), QStringLiteral("0345"), {}}, std::nullopt},          // other system
+        {octalAddress(QStringLiteral("1"), QStringLiteral("B"), QStringLiteral("017")), std::nullopt}, // failed
+        {octalAddress(QStringLiteral("1"), QStringLiteral("C"), QStringLiteral("020")), std::nullopt}, // cancelled
+        {octalAddress(QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("017")), std::nullopt}, // other system number
+        {decimal, QStringLiteral("d.dec")},
+        {otherSystem, std::nullopt}, // other system
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE((c.address.system + ' ' + c.address.systemNumber + ' ' + c.address.transmitter + ' ' + c.address.group)
+        SCOPED_TRACE((c.address.system + ' ' + QString::number(c.address.systemNumber) + ' ' +
+                      QString::number(c.address.transmitter) + ' ' + QString::number(c.address.group))
                          .toStdString());
         const auto given = store.lastSuccess(c.address);
         ASSERT_EQ(given.has_value(), c.file.has_value());
@@ -206,8 +225,8 @@ TEST_F(JournalStoreTest, AddressesGivenBySuccessfulProgrammings)
 
     // The address of an entry or a context comes the same way.
     EXPECT_EQ(addressOf(octal(9, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok)), a);
-    EXPECT_FALSE(addressOf(kFrequencyAction, {}, {}, {}).has_value());
-    EXPECT_FALSE(addressOf(kFactoryAction, {}, {}, {}).has_value());
+    EXPECT_FALSE(addressOf(kFrequencyAction, QByteArray()).has_value());
+    EXPECT_FALSE(addressOf(kFactoryAction, QByteArray()).has_value());
 
     // An append keeps the index up to date: the later success names its own date and file.
     ASSERT_TRUE(journal.append(octal(30, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("znowu.okt"))));
@@ -240,8 +259,8 @@ TEST_F(JournalStoreTest, AnAddressesOnlyStoreAnswersAlikeAndHoldsLittle)
     int given = 0;
     for (int t = 0; t < 70; ++t) {
         for (const char* g : {"A", "B", "C", "D"}) {
-            const TransmitterAddress a{QStringLiteral("okt"), QStringLiteral("1"),
-                                       QString::number(t, 8).rightJustified(3, QLatin1Char('0')), QString::fromLatin1(g)};
+            const TransmitterAddress a = octalAddress(QStringLiteral("1"), QString::fromLatin1(g),
+                                                      QString::number(t, 8).rightJustified(3, QLatin1Char('0')));
             const auto w = whole.lastSuccess(a);
             const auto o = addresses.lastSuccess(a);
             ASSERT_EQ(w.has_value(), o.has_value());
@@ -256,7 +275,7 @@ TEST_F(JournalStoreTest, AnAddressesOnlyStoreAnswersAlikeAndHoldsLittle)
     // It follows appends as the whole store does.
     ASSERT_TRUE(journal.append(octal(59, QStringLiteral("D"), QStringLiteral("077"), JournalResult::Ok, QStringLiteral("nowy.okt"))));
     following.readMore(addresses);
-    const auto added = addresses.lastSuccess({QStringLiteral("okt"), QStringLiteral("1"), QStringLiteral("077"), QStringLiteral("D")});
+    const auto added = addresses.lastSuccess(octalAddress(QStringLiteral("1"), QStringLiteral("D"), QStringLiteral("077")));
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->file, QStringLiteral("nowy.okt"));
     EXPECT_EQ(following.bytesRead(), QFileInfo(path()).size());

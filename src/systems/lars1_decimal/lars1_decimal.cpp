@@ -204,7 +204,7 @@ const SystemSpec kSystem = {
     .record = RecordLayout{92, kTable.record()},
     .programming = &singleBlock<Przepis_dec>,
     .systemNumberField = MaskEdit1,
-    .transmitterNumber = {.field = Nr_nad_dec, .base = 10, .highest = kHighestTransmitter},
+    .transmitterNumber = {.field = Nr_nad_dec, .base = 10, .highest = kHighestTransmitter, .wraps = true},
 };
 
 } // namespace nx410::lars1_decimal

@@ -204,6 +204,7 @@ const SystemSpec kSystem = {
     .programming = &singleBlock<Przepis_okt>,
     .systemNumberField = Nr_sys_okt,
     .transmitterNumber = {.field = Nr_nad_okt, .base = 8, .highest = kHighestTransmitter},
+    .groupField = Nr_grup_okt,
 };
 
 } // namespace nx410::lars_octal

@@ -1,0 +1,132 @@
+#pragma once
+// The register of programmed transmitters: every programming action, and for each system
+// action its address as numbers (system, system number, group, transmitter), in one SQLite
+// database beside the journal (register.sqlite in the user's data folder). It is what stops
+// one address from being given to two transmitters, in this process or another:
+//
+//  - Before a system is programmed, one transaction (BEGIN IMMEDIATE, so that two processes
+//    take turns) looks the address up and, when it is free or the user said to give it again,
+//    records the action as under way. A second run of the same address sees that row and is
+//    refused, naming the other run's file and start time. The outcome completes the row.
+//  - An address counts as given when it was programmed, and when an exchange was cut short
+//    after its last block went out (the transmitter may hold it).
+//  - A row under way belongs to one process, known by the boot, its process id and the
+//    process's start time (/proc/<pid>/stat): a process id taken again by another program, or
+//    after a reboot, is not mistaken for the run. When the register opens, and again before
+//    each reservation, a row under way whose process is gone is taken as interrupted.
+//
+// Write-ahead logging, full sync on every commit, the schema's version in user_version.
+// Anything the database refuses raises RegisterError with the reason: the caller decides,
+// nothing here is silent.
+
+#include "link/errors.h"
+#include "journal/journal.h"
+#include "systems/address.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace nx410 {
+
+// The register could not be opened, read or written; the text names the file and the reason.
+class RegisterError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// The last time an address was given.
+struct GivenBefore {
+    qint64 row = -1;
+    QDateTime time;
+    QString file;
+    // Not programmed to the end: the exchange was cut short after its last block went out.
+    bool interrupted = false;
+};
+
+// A run of an address under way in this or another process.
+struct RunUnderWay {
+    qint64 row = -1;
+    QString file;
+    QDateTime started;
+    qint64 pid = 0;
+};
+
+class Register {
+public:
+    // The schema this program writes and reads.
+    static constexpr int kSchemaVersion = 1;
+    // "register.sqlite" in the folder of the journal at `journalPath`.
+    static QString pathBeside(const QString& journalPath);
+
+    explicit Register(QString path);
+    ~Register();
+    Register(const Register&) = delete;
+    Register& operator=(const Register&) = delete;
+
+    const QString& path() const { return path_; }
+    // Opens the database (creating it and its folder when needed), sets it up and takes the
+    // rows of runs whose process is gone as interrupted. Raises RegisterError.
+    void open();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // The journal at `journalPath`, read into the register once (the register remembers it was
+    // read; the file is left as it was). A damaged line is skipped and named by its number.
+    struct Import {
+        bool done = false; // false: read before, nothing done now
+        qint64 entries = 0;
+        QList<qint64> damagedLines; // 1-based line numbers
+    };
+    Import importJournalOnce(const QString& journalPath);
+
+    // The last time the address was given, a lookup by index.
+    std::optional<GivenBefore> lastGiven(const TransmitterAddress& address);
+
+    // The reservation. `acceptedGiven`: the given row the user agreed to give again (or any, with
+    // `again`). Reserved: the row under way; Busy: another run holds the address; Given: the
+    // address was given (again, or since the user was asked) and nobody agreed.
+    struct Reservation {
+        enum class Kind { Reserved, Busy, Given } kind = Kind::Reserved;
+        qint64 row = -1;
+        std::optional<RunUnderWay> other;
+        std::optional<GivenBefore> given;
+    };
+    Reservation reserve(const TransmitterAddress* address, const JournalEntry& start, bool again,
+                        std::optional<qint64> acceptedGiven);
+    // The last block's step began: should the run end without an outcome, the transmitter may
+    // hold the address.
+    void lastBlockBegun(qint64 row);
+    // The outcome completes the row: the entry as the journal holds it, and whether the
+    // address counts as given.
+    void complete(qint64 row, const JournalEntry& entry, bool given);
+    // A row the outcome never completed (the action ended by an error before its outcome was
+    // known) is taken as interrupted, given when its last block's step began.
+    void abandon(qint64 row);
+
+    // The register as journal.csv holds it: the header, then each completed action's line, in
+    // the order they were recorded, "\r\n" after each; handed over a piece at a time, in
+    // constant memory. False when the sink refused a piece.
+    bool exportCsv(const std::function<bool(const char* data, qint64 size)>& sink);
+    // Completed actions, oldest first (for the readers that want entries).
+    qint64 count();
+    // Changes by any connection since this one opened (PRAGMA data_version).
+    qint64 dataVersion();
+
+    // This process as the rows under way name it ("<boot id>:<pid>:<start time>").
+    static QString processKey(qint64 pid);
+
+private:
+    void exec(const char* sql);
+    [[noreturn]] void fail(const QString& what) const;
+    void sweepDeadRuns();
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace nx410

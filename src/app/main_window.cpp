@@ -688,7 +688,9 @@ void TForm1::choosePort()
 {
     guard([this] {
         portPanel();
-        if (!shown(actions_.choosePort(portChooser_->device(), seriesBox_->isChecked())))
+        const ActionOutcome outcome = actions_.choosePort(portChooser_->device(), seriesBox_->isChecked());
+        // A device name that was refused stays in the panel for the correction.
+        if (!shown(outcome) || outcome.result == ActionOutcome::Result::Failed)
             return;
         portPanel()->hide();
     });

@@ -572,7 +572,7 @@ ParseOutcome parseArguments(const QStringList& given)
     }
     if (parser.isSet(version)) {
         // The program's version takes nothing: "--version ZZ" with no command is a mistake.
-        if (!rest.isEmpty())
+        if (!rest.isEmpty() && !findCommand(rest.first()))
             return usageError({}, QStringLiteral("niepotrzebny argument '%1'.").arg(forMessage(rest.first())));
         outcome.out = QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(NX410_VERSION));
         return outcome;

@@ -3,6 +3,7 @@
 // and that nothing but the chosen file (and config.dat at close) is ever written.
 
 #include "app_fixture.h"
+#include "app/system_panel.h"
 #include "app/window_caption.h"
 #include "systems/panel.h"
 #include "systems/series.h"

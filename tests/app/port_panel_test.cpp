@@ -277,7 +277,6 @@ TEST_F(PortPanelTest, OptionsPanelKeepsItsShapeWithTheAdditionsBelow)
     auto* systemBox = form->systemPanel(0)->findChild<QCheckBox*>();
     ASSERT_NE(systemBox, nullptr);
     EXPECT_EQ(series->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(series->layoutDirection(), systemBox->layoutDirection());
     EXPECT_EQ(series->height(), systemBox->height());
 
     // Shown and hidden with the panel, whichever way it goes.

@@ -628,6 +628,8 @@ TEST_F(CtlInProcess, AnAddressGivenBeforeIsNeverProgrammedAgainUnasked)
     ASSERT_EQ(run(program, QStringLiteral("1234\n")).code, 0);
     ASSERT_EQ(journal.read().size(), 1);
     const QString when = journal.read().front().time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString notAgain =
+        QStringLiteral("Nie zaprogramowano ponownie: do nadajnika nic nie wysłano, a dziennik pozostał bez zmian.\n");
     const QString said = QStringLiteral("Ten adres (system LARS Oktalny, nr systemu 0, grupa A, nadajnik 001) został już "
                                         "zaprogramowany %1 (plik seria.okt).")
                              .arg(when);
@@ -646,8 +648,9 @@ TEST_F(CtlInProcess, AnAddressGivenBeforeIsNeverProgrammedAgainUnasked)
          said + " Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.\n"},
         {"no terminal, --next", {QStringLiteral("--next")}, false, "1234\n", 2, false,
          said + " Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.\n"},
-        {"at a terminal, no", {}, true, "n\n1234\n", 1, false, said + " Zaprogramować go ponownie? [t/N] "},
-        {"at a terminal, end of input", {}, true, "", 1, false, said + " Zaprogramować go ponownie? [t/N] "},
+        // A no is said: nothing sent, the journal as it was.
+        {"at a terminal, no", {}, true, "n\n1234\n", 1, false, said + " Zaprogramować go ponownie? [t/N] " + notAgain},
+        {"at a terminal, end of input", {}, true, "", 1, false, said + " Zaprogramować go ponownie? [t/N] " + notAgain},
         {"at a terminal, yes", {}, true, "t\n1234\n", 0, true, said + " Zaprogramować go ponownie? [t/N] "},
         {"--again", {QStringLiteral("--again")}, false, "1234\n", 0, true, ""},
     };

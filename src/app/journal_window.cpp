@@ -2,7 +2,7 @@
 
 #include "actions/actions.h"
 #include "journal/sheet.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/interaction.h"
 #include "systems/system.h"
 

@@ -1,6 +1,6 @@
 #include "cmdline/command_line_texts.h"
 
-#include "settings/files.h"
+#include "base/files.h"
 
 #include <QRegularExpression>
 

@@ -8,7 +8,7 @@
 #include "link/clock.h"
 #include "link/interruption.h"
 #include "settings/program_settings.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "ports/serial_ports.h"
 
 #include <QCoreApplication>

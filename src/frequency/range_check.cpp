@@ -1,7 +1,7 @@
 #include "frequency/range_check.h"
 
 #include "frequency/texts.h"
-#include "link/errors.h"
+#include "base/errors.h"
 
 namespace nx410::frequency {
 

@@ -1,9 +1,9 @@
 #include "journal/journal.h"
 
 #include "journal/journal_store.h"
-#include "link/errors.h"
-#include "settings/descriptor.h"
-#include "settings/files.h"
+#include "base/errors.h"
+#include "base/descriptor.h"
+#include "base/files.h"
 #include "systems/system.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "journal/recorder.h"
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"

@@ -2,9 +2,9 @@
 
 #include "frequency/tuning.h"
 #include "journal/journal_store.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/wire.h"
-#include "settings/files.h"
+#include "base/files.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"

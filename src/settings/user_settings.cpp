@@ -1,7 +1,7 @@
 #include "settings/user_settings.h"
 
-#include "link/errors.h"
-#include "settings/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "systems/settings_record.h"
 
-#include "link/codepage.h"
-#include "link/errors.h"
-#include "settings/files.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "systems/panel.h"
 
 #include <QFileInfo>
@@ -76,21 +76,6 @@ QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const Fiel
         }
     }
     return values;
-}
-
-void writeRecordFile(const QString& path, const QByteArray& record)
-{
-    // One atomic step: a save cut short leaves the old file as it was, never half new.
-    files::saveRecordAtomically(path, record);
-}
-
-QByteArray readRecordFile(const QString& path, int size)
-{
-    // Only a regular file: a FIFO or a device in its place is a failed load, not a wait.
-    const QByteArray bytes = files::readRegularFile(path, size);
-    if (bytes.size() < size)
-        throw FileError(QStringLiteral("%1: plik jest krótszy niż jeden rekord ustawień").arg(path));
-    return bytes;
 }
 
 } // namespace nx410

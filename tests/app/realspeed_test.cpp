@@ -8,7 +8,7 @@
 #include "app_fixture.h"
 #include "frequency/blocks.h"
 #include "link/clock.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "support/sim_process.h"
 #include "systems/system.h"
 #include "window_interaction.h"

@@ -6,7 +6,7 @@
 
 #include "journal/journal.h"
 #include "journal/journal_store.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "support/not_a_file.h"
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/panel.h"

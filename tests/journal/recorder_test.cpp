@@ -6,7 +6,7 @@
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
 #include "journal/recorder.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
 #include "link/session.h"

@@ -2,7 +2,7 @@
 
 #include "cmdline/command_line_texts.h"
 #include "link/clock.h"
-#include "link/codepage.h"
+#include "base/codepage.h"
 #include "settings/program_settings.h"
 
 #include <QCommandLineParser>

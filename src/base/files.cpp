@@ -1,6 +1,6 @@
-#include "settings/files.h"
+#include "base/files.h"
 
-#include "link/errors.h"
+#include "base/errors.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/descriptor.h"
+#include "base/descriptor.h"
 #endif
 
 namespace nx410::files {

@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "frequency/blocks.h"
 #include "link/clock.h"
+#include "link/session.h"
 #include "ports/serial_link.h"
 #include "support/sim_process.h"
 #include "systems/system.h"

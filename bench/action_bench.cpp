@@ -13,7 +13,7 @@
 #include "link/clock.h"
 #include "link/interaction.h"
 #include "settings/program_settings.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "link/session.h"
 #include "systems/panel.h"
 #include "systems/system.h"

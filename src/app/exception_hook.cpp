@@ -3,7 +3,7 @@
 #include "app/deferred_icon.h"
 #include "app/window_font.h"
 #include "app/window_style.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/interaction.h"
 #include "link/trace.h"
 

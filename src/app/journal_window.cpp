@@ -2,7 +2,7 @@
 
 #include "actions/actions.h"
 #include "journal/sheet.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/interaction.h"
 #include "systems/system.h"
 
@@ -55,15 +55,7 @@ constexpr qint64 kSliceBytes = 2 * 1024 * 1024;
 
 QString resultWord(JournalResult r)
 {
-    switch (r) {
-    case JournalResult::Ok:
-        return QStringLiteral("poprawnie");
-    case JournalResult::Cancelled:
-        return QStringLiteral("przerwano");
-    case JournalResult::Failed:
-        break;
-    }
-    return QStringLiteral("błąd");
+    return QString::fromUtf8(journalResultWords(r).window);
 }
 
 std::string_view trimmedFront(std::string_view s)
@@ -95,7 +87,8 @@ JournalTableModel::JournalTableModel(const JournalStore& store, QObject* parent)
 {
     for (const QString& a : journalActions())
         actionTitles_ << actionTitle(a);
-    for (JournalResult r : {JournalResult::Ok, JournalResult::Cancelled, JournalResult::Failed}) {
+    for (const JournalResultWords& words : journalResults()) {
+        const JournalResult r = words.result;
         const auto i = static_cast<qsizetype>(r);
         while (resultTitles_.size() <= i)
             resultTitles_ << QString();

@@ -8,11 +8,11 @@
 #include "cmdline/command_line_texts.h"
 #include "cmdline/qt_messages.h"
 #include "link/clock.h"
-#include "link/core_dumps.h"
+#include "base/core_dumps.h"
 #include "settings/program_settings.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/interruption.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "link/trace.h"
 
 #include <QCommandLineParser>

@@ -14,7 +14,7 @@
 #include "settings/program_settings.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
-#include "link/errors.h"
+#include "base/errors.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

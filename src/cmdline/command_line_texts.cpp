@@ -1,7 +1,7 @@
 #include "cmdline/command_line_texts.h"
 
-#include "link/printable.h"
-#include "settings/files.h"
+#include "base/printable.h"
+#include "base/files.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "cmdline/qt_messages.h"
 
-#include "link/printable.h"
+#include "base/printable.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -13,15 +13,15 @@
 #include "journal/journal.h"
 #include "journal/sheet.h"
 #include "link/clock.h"
-#include "link/errors.h"
-#include "settings/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "link/interruption.h"
 #include "link/link.h"
 #include "ports/adapters.h"
 #include "ports/port_mapping.h"
 #include "settings/program_settings.h"
 #include "settings/user_settings.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "ports/serial_ports.h"
 #include "link/trace.h"
 #include "systems/panel.h"
@@ -369,7 +369,7 @@ private:
             return kFailed;
         }
         if (outcome.ok() && series) {
-            const SeriesFile::Advance next = series->advance(*sys, actions().systemModel(system));
+            const SeriesFile::Advance next = advanceSeries(*series, *sys, actions().systemModel(system));
             if (!next.reason.isEmpty())
                 err_ << next.reason << '\n';
             if (next.failed())

@@ -1,7 +1,7 @@
 #include "ctl/files.h"
 
-#include "link/errors.h"
-#include "settings/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,9 +2,9 @@
 // File names as the user typed them. On Linux a file name is bytes: one that is not valid
 // UTF-8 still names its file. nx410ctl keeps such bytes in its arguments (each as U+DC80 +
 // byte, a code point no valid text has) and opens the file by its exact bytes; the reading
-// itself is the core's (settings/files.h), as for every other file.
+// itself is the core's (base/files.h), as for every other file.
 
-#include "link/printable.h"
+#include "base/printable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +20,7 @@ QByteArray nativeName(const QString& path);
 // The name holds bytes that are not text, so Qt and the core cannot spell it.
 bool hasNativeBytes(const QString& path);
 
-// A name as it may be printed to a terminal: the core's one helper (link/printable.h).
+// A name as it may be printed to a terminal: the core's one helper (base/printable.h).
 using nx410::printableName;
 
 // A name the core's file functions can open for the file the user named: the name itself when

@@ -7,10 +7,10 @@
 #include "ctl/terminal_interaction.h"
 #include "journal/journal.h"
 #include "link/clock.h"
-#include "link/core_dumps.h"
+#include "base/core_dumps.h"
 #include "link/interruption.h"
 #include "settings/program_settings.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "ports/serial_ports.h"
 
 #include <QCoreApplication>

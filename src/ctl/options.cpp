@@ -2,7 +2,7 @@
 
 #include "cmdline/command_line_texts.h"
 #include "link/clock.h"
-#include "link/printable.h"
+#include "base/printable.h"
 #include "ports/port_mapping.h"
 #include "systems/settings_text.h"
 #include "systems/system.h"

@@ -1,5 +1,6 @@
 #include "ctl/terminal_interaction.h"
 
+#include "journal/journal.h"
 #include "link/interruption.h"
 #include "link/program_result.h"
 
@@ -74,11 +75,13 @@ void TerminalInteraction::actionEnding(const ProgramResult& outcome)
         return;
     QString result;
     switch (outcome.outcome) {
-    case ProgramResult::Outcome::Programmed: result = QStringLiteral("zaprogramowano"); break;
+    case ProgramResult::Outcome::Programmed: result = QString::fromUtf8(journalResultWords(JournalResult::Ok).ctl); break;
     case ProgramResult::Outcome::EchoFailed: result = QStringLiteral("błąd w bloku %1").arg(outcome.block + 1); break;
     case ProgramResult::Outcome::CodeRefused: result = QStringLiteral("kod nie został przyjęty"); break;
     case ProgramResult::Outcome::Abandoned: result = QStringLiteral("przerwano"); break;
-    case ProgramResult::Outcome::Interrupted: result = QStringLiteral("przerwano sygnałem"); break;
+    case ProgramResult::Outcome::Interrupted:
+        result = QString::fromUtf8(journalResultWords(JournalResult::Interrupted).ctl);
+        break;
     }
     if (step_.blocks > 0)
         result += QStringLiteral(", sprawdzone bloki: %1 z %2").arg(outcome.verified).arg(step_.blocks);

@@ -1,7 +1,7 @@
 #include "frequency/blocks.h"
 
 #include "frequency/tuning.h"
-#include "link/codepage.h"
+#include "base/codepage.h"
 #include "link/wire.h"
 
 namespace nx410::frequency {

@@ -2,8 +2,8 @@
 
 #include "frequency/texts.h"
 #include "frequency/tuning.h"
-#include "link/codepage.h"
-#include "link/errors.h"
+#include "base/codepage.h"
+#include "base/errors.h"
 
 namespace nx410::frequency {
 

@@ -1,6 +1,6 @@
 #include "frequency/tuning.h"
 
-#include "link/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "journal/journal.h"
-#include "link/printable.h"
+#include "base/printable.h"
 
 #include "journal/journal_store.h"
-#include "link/errors.h"
-#include "settings/descriptor.h"
-#include "settings/files.h"
+#include "base/errors.h"
+#include "base/descriptor.h"
+#include "base/files.h"
 #include "systems/system.h"
 
 #include <QDir>
@@ -106,24 +106,37 @@ int openJournalForReading(const QString& path)
     return fd.release();
 }
 
-QString journalResultName(JournalResult result)
+const std::array<JournalResultWords, 4>& journalResults()
 {
-    switch (result) {
-    case JournalResult::Ok:
-        return QStringLiteral("ok");
-    case JournalResult::Cancelled:
-        return QStringLiteral("cancelled");
-    case JournalResult::Failed:
-        break;
-    }
-    return QStringLiteral("failed");
+    // In the enum's order: a result is its index here.
+    static const std::array<JournalResultWords, 4> table{{
+        {JournalResult::Ok, "ok", "poprawnie", "zaprogramowano poprawnie", "zaprogramowano"},
+        {JournalResult::Cancelled, "cancelled", "przerwano", "przerwano (nie podano kodu PIN)", ""},
+        {JournalResult::Failed, "failed", "błąd", "błąd programowania", ""},
+        {JournalResult::Interrupted, "cancelled", "przerwano sygnałem", "przerwano sygnałem (programowanie przerwane)",
+         "przerwano sygnałem"},
+    }};
+    return table;
 }
 
-std::optional<JournalResult> journalResultFromName(const QString& name)
+const JournalResultWords& journalResultWords(JournalResult result)
 {
-    for (JournalResult r : {JournalResult::Ok, JournalResult::Cancelled, JournalResult::Failed})
-        if (journalResultName(r) == name)
-            return r;
+    return journalResults()[static_cast<std::size_t>(result)];
+}
+
+QString journalResultName(JournalResult result)
+{
+    return QString::fromUtf8(journalResultWords(result).stored);
+}
+
+std::optional<JournalResult> journalResultFromName(const QString& name, const QString& message)
+{
+    for (const JournalResultWords& r : journalResults())
+        if (r.result != JournalResult::Interrupted && QLatin1String(r.stored) == name) {
+            if (r.result == JournalResult::Cancelled && message.contains(kInterruptedMark, Qt::CaseInsensitive))
+                return JournalResult::Interrupted;
+            return r.result;
+        }
     return std::nullopt;
 }
 
@@ -251,7 +264,7 @@ std::optional<JournalEntry> parseJournalLine(const QString& line)
     e.time = parseTime(f[0]);
     if (!e.time.isValid() || !journalActions().contains(f[1]))
         return std::nullopt;
-    const auto result = journalResultFromName(f[6]);
+    const auto result = journalResultFromName(f[6], f[7]);
     if (!result || !isUpperHex(f[9]))
         return std::nullopt;
     e.action = f[1];

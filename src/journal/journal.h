@@ -16,16 +16,42 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace nx410 {
 
-// What came of an action: every block verified, the PIN not given, or anything else.
-enum class JournalResult { Ok, Cancelled, Failed };
+// What came of an action: every block verified, the PIN not given, anything else, or the
+// exchange stopped by a signal.
+enum class JournalResult {
+    Ok,
+    Cancelled, // the PIN was not given: the user chose not to program
+    Failed,
+    Interrupted // a signal (Ctrl+C, a termination) stopped the exchange part way
+};
+
+// Each result once: the word journal.csv stores and its words for the journal window, the
+// commissioning sheet and nx410ctl's line on standard error (empty where the exchange's own
+// outcome gives the words, as "błąd w bloku 2").
+struct JournalResultWords {
+    JournalResult result;
+    const char* stored;
+    const char* window;
+    const char* sheet;
+    const char* ctl;
+};
+const std::array<JournalResultWords, 4>& journalResults();
+const JournalResultWords& journalResultWords(JournalResult result);
+
+// A PIN not given and an interrupted exchange are both stored as "cancelled", as the journal
+// has always written them. Read back, a "cancelled" line whose message says the programming was
+// interrupted (kInterruptedMark, the stem of "przerwane" and "przerwano") is Interrupted, any
+// other Cancelled.
+inline const QString kInterruptedMark = QStringLiteral("przerwan");
 QString journalResultName(JournalResult result); // "ok", "cancelled", "failed"
-std::optional<JournalResult> journalResultFromName(const QString& name);
+std::optional<JournalResult> journalResultFromName(const QString& name, const QString& message = {});
 
 // The action column for the two frequency actions; a system action uses the system's id
 // (its settings file's extension: "okt", "dec", "vis", "nok", "mul").

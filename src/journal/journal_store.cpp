@@ -263,10 +263,13 @@ bool JournalStore::addLine(const char* line, qsizetype size)
     if (action == actionNames_.end())
         return false;
     row.action = static_cast<quint8>(action - actionNames_.begin());
-    const auto result =
+    auto result =
         journalResultFromName(QString::fromLatin1(f[6].data(), static_cast<qsizetype>(std::min<std::size_t>(f[6].size(), 16))));
     if (!result || f[6].size() > 16 || !isUpperHex(f[9]))
         return false;
+    if (*result == JournalResult::Cancelled) // a PIN not given or an interrupted exchange: the message tells
+        result = journalResultFromName(journalResultName(*result),
+                                       QString::fromUtf8(f[7].data(), static_cast<qsizetype>(f[7].size())));
     row.result = static_cast<quint8>(*result);
     const bool success = *result == JournalResult::Ok;
     if (keep_ == Keep::AddressesOnly) {

@@ -1,6 +1,6 @@
 #include "journal/recorder.h"
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
@@ -90,7 +90,7 @@ JournalResult JournalRecorder::resultOf(const ProgramResult& result)
     // A PIN not given is the user's choice, whatever the transmitter made of it; an action cut
     // short by an error failed.
     if (result.outcome == ProgramResult::Outcome::Interrupted)
-        return JournalResult::Cancelled; // stopped by a signal part way
+        return JournalResult::Interrupted; // stored as "cancelled", told apart by its message
     if (result.cutShort)
         return JournalResult::Failed;
     if (result.pinNotGiven)

@@ -1,11 +1,11 @@
 #include "journal/sheet.h"
-#include "link/printable.h"
+#include "base/printable.h"
 
 #include "frequency/tuning.h"
 #include "journal/journal_store.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/wire.h"
-#include "settings/files.h"
+#include "base/files.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
@@ -611,15 +611,21 @@ QString actionTitle(const QString& action)
 
 QString resultTitle(JournalResult result)
 {
-    switch (result) {
-    case JournalResult::Ok:
-        return QStringLiteral("zaprogramowano poprawnie");
-    case JournalResult::Cancelled:
-        return QStringLiteral("przerwano (nie podano kodu PIN)");
-    case JournalResult::Failed:
-        break;
-    }
-    return QStringLiteral("błąd programowania");
+    return QString::fromUtf8(journalResultWords(result).sheet);
+}
+
+QString interruptedBlocks(const JournalEntry& entry)
+{
+    // The journal keeps the blocks sent; every block before the last one sent had come back
+    // verified, and whether the last one had when the signal came the line does not say.
+    const qsizetype sent = entry.blocks.isEmpty() ? 0 : entry.blocks.split(kBlockSeparator).size();
+    if (sent == 0)
+        return QStringLiteral("nie wysłano żadnego");
+    if (sent == 1)
+        return QStringLiteral("wysłano 1, przerwano przy jego sprawdzaniu lub tuż po nim");
+    return QStringLiteral("wysłano %1, sprawdzone 1–%2, blok %1 przerwano przy sprawdzaniu lub tuż po nim")
+        .arg(sent)
+        .arg(sent - 1);
 }
 
 SheetData sheetForEntry(const JournalEntry& entry)
@@ -725,6 +731,8 @@ std::optional<Drawn> drawSheet(const SheetData& data, int pages)
         s.pair(QStringLiteral("Wersja nadajnika:"),
                data.entry->version.isEmpty() ? QStringLiteral("brak odpowiedzi") : data.entry->version);
         s.pair(QStringLiteral("Wynik:"), resultTitle(data.entry->result));
+        if (data.entry->result == JournalResult::Interrupted)
+            s.pair(QStringLiteral("Bloki:"), interruptedBlocks(*data.entry));
         if (!data.entry->message.isEmpty())
             s.pair(QStringLiteral("Komunikat:"), data.entry->message);
     }

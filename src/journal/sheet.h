@@ -77,5 +77,7 @@ bool writeSheet(const QString& path, const SheetData& data, QString* error = nul
 // The Polish name of an action ("LARS Oktalny", "Wybór częstotliwości pracy", ...) and of a result.
 QString actionTitle(const QString& action);
 QString resultTitle(JournalResult result);
+// For an interrupted action: which blocks went out and which of them were verified.
+QString interruptedBlocks(const JournalEntry& entry);
 
 } // namespace nx410

@@ -1,6 +1,6 @@
 #include "link/link.h"
 
-#include "link/errors.h"
+#include "base/errors.h"
 
 namespace nx410 {
 

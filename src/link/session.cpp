@@ -1,13 +1,12 @@
 #include "link/session.h"
 
 #include "link/clock.h"
-#include "link/codepage.h"
-#include "link/errors.h"
+#include "base/codepage.h"
+#include "base/errors.h"
 #include "link/interaction.h"
 #include "link/interruption.h"
 #include "link/link.h"
 #include "link/messages.h"
-#include "settings/program_settings.h"
 #include "link/timing.h"
 #include "link/trace.h"
 #include "link/wire.h"
@@ -87,7 +86,7 @@ QString ProgramResult::interruptionMessage() const
     return text::kInterrupted;
 }
 
-Session::Session(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, QObject* parent)
+Session::Session(Link& link, Clock& clock, Interaction& ui, const ManufacturerCodes& settings, QObject* parent)
     : QObject(parent), link_(link), clock_(clock), ui_(ui), settings_(settings)
 {
     connect(&link_, &Link::dataAvailable, this, &Session::CiaComPort1DataAvailable);

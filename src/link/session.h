@@ -3,6 +3,8 @@
 // lives for the whole run (send buffer, reply buffer, version text, operator PIN, manufacturer
 // code) and runs every programming action through one routine.
 
+#include "link/block_step.h"
+#include "link/manufacturer_codes.h"
 #include "link/program_result.h"
 #include "link/receiver.h"
 #include "link/secret_mask.h"
@@ -18,7 +20,6 @@ namespace nx410 {
 class Clock;
 class Interaction;
 class Link;
-class ProgramSettings;
 class Trace;
 
 inline constexpr uint8_t kPurposeParameters = 224; // before a parameter block or a frequency change
@@ -26,21 +27,10 @@ inline constexpr uint8_t kPurposeFactory = 252;    // before frequency and opera
 inline constexpr uint8_t kAcknowledgement = 6;
 inline const QString kCancelSentinel = QStringLiteral("****");
 
-// One block of a programming action: the status text shown while it is built and sent, and
-// the builder that returns its ten bytes in wire form (it may raise InvalidNumber).
-struct BlockStep {
-    QString progress;
-    std::function<Block()> build;
-    // Bit i set: byte i carries a PIN; the serial trace masks it, in the block and in its echo.
-    uint16_t secretBytes = 0;
-    // The block writes a new operator PIN: an action stopped once it has gone out says so.
-    bool setsPin = false;
-};
-
 class Session : public QObject {
     Q_OBJECT
 public:
-    Session(Link& link, Clock& clock, Interaction& ui, const ProgramSettings& settings, QObject* parent = nullptr);
+    Session(Link& link, Clock& clock, Interaction& ui, const ManufacturerCodes& settings, QObject* parent = nullptr);
 
     Link& link() { return link_; }
     Clock& clock() { return clock_; }
@@ -122,7 +112,7 @@ private:
     Link& link_;
     Clock& clock_;
     Interaction& ui_;
-    const ProgramSettings& settings_;
+    const ManufacturerCodes& settings_;
     Receiver receiver_;
     Block sendBuffer_{};
     QString versionText_;

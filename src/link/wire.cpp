@@ -1,6 +1,6 @@
 #include "link/wire.h"
 
-#include "link/errors.h"
+#include "base/errors.h"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "settings/program_settings.h"
 #include "settings/user_settings.h"
 
-#include "link/printable.h"
+#include "base/printable.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -19,7 +19,7 @@
 // Anything the database refuses raises RegisterError with the reason: the caller decides,
 // nothing here is silent.
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "journal/journal.h"
 #include "systems/address.h"
 

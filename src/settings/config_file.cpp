@@ -1,8 +1,8 @@
 #include "settings/config_file.h"
 
-#include "link/codepage.h"
-#include "link/errors.h"
-#include "systems/settings_record.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "settings/record_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,6 +9,8 @@
 //   factory function stays locked.
 // Codes and PINs are never printed or logged.
 
+#include "link/manufacturer_codes.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -18,7 +20,7 @@ namespace nx410 {
 
 inline const QString kFactorySettingsName = QStringLiteral("nx410-factory.conf");
 
-class ProgramSettings {
+class ProgramSettings : public ManufacturerCodes {
 public:
     // Reads every settings file that exists, each overriding what the ones before it set:
     // ../share/nx410/nx410.conf from the executable, nx410.conf beside it,
@@ -45,7 +47,7 @@ public:
     const QStringList& warnings() const { return warnings_; }
 
     // The built-in manufacturer code for a version reply ("D2", "D3", "D4", "G1"); empty if none.
-    QString manufacturerCode(const QString& version) const { return codes_.value(version); }
+    QString manufacturerCode(const QString& version) const override { return codes_.value(version); }
     const QMap<QString, QString>& manufacturerCodes() const { return codes_; }
     const QString& factorySwitch() const { return factorySwitch_; }
     const QString& defaultOperatorPin() const { return defaultPin_; }

@@ -1,8 +1,8 @@
 #include "settings/user_settings.h"
-#include "link/printable.h"
+#include "base/printable.h"
 
-#include "link/errors.h"
-#include "settings/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 #include <QDir>
 #include <QFile>

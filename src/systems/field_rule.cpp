@@ -1,6 +1,6 @@
 #include "systems/field_table.h"
 
-#include "link/codepage.h"
+#include "base/codepage.h"
 #include "systems/numbers.h"
 
 namespace nx410 {

@@ -1,6 +1,6 @@
 #include "systems/numbers.h"
 
-#include "link/errors.h"
+#include "base/errors.h"
 
 namespace nx410 {
 

@@ -2,7 +2,7 @@
 // Reading numbers out of field texts. A text that should hold a number and does not raises
 // InvalidNumber naming the field, which stops the running action before anything is sent.
 
-#include "link/errors.h"
+#include "base/errors.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "systems/settings_record.h"
-#include "link/printable.h"
+#include "base/printable.h"
 
-#include "link/codepage.h"
-#include "link/errors.h"
-#include "settings/files.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "systems/panel.h"
 
 #include <QFileInfo>
@@ -80,37 +80,10 @@ QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const Fiel
     return values;
 }
 
-void writeRecordFile(const QString& path, const QByteArray& record)
-{
-    // One atomic step: a save cut short leaves the old file as it was, never half new.
-    files::saveRecordAtomically(path, record);
-}
-
-namespace {
-
-const QString kShorterThanRecord = QStringLiteral("plik jest krótszy niż jeden rekord ustawień");
-
-// Only a regular file: a FIFO or a device in its place is a failed load, not a wait. At most
-// `limit` bytes (all when negative); a file shorter than one record is refused.
-QByteArray readRecordBytes(const QString& path, int size, qint64 limit)
-{
-    const QByteArray bytes = files::readRegularFile(path, limit);
-    if (bytes.size() < size)
-        throw FileError(QStringLiteral("%1: %2").arg(forMessage(path), kShorterThanRecord));
-    return bytes;
-}
-
-} // namespace
-
-QByteArray readRecordFile(const QString& path, int size)
-{
-    return readRecordBytes(path, size, size);
-}
-
 std::optional<QString> recordMisfit(const RecordLayout& layout, const QByteArray& contents)
 {
     if (contents.size() < layout.size)
-        return kShorterThanRecord;
+        return text::kShorterThanRecord;
     const auto* bytes = reinterpret_cast<const uchar*>(contents.constData());
     std::vector<bool> inSlot(static_cast<size_t>(layout.size), false);
     for (const RecordSlot& slot : layout.entries) {
@@ -152,7 +125,7 @@ std::optional<QString> recordMisfit(const RecordLayout& layout, const QByteArray
 
 QByteArray readFittingRecordFile(const QString& path, const RecordLayout& layout, const QString& systemName)
 {
-    const QByteArray contents = readRecordBytes(path, layout.size, -1);
+    const QByteArray contents = readWholeRecordFile(path, layout.size);
     if (const auto misfit = recordMisfit(layout, contents))
         throw FileError(QStringLiteral("%1: to nie jest plik ustawień systemu %2 (%3); plik pozostał bez zmian")
                             .arg(forMessage(path), systemName, *misfit));

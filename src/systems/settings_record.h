@@ -6,6 +6,7 @@
 // every other byte is 0. The record is built from zero bytes field by field; a load sets the
 // fields in the order of the record's table, so change rules see loaded values as typed ones.
 
+#include "settings/record_file.h"
 #include "systems/field_table.h"
 
 #include <QByteArray>
@@ -52,13 +53,6 @@ struct StoredValue {
 };
 QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const FieldSpec> fields, const QByteArray& record);
 
-// Writes the record at the start of the file: an existing file is not shortened (its bytes
-// after the record stay), a new file is exactly one record long. The file is replaced in one
-// step, so a failed save leaves it as it was. Raises FileError.
-void writeRecordFile(const QString& path, const QByteArray& record);
-// Reads the first `size` bytes of the file. Raises FileError when the file is missing,
-// unreadable, not a regular file or shorter than `size`.
-QByteArray readRecordFile(const QString& path, int size);
 
 // Why `contents` (a whole settings file) is no record of this layout, in the user's words:
 // shorter than the record, or a slot holding what no save of the system writes (a text's

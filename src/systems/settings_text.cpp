@@ -1,7 +1,7 @@
 #include "systems/settings_text.h"
 
 #include "link/interaction.h"
-#include "link/printable.h"
+#include "base/printable.h"
 #include "systems/panel.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"

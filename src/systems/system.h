@@ -2,7 +2,7 @@
 // What one transmission system contributes: its panel as a table, its settings record, and
 // the blocks it sends. Everything else (widgets, files, the flow, nx410ctl) is shared.
 
-#include "link/session.h"
+#include "link/block_step.h"
 #include "systems/field_table.h"
 #include "systems/settings_record.h"
 

@@ -6,9 +6,9 @@
 #include "app/qt_interaction.h"
 #include "app_fixture.h"
 #include "link/clock.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/interruption.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "ports/serial_ports.h"
 #include "link/trace.h"
 

@@ -8,7 +8,7 @@
 #include "app/system_panel.h"
 #include "app_fixture.h"
 #include "link/clock.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "settings/user_settings.h"
 #include "support/pty.h"
 #include "support/serial_devices.h"

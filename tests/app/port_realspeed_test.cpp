@@ -6,7 +6,7 @@
 #include "app/port_chooser.h"
 #include "app_fixture.h"
 #include "link/clock.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "settings/user_settings.h"
 #include "support/sim_process.h"
 #include "systems/system.h"

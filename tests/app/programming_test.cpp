@@ -8,6 +8,7 @@
 #include "frequency/texts.h"
 #include "link/wire.h"
 #include "systems/lars_octal/lars_octal.h"
+#include "support/wire_of.h"
 
 #include <QFileInfo>
 #include <QRadioButton>
@@ -22,14 +23,6 @@ const QString kProgrammingError = QStringLiteral("Wystapił błąd w trakcie pro
 const QString kWrongCode = QStringLiteral("Podano nieprawidłowy kod !!!");
 const QString kNoCommunication = QStringLiteral("                        Brak komunikacji z NX410 !!!\r\r\n"
                                                 "Sprawdź połączenie i ustaw nadajnik w tryb programowania !");
-
-QByteArray wireOf(const QByteArray& plain)
-{
-    QByteArray wire = plain;
-    for (char& c : wire)
-        c = static_cast<char>(InvertByte(static_cast<uint8_t>(c)));
-    return wire;
-}
 
 QList<QByteArray> sendsOf(const ScriptedLink& link)
 {

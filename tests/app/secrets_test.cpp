@@ -9,10 +9,12 @@
 #include "app_fixture.h"
 #include "ctl/ctl_run.h"
 #include "frequency/blocks.h"
+#include "link/session.h"
 #include "link/trace.h"
 #include "link/wire.h"
 #include "support/sim_process.h"
 #include "systems/system.h"
+#include "support/wire_of.h"
 
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -35,14 +37,6 @@ const QByteArray kCode = "QWER";
 
 const QString kProgrammed = QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!");
 const QString kProgrammingError = QStringLiteral("Wystapił błąd w trakcie programowania !!!");
-
-QByteArray wireOf(const QByteArray& plain)
-{
-    QByteArray wire = plain;
-    for (char& c : wire)
-        c = static_cast<char>(InvertByte(static_cast<uint8_t>(c)));
-    return wire;
-}
 
 QByteArray bytesOf(const Block& block) { return QByteArray(reinterpret_cast<const char*>(block.data()), 10); }
 

@@ -5,8 +5,8 @@
 #include "app/deferred_icon.h"
 #include "frequency/factory_fields.h"
 #include "app_fixture.h"
-#include "link/codepage.h"
-#include "link/errors.h"
+#include "base/codepage.h"
+#include "base/errors.h"
 
 #include <QApplication>
 #include <QMenuBar>

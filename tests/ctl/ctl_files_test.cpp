@@ -9,7 +9,7 @@
 #include "link/messages.h"
 #include "support/not_a_file.h"
 #include "support/sim_process.h"
-#include "link/errors.h"
+#include "base/errors.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 #include "ports/serial_ports.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "link/wire.h"
 #include "support/scripted_link.h"
 #include "support/sim_process.h"

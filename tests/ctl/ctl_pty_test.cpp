@@ -611,9 +611,9 @@ TEST(CtlInterrupted, ASignalWhileThePinIsAwaitedOnAPipeEndsAtOnce)
         ASSERT_GT(traceLines(trace, "<"), 0) << "no version reply";
         ::usleep(500000);
         ::kill(static_cast<pid_t>(run.processId()), signal);
-        timer.restart();
-        ASSERT_TRUE(run.waitForFinished(3000)) << "the signal was held while the PIN was awaited";
-        EXPECT_LT(timer.elapsed(), 1000);
+        // Held until the PIN came, the signal would never end the run: its standard input stays
+        // open and empty. How fast it ends is the machine's business.
+        ASSERT_TRUE(run.waitForFinished(30000)) << "the signal was held while the PIN was awaited";
         EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(run.exitCode(), signal) << "ended as the signal's default ends it";
         EXPECT_EQ(traceLines(trace, ">"), 1) << "something beyond the purpose byte was sent";

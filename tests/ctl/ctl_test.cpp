@@ -90,7 +90,8 @@ QByteArray contentsOf(const QString& path)
 TEST(Ctl, SetTakesBackWhatShowPrintsAndEditsOneField)
 {
     QTemporaryDir dir;
-    for (const char* system : {"okt", "dec", "vis", "nok", "mul"}) {
+    for (const nx410::SystemSpec* spec : nx410::allSystems()) {
+        const QString system = QString::fromUtf8(spec->id);
         const QString path = dir.filePath(QStringLiteral("plik.%1").arg(system));
         ASSERT_EQ(runCtl({"new", system, path}).exitCode, 0);
         {
@@ -105,25 +106,30 @@ TEST(Ctl, SetTakesBackWhatShowPrintsAndEditsOneField)
         const auto same = runCtl(QStringList{"set", path} + lines);
         EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
         EXPECT_EQ(same.err, "");
-        EXPECT_EQ(contentsOf(path), before) << system;
+        EXPECT_EQ(contentsOf(path), before) << system.toStdString();
 
         // The number as shown with its last digit 2 (its width is the field's: 001, 0001).
         QString number;
         for (const QString& line : lines)
             if (line.startsWith("numer_nadajnika = "))
                 number = line.section(" = ", 1).chopped(1) + QLatin1Char('2');
-        ASSERT_FALSE(number.isEmpty()) << system;
-        const auto edited = runCtl({"set", path, "numer_nadajnika=" + number, "wejscie_1 = NO"});
+        ASSERT_FALSE(number.isEmpty()) << system.toStdString();
+        // A second field where the system has it: the first input turned to NO.
+        const bool hasInput = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("wejscie_1 "); });
+        QStringList edits{"set", path, "numer_nadajnika=" + number};
+        if (hasInput)
+            edits << "wejscie_1 = NO";
+        const auto edited = runCtl(edits);
         ASSERT_EQ(edited.exitCode, 0) << edited.err.toStdString();
         const QStringList after = runCtl({"show", path}).out.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(after.size(), lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].startsWith("numer_nadajnika "))
-                EXPECT_EQ(after[i], "numer_nadajnika = " + number) << system;
+                EXPECT_EQ(after[i], "numer_nadajnika = " + number) << system.toStdString();
             else if (lines[i].startsWith("wejscie_1 "))
-                EXPECT_EQ(after[i], "wejscie_1 = NO") << system;
+                EXPECT_EQ(after[i], "wejscie_1 = NO") << system.toStdString();
             else
-                EXPECT_EQ(after[i], lines[i]) << system;
+                EXPECT_EQ(after[i], lines[i]) << system.toStdString();
         }
         EXPECT_TRUE(contentsOf(path).endsWith("tail"));
         EXPECT_EQ(contentsOf(path).size(), before.size());

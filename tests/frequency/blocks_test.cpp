@@ -2,7 +2,7 @@
 
 #include "frequency/blocks.h"
 #include "frequency/range_check.h"
-#include "link/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

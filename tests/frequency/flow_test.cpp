@@ -9,6 +9,7 @@
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"
+#include "support/wire_of.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ using testing::ScriptedInteraction;
 using testing::ScriptedLink;
 using testing::VirtualClock;
 
-QByteArray wireOf(const QByteArray& plain)
-{
-    QByteArray wire = plain;
-    for (char& c : wire)
-        c = static_cast<char>(InvertByte(static_cast<uint8_t>(c)));
-    return wire;
-}
+using nx410::testing::wireOf;
 
 QByteArray bytesOf(const Block& block)
 {

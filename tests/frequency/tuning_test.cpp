@@ -1,7 +1,7 @@
 // Tuning word and pot value of a frequency text.
 
 #include "frequency/tuning.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/wire.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // from its first 45 bytes only; texts never exceed their slots; the operator PIN read from an
 // old file is never written back.
 #include "settings/config_file.h"
-#include "link/errors.h"
+#include "base/errors.h"
 
 #include <QByteArray>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any bytes as a settings file of any system: loading, listing and encoding must never crash,
 // never read outside the record, and a load must leave every field well formed.
-#include "link/errors.h"
+#include "base/errors.h"
 #include "systems/panel.h"
 #include "systems/system.h"
 

@@ -17,6 +17,7 @@
 #include "systems/system.h"
 
 #include <QTemporaryDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -92,7 +93,13 @@ TEST(Interruption, TheFlowStopsTellsAndRecords)
 
         const QList<JournalEntry> entries = journal.read();
         ASSERT_EQ(entries.size(), 1);
-        EXPECT_EQ(entries[0].result, JournalResult::Cancelled);
+        // Told apart from a PIN not given, although stored under the same word as always.
+        EXPECT_EQ(entries[0].result, JournalResult::Interrupted);
+        QFile csv(dir.filePath(QStringLiteral("journal.csv")));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[1].contains(",cancelled,")) << lines[1].toStdString();
         const QStringList blocks = entries[0].blocks.isEmpty() ? QStringList{} : entries[0].blocks.split(kBlockSeparator);
         EXPECT_EQ(blocks.size(), c.sent);
         EXPECT_TRUE(entries[0].message.startsWith(QStringLiteral("Programowanie przerwane")));

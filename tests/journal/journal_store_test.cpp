@@ -6,7 +6,7 @@
 
 #include "journal/journal.h"
 #include "journal/journal_store.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "support/not_a_file.h"
 #include "systems/lars1_decimal/lars1_decimal.h"
 #include "systems/lars_octal/lars_octal.h"
@@ -177,6 +177,49 @@ TEST_F(JournalStoreTest, SlicesSplitLinesNowhere)
         ASSERT_EQ(store.size(), written.size());
         for (qsizetype i = 0; i < store.size(); ++i)
             EXPECT_EQ(store.entry(i), written[i]);
+    }
+}
+
+// A PIN not given and an interrupted exchange are stored under one word, "cancelled", as every
+// journal written so far has them; read back, the message tells them apart, in both readers.
+TEST_F(JournalStoreTest, CancelledLinesReadBackAsPinNotGivenOrInterruptedByTheirMessage)
+{
+    const struct {
+        JournalResult written;
+        QString message;
+        JournalResult read;
+    } cases[] = {
+        {JournalResult::Cancelled, QStringLiteral("Podano nieprawidłowy kod !!!"), JournalResult::Cancelled},
+        {JournalResult::Cancelled, {}, JournalResult::Cancelled},
+        {JournalResult::Interrupted,
+         QStringLiteral("Programowanie przerwane !!! Nadajnik mógł przyjąć część nowych ustawień – zaprogramuj go ponownie."),
+         JournalResult::Interrupted},
+        // A line of an older journal that says "przerwano".
+        {JournalResult::Cancelled, QStringLiteral("Programowanie: przerwano"), JournalResult::Interrupted},
+        {JournalResult::Ok, QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"), JournalResult::Ok},
+        {JournalResult::Failed, QStringLiteral("Programowanie przerwane"), JournalResult::Failed},
+    };
+    const Journal journal(path());
+    int n = 0;
+    for (const auto& c : cases) {
+        JournalEntry e = octal(1, QStringLiteral("A"), QStringLiteral("017"), c.written);
+        e.time = at(++n);
+        e.message = c.message;
+        ASSERT_TRUE(journal.append(e));
+    }
+    const QByteArray bytes = journal.contents();
+    EXPECT_EQ(bytes.count(",cancelled,"), 4) << bytes.toStdString();
+
+    const QList<JournalEntry> entries = journal.read();
+    JournalStore store;
+    JournalFollower follower(path());
+    follower.readMore(store);
+    ASSERT_EQ(entries.size(), std::size(cases));
+    ASSERT_EQ(store.size(), static_cast<qsizetype>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].message.toStdString());
+        EXPECT_EQ(entries[static_cast<qsizetype>(i)].result, cases[i].read);
+        EXPECT_EQ(store.result(static_cast<qsizetype>(i)), cases[i].read);
     }
 }
 

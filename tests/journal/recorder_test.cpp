@@ -6,7 +6,7 @@
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
 #include "journal/recorder.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
 #include "link/session.h"
@@ -19,6 +19,7 @@
 #include "systems/panel.h"
 #include "systems/settings_record.h"
 #include "systems/system.h"
+#include "support/wire_of.h"
 
 #include <QTemporaryDir>
 
@@ -40,13 +41,7 @@ const QByteArray kOperatorPin = "7391";
 const QByteArray kNewPin = "K5M8";
 const QByteArray kCode = "QWER";
 
-QByteArray wireOf(const QByteArray& plain)
-{
-    QByteArray wire = plain;
-    for (char& c : wire)
-        c = static_cast<char>(InvertByte(static_cast<uint8_t>(c)));
-    return wire;
-}
+using nx410::testing::wireOf;
 
 // Every whole form in which a secret could show.
 QStringList leaksIn(const QByteArray& haystack)

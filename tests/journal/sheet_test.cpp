@@ -3,6 +3,7 @@
 
 #include "frequency/blocks.h"
 #include "journal/sheet.h"
+#include "link/messages.h"
 #include "systems/centurion_multi/centurion_multi.h"
 #include "systems/lars1_decimal/lars1_decimal.h"
 #include "systems/lars_octal/lars_octal.h"
@@ -296,6 +297,51 @@ TEST_F(SheetPdfTest, EntrySheetCarriesNumberParametersAndResult)
              QStringLiteral("Podpis przedstawiciela stacji monitorowania"),
          })
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
+}
+
+// An exchange stopped by a signal and a PIN not given: two results, each in its own words; the
+// interrupted one says which blocks went out and which of them were verified.
+TEST_F(SheetPdfTest, InterruptedAndPinNotGivenSheetsSayWhich)
+{
+    const QString block = formatBlock(Block{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0);
+    const auto blocks = [&](int n) { return QStringList(n, block).join(kBlockSeparator); };
+    const struct {
+        JournalResult result;
+        QString message;
+        QString blocks;
+        QStringList expected;
+        QStringList absent;
+    } cases[] = {
+        {JournalResult::Interrupted, text::kInterrupted, blocks(3),
+         {QStringLiteral("Wynik: przerwano sygnałem"), QStringLiteral("Bloki: wysłano 3, sprawdzone 1–2, blok 3 przerwano")},
+         {QStringLiteral("nie podano kodu PIN")}},
+        {JournalResult::Interrupted, text::kInterrupted, blocks(1),
+         {QStringLiteral("Wynik: przerwano sygnałem"), QStringLiteral("Bloki: wysłano 1, przerwano przy jego sprawdzaniu")},
+         {QStringLiteral("nie podano kodu PIN"), QStringLiteral("sprawdzone 1")}},
+        {JournalResult::Interrupted, text::kInterrupted, {},
+         {QStringLiteral("Wynik: przerwano sygnałem"), QStringLiteral("Bloki: nie wysłano żadnego")},
+         {QStringLiteral("nie podano kodu PIN")}},
+        {JournalResult::Cancelled, QStringLiteral("Podano nieprawidłowy kod !!!"), {},
+         {QStringLiteral("Wynik: przerwano (nie podano kodu PIN)")},
+         {QStringLiteral("sygnałem"), QStringLiteral("Bloki:")}},
+    };
+    for (const auto& c : cases) {
+        JournalEntry e;
+        e.time = QDateTime(QDate(2026, 12, 15), QTime(9, 41, 5));
+        e.action = QStringLiteral("vis");
+        e.version = QStringLiteral("D4");
+        e.result = c.result;
+        e.message = QString(c.message).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        e.blocks = c.blocks;
+        const QString pdf = dir.filePath(QStringLiteral("protokol.pdf"));
+        QString error;
+        ASSERT_TRUE(writeSheet(pdf, sheetForEntry(e), &error)) << error.toStdString();
+        const QString text = textOf(pdf);
+        for (const QString& expected : c.expected)
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
+        for (const QString& absent : c.absent)
+            EXPECT_FALSE(text.contains(absent)) << absent.toStdString() << "\nin: " << text.toStdString();
+    }
 }
 
 TEST_F(SheetPdfTest, SheetOfAFileHasNoResultFields)

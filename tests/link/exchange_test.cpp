@@ -1,4 +1,4 @@
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
 #include "link/session.h"

@@ -2,7 +2,7 @@
 // gets exactly one message (the right one), the window is enabled again, the status bar is
 // cleared, and after a failed block nothing more is sent.
 #include "frequency/actions.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
 #include "link/session.h"

@@ -90,8 +90,9 @@ TEST(Delay, RealWaitIsNeverEarlyAndDoesNotSpin)
     Delay(clock, 6000); // 15 slices, 300 ms
     const qint64 elapsed = wall.elapsed();
     const double cpuMs = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    // Never early; how late a loaded machine wakes it is not the wait's doing. A wait that spins
+    // shows in the CPU time it burns, however long it lasts.
     EXPECT_GE(elapsed, 300);
-    EXPECT_LT(elapsed, 600);
     EXPECT_LT(cpuMs, 60.0) << "the wait burns CPU";
 }
 

@@ -1,4 +1,4 @@
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/wire.h"
 
 #include <gtest/gtest.h>

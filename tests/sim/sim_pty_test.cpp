@@ -2,10 +2,10 @@
 // the masked wire log, a transmitter that goes away, and the ways the simulator is stopped.
 
 #include "link/clock.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "link/session.h"
 #include "link/wire.h"
 #include "support/scripted_interaction.h"

@@ -4,7 +4,7 @@
 #include "link/clock.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "link/session.h"
 #include "support/scripted_interaction.h"
 #include "support/sim_process.h"

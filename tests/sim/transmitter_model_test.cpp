@@ -1,7 +1,7 @@
 // The transmitter model on a virtual time line: what it answers, when, and how each fault
 // changes that. The second half runs the real exchange code against it through a scripted link.
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
 #include "link/session.h"

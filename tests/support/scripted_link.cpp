@@ -1,7 +1,7 @@
 #include "support/scripted_link.h"
 
-#include "link/errors.h"
-#include "link/serial_link.h"
+#include "base/errors.h"
+#include "ports/serial_link.h"
 #include "link/timing.h"
 
 #include <csignal>

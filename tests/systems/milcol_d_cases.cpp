@@ -2,7 +2,7 @@
 // three blocks of one "Programuj" end to end over a scripted link with the transmitter model on
 // a virtual clock, the octal transmitter number, the event codes and the record's load order.
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "settings/program_settings.h"
 #include "link/session.h"
 #include "link/wire.h"

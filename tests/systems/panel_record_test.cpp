@@ -3,7 +3,7 @@
 #include "systems/numbers.h"
 #include "systems/panel.h"
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/settings_record.h"
 

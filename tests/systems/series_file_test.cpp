@@ -2,7 +2,7 @@
 // one; before the save it is read again, and a file that changed or was cut short during the
 // run is left as it is, as is the old file when the save itself fails.
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "systems/lars_octal/lars_octal.h"
 #include "systems/panel.h"
 #include "systems/series.h"
@@ -61,7 +61,7 @@ TEST(SeriesFile, ASecondRunIsRefusedWhileTheFirstHoldsTheFile)
         // The first saves its next number.
         Panel panel(kSys.fields, nullptr);
         applyRecord(kSys.record, first.contents(), panel);
-        EXPECT_EQ(first.advance(kSys, panel).outcome, SeriesFile::Advance::Outcome::Saved);
+        EXPECT_EQ(advanceSeries(first, kSys, panel).outcome, SeriesFile::Advance::Outcome::Saved);
     }
     // A run that begins after the save finds the next number.
     SeriesFile third(path);
@@ -98,7 +98,7 @@ TEST(SeriesFile, AFileChangedDuringTheRunIsLeftAsItIs)
         Panel panel(kSys.fields, nullptr);
         applyRecord(kSys.record, series.contents(), panel);
         c.meanwhile(path);
-        const SeriesFile::Advance next = series.advance(kSys, panel);
+        const SeriesFile::Advance next = advanceSeries(series, kSys, panel);
         EXPECT_EQ(next.outcome, c.outcome);
         EXPECT_EQ(next.failed(), c.outcome != Outcome::Saved);
         EXPECT_EQ(next.reason.isEmpty(), c.outcome == Outcome::Saved) << next.reason.toStdString();
@@ -123,7 +123,7 @@ TEST(SeriesFile, ASaveThatFailsLeavesTheOldNumber)
         SeriesFile series(path);
         Panel panel(kSys.fields, nullptr);
         applyRecord(kSys.record, series.contents(), panel);
-        const SeriesFile::Advance next = series.advance(kSys, panel);
+        const SeriesFile::Advance next = advanceSeries(series, kSys, panel);
         ::_exit(next.outcome == SeriesFile::Advance::Outcome::NotSaved && next.failed() ? 0 : 1);
     }
     int status = 0;

@@ -3,7 +3,7 @@
 // the transmitter model, and its own cases (worked blocks, bytes, rules, loads, series
 // numbering) hold.
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "settings/program_settings.h"
 #include "link/session.h"
 #include "link/wire.h"

@@ -3,9 +3,9 @@
 // it serves until SIGTERM or SIGINT.
 
 #include "cmdline/command_line_texts.h"
-#include "link/core_dumps.h"
-#include "link/errors.h"
-#include "settings/files.h"
+#include "base/core_dumps.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "ports/serial_ports.h"
 #include "sim/line.h"
 #include "sim/options.h"

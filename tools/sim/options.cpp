@@ -2,8 +2,8 @@
 
 #include "cmdline/command_line_texts.h"
 #include "link/clock.h"
-#include "link/codepage.h"
-#include "link/printable.h"
+#include "base/codepage.h"
+#include "base/printable.h"
 #include "settings/program_settings.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "systems/lars_octal/lars_octal.h"
 
-#include "link/codepage.h"
+#include "base/codepage.h"
 #include "link/wire.h"
 #include "systems/encoding.h"
 #include "systems/numbers.h"

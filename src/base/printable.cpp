@@ -1,4 +1,4 @@
-#include "link/printable.h"
+#include "base/printable.h"
 
 namespace nx410 {
 

@@ -1,7 +1,7 @@
-#include "settings/files.h"
+#include "base/files.h"
 
-#include "link/errors.h"
-#include "link/printable.h"
+#include "base/errors.h"
+#include "base/printable.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/descriptor.h"
+#include "base/descriptor.h"
 #endif
 
 namespace nx410::files {

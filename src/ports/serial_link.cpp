@@ -1,8 +1,8 @@
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 
 #include "ports/adapters.h"
 #include "link/clock.h"
-#include "link/errors.h"
+#include "base/errors.h"
 #include "settings/program_settings.h"
 #include "ports/serial_ports.h"
 #include "link/timing.h"

@@ -3,9 +3,9 @@
 // failing write) leaves the old file byte for byte and no temporary file behind.
 
 #include "link/clock.h"
-#include "link/codepage.h"
-#include "link/errors.h"
-#include "settings/files.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "link/trace.h"
 
 #include <QDir>

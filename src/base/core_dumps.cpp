@@ -1,4 +1,4 @@
-#include "link/core_dumps.h"
+#include "base/core_dumps.h"
 
 #include <QtGlobal>
 

@@ -2,7 +2,7 @@
 // comments stay byte for byte, a key is replaced where it stands, a missing section is added;
 // what it writes the settings reader reads back; who decides each port's device.
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "ports/port_mapping.h"
 #include "settings/program_settings.h"
 #include "settings/user_settings.h"

@@ -1,10 +1,10 @@
 // The serial link's own reports about the device under it, on real device files: the details
 // of the open-failure message, and why a port that opened never hears the transmitter.
 
-#include "link/errors.h"
+#include "base/errors.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
-#include "link/serial_link.h"
+#include "ports/serial_link.h"
 #include "ports/serial_ports.h"
 #include "link/session.h"
 #include "support/pty.h"

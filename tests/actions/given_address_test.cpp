@@ -431,7 +431,7 @@ TEST_F(GivenAddressTest, InterruptedAfterTheLastBlockAsks)
     EXPECT_EQ(program(okt()).result, ActionOutcome::Result::Failed);
     interruption::clear();
     ASSERT_EQ(entries().size(), 1);
-    EXPECT_EQ(entries()[0].result, JournalResult::Cancelled);
+    EXPECT_EQ(entries()[0].result, JournalResult::Interrupted);
 
     bool sent = false;
     const ActionOutcome asked = program(okt(), &sent);

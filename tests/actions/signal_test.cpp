@@ -73,14 +73,14 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
     testing::ensureCoreApplication();
     interruption::installHandlers();
     const std::vector<SignalCase> cases = {
-        {"SIGTERM after the first echo", SIGTERM, 1, 2600, true, JournalResult::Cancelled, 1, text::kInterrupted,
+        {"SIGTERM after the first echo", SIGTERM, 1, 2600, true, JournalResult::Interrupted, 1, text::kInterrupted,
          QStringLiteral("Sprawdzone bloki: 1 z 3.")},
-        {"SIGHUP while the PIN is asked for", SIGHUP, 0, -1, true, JournalResult::Cancelled, 0,
+        {"SIGHUP while the PIN is asked for", SIGHUP, 0, -1, true, JournalResult::Interrupted, 0,
          text::kInterruptedBeforeBlocks,
          QStringLiteral("Żaden blok nie został sprawdzony.")},
         {"SIGINT once the last echo came back whole", SIGINT, 3, 2000, true, JournalResult::Ok, 3, text::kProgrammed,
          {}},
-        {"SIGTERM, messages left to the front end (nx410ctl)", SIGTERM, 1, 2600, false, JournalResult::Cancelled, 1,
+        {"SIGTERM, messages left to the front end (nx410ctl)", SIGTERM, 1, 2600, false, JournalResult::Interrupted, 1,
          text::kInterrupted, QStringLiteral("Sprawdzone bloki: 1 z 3.")},
     };
     for (const SignalCase& c : cases) {
@@ -118,6 +118,11 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
         const QList<JournalEntry> entries = Journal(journalPath).read();
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].result, c.result);
+        if (c.result == JournalResult::Interrupted) { // read back as interrupted, stored as ever
+            QFile file(journalPath);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().contains(",cancelled,"));
+        }
         EXPECT_EQ(entries[0].blocks.isEmpty() ? 0 : entries[0].blocks.split(kBlockSeparator).size(), c.sent);
         EXPECT_FALSE(ui.busy);
         EXPECT_FALSE(actions.busy());
@@ -200,7 +205,7 @@ TEST(ActionSignal, FrequencyActionsStopTellAndRecordToo)
         EXPECT_EQ(ui.details, QStringList{c.detail});
         const QList<JournalEntry> entries = Journal(journalPath).read();
         ASSERT_EQ(entries.size(), 1);
-        EXPECT_EQ(entries[0].result, JournalResult::Cancelled);
+        EXPECT_EQ(entries[0].result, JournalResult::Interrupted);
         // The journal keeps a message on one line.
         EXPECT_EQ(entries[0].message, QString(c.told).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
         EXPECT_EQ(entries[0].blocks.isEmpty() ? 0 : entries[0].blocks.split(kBlockSeparator).size(), c.blocksSent);

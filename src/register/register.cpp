@@ -1,5 +1,6 @@
 #include "register/register.h"
 
+#include "settings/files.h"
 #include "systems/system.h"
 
 #include <QDir>
@@ -19,6 +20,21 @@
 namespace nx410 {
 
 namespace {
+
+// Why the database refused, in the user's words where the operating system gave the reason
+// (a failed read or write of the file itself: "brak miejsca na dysku", ...).
+QString reasonOf(sqlite3* db)
+{
+    if (!db)
+        return QStringLiteral("brak pamięci");
+    const int code = sqlite3_errcode(db);
+    if (code == SQLITE_BUSY)
+        return QStringLiteral("rejestr zajęty przez inny program");
+    const int error = sqlite3_system_errno(db);
+    if (error != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN || code == SQLITE_READONLY))
+        return files::systemReason(error);
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 // A prepared statement, finalized when it goes.
 class Statement {
@@ -41,6 +57,13 @@ public:
     {
         const QByteArray utf8 = v.toUtf8();
         check(sqlite3_bind_text(stmt_, i, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // Text kept byte for byte as it came (a journal line written by an older program may hold a
+    // byte that is not UTF-8: the export gives it back unchanged).
+    Statement& bindRawText(int i, const QByteArray& v)
+    {
+        check(sqlite3_bind_text(stmt_, i, v.constData(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
         return *this;
     }
     Statement& bindBlob(int i, const QByteArray& v)
@@ -153,11 +176,8 @@ Register::~Register()
 
 void Register::fail(const QString& what) const
 {
-    QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("brak pamięci");
-    if (db_ && sqlite3_errcode(db_) == SQLITE_BUSY)
-        reason = QStringLiteral("rejestr zajęty przez inny program");
     Q_UNUSED(what);
-    throw RegisterError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), reason));
+    throw RegisterError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), reasonOf(db_)));
 }
 
 void Register::exec(const char* sql)
@@ -185,7 +205,7 @@ void Register::open()
                                        SQLITE_OPEN_FULLMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
-        const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("brak pamięci");
+        const QString reason = reasonOf(db_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw RegisterError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), reason));
@@ -281,10 +301,22 @@ Register::Import Register::importJournalOnce(const QString& journalPath)
             exec("COMMIT");
             return report;
         }
-        QFile file(journalPath);
-        const bool exists = QFileInfo(journalPath).isFile();
-        if (exists && !file.open(QIODevice::ReadOnly))
-            throw RegisterError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(journalPath), file.errorString()));
+        // Read as the journal reads itself: not through a link, never waiting on a FIFO. Anything
+        // in the journal's place that cannot be read stops the import unmarked, so it is tried
+        // again at the next start instead of being passed over for good.
+        int fd = -1;
+        try {
+            fd = openJournalForReading(journalPath);
+        } catch (const FileError& e) {
+            throw RegisterError(e.text());
+        }
+        const bool exists = fd >= 0;
+        QFile file;
+        if (exists && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw RegisterError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(journalPath),
+                                                             files::fileDeviceReason(file)));
+        }
         Statement insert(db_,
                          "INSERT INTO actions (time, msecs, action, file, system, transmitter, version, result, message,"
                          " blocks, record, line, address_system, system_number, group_number, transmitter_number, given)"
@@ -320,7 +352,7 @@ Register::Import Register::importJournalOnce(const QString& journalPath)
                 .bind(9, entry->message)
                 .bind(10, entry->blocks)
                 .bindBlob(11, entry->record)
-                .bind(12, line);
+                .bindRawText(12, bytes);
             const SystemSpec* system = systemForExtension(entry->action);
             const auto address = system ? addressOf(*system, entry->record) : std::nullopt;
             if (address) {

@@ -9,6 +9,7 @@
 #include "link/interruption.h"
 #include "register/register.h"
 #include "settings/program_settings.h"
+#include "support/forget_journal.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/sim_process.h"
@@ -233,10 +234,7 @@ TEST_F(GivenAddressTest, AJournalOfThousandsOfLinesIsReadInOnce)
     ASSERT_TRUE(program(okt()).ok());
     const JournalEntry model = entries().front();
     actions.reset();
-    QFile::remove(journalPath());
-    QFile::remove(Register::pathBeside(journalPath()));
-    QFile::remove(Register::pathBeside(journalPath()) + QStringLiteral("-wal"));
-    QFile::remove(Register::pathBeside(journalPath()) + QStringLiteral("-shm"));
+    nx410::testing::forgetJournal(journalPath());
     actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
     actions->setJournalPath(journalPath());
 

@@ -366,8 +366,8 @@ TEST_F(JournalWindowTest, ExportRefusesWhatIsNoRegularFile)
     ASSERT_TRUE(settingsAfter.open(QIODevice::ReadOnly));
     EXPECT_EQ(settingsAfter.readAll(), settingsBytes);
 
-    // A copy made before; then a FIFO takes the journal's place: the export fails on reading
-    // and the copy stays as it was.
+    // A copy made before; then an export from a journal that cannot be read (a FIFO in its
+    // place, never read in): the export fails on reading and the copy stays as it was.
     const QString copy = dir.filePath(QStringLiteral("kopia.csv"));
     ui.answerSave(copy);
     exportButton->click();
@@ -376,14 +376,18 @@ TEST_F(JournalWindowTest, ExportRefusesWhatIsNoRegularFile)
     const QByteArray copied = copyFile.readAll();
     copyFile.close();
     ASSERT_EQ(copied, journal.contents());
-    ASSERT_TRUE(QFile::remove(journal.path()));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(journal.path()).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other")));
+    const Journal unreadable(dir.filePath(QStringLiteral("other/journal.csv")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(unreadable.path()).constData(), 0600), 0);
+    InstallerActions otherActions(link, clock, ui, settings, dir.path());
+    otherActions.setJournalPath(unreadable.path());
+    JournalWindow other(otherActions);
     ui.messages.clear();
     ui.details.clear();
     ui.answerSave(copy);
-    exportButton->click();
+    other.findChild<QPushButton*>(QStringLiteral("JournalExport"))->click();
     ASSERT_EQ(ui.messages, QStringList{kSaveFailed + copy});
-    EXPECT_EQ(ui.details.at(0), journal.path() + QStringLiteral(": to nie jest zwykły plik"));
+    EXPECT_EQ(ui.details.at(0), unreadable.path() + QStringLiteral(": to nie jest zwykły plik"));
     ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(copyFile.readAll(), copied);
 

@@ -126,13 +126,24 @@ TEST_F(JournalWiringTest, EveryKindOfActionWritesItsLine)
     EXPECT_EQ(ui.details.join(QString()).contains(kJournalNotWritten), false);
 }
 
-TEST_F(JournalWiringTest, UnwritableJournalDoesNotStopProgramming)
+// A journal (and so the register beside it) that cannot be written stops the programming with
+// the reason; only a yes goes on, without the address check, and the journal not written is said.
+TEST_F(JournalWiringTest, UnwritableJournalStopsUntilTheUserSaysGoOn)
 {
     link.attach(sim::Config{});
     open();
     writeFile(QStringLiteral("plik"), "x");
     form->setJournalPath(path(QStringLiteral("plik/journal.csv")));
     run(*form, "MILCOLD1Click");
+    run(*form, "Button5Click"); // the question answered no
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].contains(path(QStringLiteral("plik/register.sqlite")))) << ui.questions[0].toStdString();
+    EXPECT_TRUE(ui.questions[0].endsWith(QStringLiteral("Programować bez tego sprawdzenia?")));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(link.sentBytes().isEmpty());
+    EXPECT_FALSE(ui.busy);
+
+    ui.answerYesNo(true);
     run(*form, "Button5Click");
     EXPECT_EQ(ui.messages, QStringList{text::kProgrammed});
     ASSERT_EQ(ui.details.size(), 1);

@@ -448,15 +448,37 @@ TEST_F(CtlFiles, OutputThatCannotBeWrittenFails)
     }
 }
 
-// The journal copied to an output that takes nothing (a full disk, a file-size limit of 0) is
-// a failure with the system's reason, as every other output is, not a silent exit 0.
+// The journal copied to an output that takes nothing (a full disk, a file-size limit below the
+// journal's size) is a failure with the system's reason, as every other output is, not a silent
+// exit 0.
 TEST_F(CtlFiles, TheJournalThatCannotBeWrittenFails)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data/nx410")));
     QFile journal(dir.filePath(QStringLiteral("data/nx410/journal.csv")));
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.write("time,action,file,system,transmitter,version,result,message,blocks,record\r\n");
+    for (int i = 0; i < 2000; ++i)
+        journal.write("2026-12-15T06:10:42+01:00,okt,hala.okt,0,017,D4,ok,Parametry,01 FF,0100\r\n");
     journal.close();
+    constexpr rlim_t kLimit = 64 * 1024; // below the copy's size, above the register's own needs
+    ASSERT_GT(QFileInfo(journal).size(), qint64(kLimit));
+    const auto nx410ctlJournal = [&](const QString& output, rlim_t limit) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(output);
+        p.setChildProcessModifier([limit] {
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
+        p.start(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"), {QStringLiteral("journal")});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    // The first run reads the journal into the register; it copies well.
+    ASSERT_EQ(nx410ctlJournal(QStringLiteral("/dev/null"), RLIM_INFINITY), std::make_pair(0, QString()));
     struct Case {
         const char* what;
         QString output;
@@ -465,27 +487,13 @@ TEST_F(CtlFiles, TheJournalThatCannotBeWrittenFails)
     };
     const Case cases[] = {
         {"a full disk", QStringLiteral("/dev/full"), RLIM_INFINITY, QStringLiteral("brak miejsca na dysku")},
-        {"a file-size limit of 0", dir.filePath(QStringLiteral("copy.csv")), 0,
+        {"a file-size limit", dir.filePath(QStringLiteral("copy.csv")), kLimit,
          QStringLiteral("plik byłby za duży (limit rozmiaru pliku)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        p.setProcessEnvironment(env);
-        p.setStandardOutputFile(c.output);
-        const rlim_t limit = c.limit;
-        p.setChildProcessModifier([limit] {
-            const rlimit r{limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &r);
-        });
-        p.start(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"), {QStringLiteral("journal")});
-        ASSERT_TRUE(p.waitForFinished(20000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 2);
-        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
-                  QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(c.reason));
+        EXPECT_EQ(nx410ctlJournal(c.output, c.limit),
+                  std::make_pair(2, QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(c.reason)));
     }
 }
 
@@ -499,7 +507,8 @@ TEST_F(CtlFiles, ATraceThatCannotBeWrittenIsSaid)
     nx410::testing::SimProcess sim({"--speedup", "10", "--pin", "4821"});
     ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
     const QString trace = dir.filePath(QStringLiteral("trace.txt"));
-    constexpr rlim_t kLimit = 4096;
+    // Room under the limit for the register's own few pages.
+    constexpr rlim_t kLimit = 1024 * 1024;
     const QByteArray earlier = QByteArray(kLimit - 1, 'x') + '\n'; // an earlier run's lines
     {
         QFile f(trace);
@@ -635,9 +644,11 @@ TEST(CtlFileNames, EveryByteStringRoundTrips)
 
 } // namespace
 
-// `journal` prints the journal as stored, byte for byte (a byte that is not UTF-8 included),
-// and refuses at once a FIFO, a folder or a link in its place, with the reason other files give.
-TEST(CtlJournal, StreamsTheFileAsStoredAndRefusesWhatIsNotAFile)
+// `journal` prints the register as journal.csv holds it: today's journal, read in once, byte for
+// byte (a byte that is not UTF-8 included), a damaged line named and left out; later the journal
+// file is not needed. A FIFO, a folder or a link in the journal's place is refused at once, with
+// the reason other files give, and not taken as read.
+TEST(CtlJournal, PrintsTheJournalAsStoredAndRefusesWhatIsNotAFile)
 {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
@@ -657,40 +668,40 @@ TEST(CtlJournal, StreamsTheFileAsStoredAndRefusesWhatIsNotAFile)
         }
         return std::make_tuple(p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError()));
     };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
 
     QByteArray stored = "time,action,file,system,transmitter,version,result,message,blocks,record\r\n";
     for (int i = 0; i < 3000; ++i) // larger than any one piece of the copy
         stored += "2026-12-15T06:10:42+01:00,okt,h\xB3la.okt,0,017,D4,ok,Parametry,01 FF,0100\r\n";
-    stored += "no line end \xFF";
-    {
-        QFile f(journal);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(stored), stored.size());
-    }
-    const auto [code, out, err] = run();
-    EXPECT_EQ(code, 0) << err.toStdString();
-    EXPECT_EQ(out, stored);
 
-    ASSERT_TRUE(QFile::remove(journal));
-    const auto [missingCode, missingOut, missingErr] = run();
-    EXPECT_EQ(missingCode, 0);
-    EXPECT_TRUE(missingOut.isEmpty());
-
-    // A link is not followed, not even to a journal that reads well.
+    // A link, a FIFO or a folder where the journal should be: refused, and read once it is a file.
     const QString elsewhere = data.filePath(QStringLiteral("elsewhere.csv"));
-    {
-        QFile f(elsewhere);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(stored), stored.size());
-    }
+    write(elsewhere, stored);
     const QByteArray native = QFile::encodeName(journal);
     for (const auto& c : nx410::testing::notRegularFiles()) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(nx410::testing::makeNotAFile(c, journal, elsewhere), 0);
         const auto [refusedCode, refusedOut, refusedErr] = run();
-        EXPECT_NE(refusedCode, 0);
+        EXPECT_EQ(refusedCode, 2);
         EXPECT_TRUE(refusedOut.isEmpty());
         EXPECT_EQ(refusedErr, QStringLiteral("nx410ctl: ") + journal + QStringLiteral(": to nie jest zwykły plik\n"));
         ASSERT_EQ(::remove(native.constData()), 0);
     }
+
+    write(journal, stored + "no line end \xFF");
+    const auto [code, out, err] = run();
+    EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_EQ(out, stored);
+    EXPECT_TRUE(err.contains(QStringLiteral("3002"))) << "the damaged line is named: " << err.toStdString();
+
+    // Read once: the register holds it now, with or without the file.
+    ASSERT_TRUE(QFile::remove(journal));
+    const auto [againCode, againOut, againErr] = run();
+    EXPECT_EQ(againCode, 0) << againErr.toStdString();
+    EXPECT_EQ(againOut, stored);
+    EXPECT_TRUE(againErr.isEmpty()) << againErr.toStdString();
 }

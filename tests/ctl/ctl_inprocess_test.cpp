@@ -9,6 +9,7 @@
 #include "frequency/blocks.h"
 #include "frequency/texts.h"
 #include "journal/journal.h"
+#include "support/forget_journal.h"
 #include "ports/serial_ports.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
@@ -168,7 +169,7 @@ TEST_F(CtlInProcess, ProgramOutcomes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Each case a transmitter of its own: no address given before.
-        QFile::remove(journal.path());
+        nx410::testing::forgetJournal(journal.path());
         sim::Config config;
         config.fault = c.fault;
         config.faultByte = c.faultByte;
@@ -592,7 +593,7 @@ TEST_F(CtlInProcess, NextNeverWritesOverAChangeNorRunsTwiceAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         put(start);
-        QFile::remove(journal.path()); // each case a series of its own: 005 not given before
+        nx410::testing::forgetJournal(journal.path()); // each case a series of its own: 005 not given before
         link.attach(sim::Config{});
         link.clearSent();
         armedAt.reset();

@@ -1,6 +1,6 @@
 #include "register/register.h"
 
-#include "settings/files.h"
+#include "base/files.h"
 #include "systems/system.h"
 
 #include <QDir>

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <cerrno>
+#include <cstdint>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -13,14 +14,6 @@
 namespace nx410 {
 
 Trace::Trace(const QString& path) : path_(path), file_(files::openForAppend(path)) {}
-
-QString Trace::formatBurst(char direction, const QByteArray& bytes, uint32_t secret, bool dropped)
-{
-    std::vector<bool> mask(static_cast<std::size_t>(bytes.size()));
-    for (std::size_t i = 0; i < mask.size(); ++i)
-        mask[i] = i < 32 ? (secret >> i) & 1u : secret == kAllSecret;
-    return formatBurst(direction, bytes, mask, dropped);
-}
 
 QString Trace::formatBurst(char direction, const QByteArray& bytes, const std::vector<bool>& mask, bool dropped)
 {
@@ -45,18 +38,6 @@ void Trace::received(const QByteArray& bytes, const std::vector<bool>& mask, boo
 {
     if (!bytes.isEmpty())
         write(formatBurst('<', bytes, mask, dropped));
-}
-
-void Trace::sent(const QByteArray& bytes, uint32_t secret)
-{
-    if (!bytes.isEmpty())
-        write(formatBurst('>', bytes, secret));
-}
-
-void Trace::received(const QByteArray& bytes, uint32_t secret, bool dropped)
-{
-    if (!bytes.isEmpty())
-        write(formatBurst('<', bytes, secret, dropped));
 }
 
 void Trace::note(const QString& text) { write(QStringLiteral("! ") + text); }

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,9 +17,6 @@ public:
     // raises FileError when it cannot.
     explicit Trace(const QString& path);
 
-    // Bit i of `secret` set: byte i of the burst is masked.
-    void sent(const QByteArray& bytes, uint32_t secret = 0);
-    void received(const QByteArray& bytes, uint32_t secret = 0, bool dropped = false);
     // Flag i of `mask` set: byte i of the burst is masked.
     void sent(const QByteArray& bytes, const std::vector<bool>& mask);
     void received(const QByteArray& bytes, const std::vector<bool>& mask, bool dropped = false);
@@ -34,9 +30,7 @@ public:
     // Called once, at that first failure, with failure() (the window warns at once).
     void onFailure(std::function<void(const QString& failure)> report) { report_ = std::move(report); }
 
-    static constexpr uint32_t kAllSecret = 0xFFFFFFFF;
     // The line for one burst, without the time: "> E0", "< 22 2C", "> ** ** ** **".
-    static QString formatBurst(char direction, const QByteArray& bytes, uint32_t secret, bool dropped = false);
     static QString formatBurst(char direction, const QByteArray& bytes, const std::vector<bool>& mask,
                                bool dropped = false);
 

@@ -13,6 +13,7 @@
 #include "link/link.h"
 #include "ports/port_mapping.h"
 #include "register/register.h"
+#include "register/register_browser.h"
 #include "settings/program_settings.h"
 #include "link/session.h"
 #include "settings/user_settings.h"
@@ -525,6 +526,16 @@ bool InstallerActions::streamJournal(const std::function<bool(const char* data, 
     if (!reg)
         return true;
     return reg->exportCsv(sink);
+}
+
+std::unique_ptr<RegisterBrowser> InstallerActions::journalBrowser()
+{
+    Register* reg = programmingRegister();
+    if (!reg)
+        return nullptr;
+    auto browser = std::make_unique<RegisterBrowser>(reg->path());
+    browser->open();
+    return browser;
 }
 
 ActionOutcome InstallerActions::programSystem(int system)

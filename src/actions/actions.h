@@ -35,6 +35,7 @@ class Link;
 class Panel;
 class ProgramSettings;
 class Register;
+class RegisterBrowser;
 class Session;
 class Trace;
 struct BlockStep;
@@ -213,6 +214,10 @@ public:
     // The register as journal.csv holds it, a piece at a time (nx410ctl journal, "Eksportuj").
     // Raises RegisterError.
     bool streamJournal(const std::function<bool(const char* data, qint64 size)>& sink);
+    // The journal window's reading of the register, on a connection of its own (the register
+    // opened first, its schema brought up to date and the journal read in); null without a
+    // journal. Raises RegisterError.
+    std::unique_ptr<RegisterBrowser> journalBrowser();
     // The damaged lines the journal's reading-in passed over ("Dziennik ...: pominięto
     // uszkodzone wiersze: 3, 7."), once; empty when none.
     QString takeImportNote();

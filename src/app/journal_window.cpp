@@ -29,8 +29,6 @@ namespace nx410 {
 
 namespace {
 
-using Text = JournalStore::Text;
-
 const QStringList kHeaders = {
     QStringLiteral("Data i godzina"), QStringLiteral("Czynność"), QStringLiteral("Plik"),
     QStringLiteral("Nr systemu"),     QStringLiteral("Nadajnik"), QStringLiteral("Wersja"),
@@ -39,68 +37,74 @@ const QStringList kHeaders = {
 enum Column { TimeColumn, ActionColumn, FileColumn, SystemColumn, TransmitterColumn, VersionColumn, ResultColumn,
               MessageColumn, BlocksColumn };
 
-// The columns held as text, by column (-1: formatted from the entry).
-constexpr int kTextOf[] = {-1,
-                           -1,
-                           static_cast<int>(Text::File),
-                           static_cast<int>(Text::System),
-                           static_cast<int>(Text::Transmitter),
-                           static_cast<int>(Text::Version),
-                           -1,
-                           static_cast<int>(Text::Message),
-                           static_cast<int>(Text::Blocks)};
-
-// A journal read in one go up to this size; a longer one in slices of it, between events.
-constexpr qint64 kSliceBytes = 2 * 1024 * 1024;
+// The cells of this many entries are kept; beyond it they are read again when drawn.
+constexpr qsizetype kCellsKept = 4096;
 
 QString resultWord(JournalResult r)
 {
     return QString::fromUtf8(journalResultWords(r).window);
 }
 
-std::string_view trimmedFront(std::string_view s)
+QString trimmedFront(const QString& s)
 {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+    qsizetype i = 0;
+    while (i < s.size() && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')))
         ++i;
-    return s.substr(i);
+    return s.mid(i);
 }
 
-// The rank of each title in alphabetical order, so that sorting compares two numbers.
-std::vector<int> ranks(const QStringList& titles)
+// The stored names in the alphabetical order of their titles.
+QStringList ranked(const QStringList& names, const QStringList& titles)
 {
-    std::vector<int> order(static_cast<std::size_t>(titles.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return titles[a] < titles[b]; });
-    std::vector<int> rank(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        rank[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-    return rank;
+    std::vector<qsizetype> order(static_cast<std::size_t>(names.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return titles[a] < titles[b]; });
+    QStringList out;
+    for (const qsizetype i : order)
+        out << names[i];
+    return out;
 }
 
 } // namespace
 
 // ---- the model ----
 
-JournalTableModel::JournalTableModel(const JournalStore& store, QObject* parent)
-    : QAbstractTableModel(parent), store_(store)
+JournalTableModel::JournalTableModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    for (const QString& a : journalActions())
+    for (const QString& a : journalActions()) {
+        actionNames_ << a;
         actionTitles_ << actionTitle(a);
-    for (const JournalResultWords& words : journalResults()) {
-        const JournalResult r = words.result;
-        const auto i = static_cast<qsizetype>(r);
-        while (resultTitles_.size() <= i)
-            resultTitles_ << QString();
-        resultTitles_[i] = resultWord(r);
     }
-    actionRank_ = ranks(actionTitles_);
-    resultRank_ = ranks(resultTitles_);
+    // An interrupted exchange and a PIN not given share their stored name ("cancelled"): the
+    // register sorts and searches by stored name, each row shows its own words (cellText).
+    for (const JournalResultWords& words : journalResults()) {
+        const QString name = journalResultName(words.result);
+        const qsizetype known = resultNames_.indexOf(name);
+        if (known < 0) {
+            resultNames_ << name;
+            resultTitles_ << resultWord(words.result);
+        } else {
+            resultTitles_[known] += QLatin1Char(' ') + resultWord(words.result);
+        }
+    }
+    actionsRanked_ = ranked(actionNames_, actionTitles_);
+    resultsRanked_ = ranked(resultNames_, resultTitles_);
+    // A search that finds few rows goes on between events, a bounded number of rows at a time.
+    searchTimer_ = new QTimer(this);
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(0);
+    connect(searchTimer_, &QTimer::timeout, this, &JournalTableModel::searchSome);
+}
+
+void JournalTableModel::attach(RegisterBrowser* browser)
+{
+    browser_ = browser;
+    restart();
 }
 
 int JournalTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+    return parent.isValid() ? 0 : static_cast<int>(keys_.size());
 }
 
 int JournalTableModel::columnCount(const QModelIndex& parent) const
@@ -108,33 +112,65 @@ int JournalTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(kHeaders.size());
 }
 
-QString JournalTableModel::cellText(qsizetype entry, int column) const
+const RegisterBrowser::Row* JournalTableModel::cells(qint64 entry) const
 {
+    if (const auto found = cells_.constFind(entry); found != cells_.constEnd())
+        return &found.value();
+    if (!browser_ || !browser_->isOpen())
+        return nullptr;
+    std::optional<RegisterBrowser::Row> row;
+    try {
+        row = browser_->row(entry);
+    } catch (const FileError&) {
+        return nullptr; // the window says so at its next look at the register
+    }
+    if (!row)
+        return nullptr;
+    if (cells_.size() >= kCellsKept)
+        cells_.clear();
+    return &cells_.insert(entry, std::move(*row)).value();
+}
+
+QString JournalTableModel::cellText(qint64 entry, int column) const
+{
+    const RegisterBrowser::Row* r = cells(entry);
+    if (!r)
+        return {};
     switch (column) {
     case TimeColumn:
-        return store_.timeText(entry);
-    case ActionColumn:
-        return actionTitles_.value(store_.action(entry));
-    case ResultColumn:
-        return resultTitles_.value(static_cast<qsizetype>(store_.result(entry)));
-    case MessageColumn: {
-        // Messages that begin with blanks (some of the program's own do) read better without.
-        const std::string_view m = trimmedFront(store_.textView(entry, Text::Message));
-        return QString::fromUtf8(m.data(), static_cast<qsizetype>(m.size()));
+        return r->time;
+    case ActionColumn: {
+        const qsizetype i = actionNames_.indexOf(r->action);
+        return i < 0 ? r->action : actionTitles_[i];
     }
+    case FileColumn:
+        return r->file;
+    case SystemColumn:
+        return r->system;
+    case TransmitterColumn:
+        return r->transmitter;
+    case VersionColumn:
+        return r->version;
+    case ResultColumn: {
+        const auto result = journalResultFromName(r->result, r->message);
+        return result ? resultWord(*result) : r->result;
+    }
+    case MessageColumn:
+        // Messages that begin with blanks (some of the program's own do) read better without.
+        return trimmedFront(r->message);
+    case BlocksColumn:
+        return r->blocks;
     default:
         break;
     }
-    if (column < 0 || column >= static_cast<int>(std::size(kTextOf)))
-        return {};
-    return store_.text(entry, static_cast<Text>(kTextOf[column]));
+    return {};
 }
 
 QVariant JournalTableModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    return cellText(shown_[static_cast<std::size_t>(index.row())], index.column());
+    return cellText(keys_[static_cast<std::size_t>(index.row())].id, index.column());
 }
 
 QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -144,162 +180,195 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-qsizetype JournalTableModel::entryAt(int row) const
+qint64 JournalTableModel::entryAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? static_cast<qsizetype>(shown_[static_cast<std::size_t>(row)]) : -1;
+    return row >= 0 && row < rowCount() ? keys_[static_cast<std::size_t>(row)].id : -1;
 }
 
-int JournalTableModel::rowOf(qsizetype entry) const
+int JournalTableModel::rowOf(qint64 entry) const
 {
-    const auto found = std::find(shown_.begin(), shown_.end(), static_cast<quint32>(entry));
-    return found == shown_.end() ? -1 : static_cast<int>(found - shown_.begin());
+    const auto found =
+        std::find_if(keys_.begin(), keys_.end(), [entry](const RegisterBrowser::Key& k) { return k.id == entry; });
+    return found == keys_.end() ? -1 : static_cast<int>(found - keys_.begin());
 }
 
-// Ascending order; equal keys keep the journal's order, so the order is total.
-bool JournalTableModel::less(quint32 a, quint32 b) const
+RegisterBrowser::Order JournalTableModel::order() const
 {
-    switch (sortColumn_) {
-    case TimeColumn: {
-        const qint64 ta = store_.msecsSinceEpoch(a), tb = store_.msecsSinceEpoch(b);
-        if (ta != tb)
-            return ta < tb;
-        break;
-    }
-    case ActionColumn: {
-        const int ra = actionRank_[static_cast<std::size_t>(store_.action(a))];
-        const int rb = actionRank_[static_cast<std::size_t>(store_.action(b))];
-        if (ra != rb)
-            return ra < rb;
-        break;
-    }
-    case ResultColumn: {
-        const auto ia = static_cast<std::size_t>(store_.result(a)), ib = static_cast<std::size_t>(store_.result(b));
-        const int ra = ia < resultRank_.size() ? resultRank_[ia] : int(ia);
-        const int rb = ib < resultRank_.size() ? resultRank_[ib] : int(ib);
-        if (ra != rb)
-            return ra < rb;
-        break;
-    }
-    default: {
-        const auto field = static_cast<Text>(kTextOf[sortColumn_]);
-        std::string_view va = store_.textView(a, field), vb = store_.textView(b, field);
-        if (field == Text::Message) {
-            va = trimmedFront(va);
-            vb = trimmedFront(vb);
-        }
-        // UTF-8 bytes compare in the order of their characters.
-        const int c = va.compare(vb);
-        if (c != 0)
-            return c < 0;
-        break;
-    }
-    }
-    return a < b;
-}
-
-void JournalTableModel::sortAll()
-{
-    const bool ascending = sortOrder_ == Qt::AscendingOrder;
-    std::sort(sorted_.begin(), sorted_.end(), [&](quint32 a, quint32 b) { return ascending ? less(a, b) : less(b, a); });
-}
-
-void JournalTableModel::rebuildShown()
-{
-    shown_.clear();
-    if (filter_.isEmpty()) {
-        shown_ = sorted_;
-        return;
-    }
-    for (quint32 e : sorted_)
-        if (matches_[e])
-            shown_.push_back(e);
-    shown_.shrink_to_fit();
+    RegisterBrowser::Order o;
+    o.column = static_cast<RegisterBrowser::Column>(sortColumn_);
+    o.descending = sortOrder_ == Qt::DescendingOrder;
+    if (sortColumn_ == ActionColumn)
+        o.ranked = actionsRanked_;
+    else if (sortColumn_ == ResultColumn)
+        o.ranked = resultsRanked_;
+    return o;
 }
 
 void JournalTableModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const std::vector<quint32> before = shown_;
     sortColumn_ = column;
     sortOrder_ = order;
-    sortAll();
-    rebuildShown();
-    // The selection follows its entry to the entry's new row.
-    std::vector<int> rowOfEntry(static_cast<std::size_t>(store_.size()), -1);
-    for (std::size_t r = 0; r < shown_.size(); ++r)
-        rowOfEntry[shown_[r]] = static_cast<int>(r);
-    const QModelIndexList old = persistentIndexList();
-    QModelIndexList now;
-    now.reserve(old.size());
-    for (const QModelIndex& i : old) {
-        const int row = i.row() >= 0 && static_cast<std::size_t>(i.row()) < before.size()
-                            ? rowOfEntry[before[static_cast<std::size_t>(i.row())]]
-                            : -1;
-        now << (row >= 0 ? index(row, i.column()) : QModelIndex());
-    }
-    changePersistentIndexList(old, now);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    restart();
 }
 
 void JournalTableModel::setFilter(const QString& text)
 {
-    beginResetModel();
     filter_ = text;
-    if (filter_.isEmpty())
-        std::vector<char>().swap(matches_);
-    else
-        store_.match(filter_, actionTitles_, resultTitles_, matches_);
-    rebuildShown();
-    endResetModel();
+    found_ = {};
+    if (!text.isEmpty()) {
+        found_.folded = text.toCaseFolded().toUtf8();
+        // The few action and result titles are searched once each.
+        for (qsizetype i = 0; i < actionNames_.size(); ++i)
+            if (actionTitles_[i].contains(text, Qt::CaseInsensitive))
+                found_.actions << actionNames_[i];
+        for (qsizetype i = 0; i < resultNames_.size(); ++i)
+            if (resultTitles_[i].contains(text, Qt::CaseInsensitive))
+                found_.results << resultNames_[i];
+    }
+    restart();
 }
 
-void JournalTableModel::entriesAdded(qsizetype from)
+void JournalTableModel::restart()
 {
-    if (from >= store_.size())
+    searchTimer_->stop();
+    beginResetModel();
+    std::vector<RegisterBrowser::Key>().swap(keys_);
+    cells_.clear();
+    last_.reset();
+    atEnd_ = browser_ == nullptr;
+    searching_ = false;
+    wanted_ = kPage;
+    total_ = 0;
+    if (browser_ && browser_->isOpen()) {
+        try {
+            total_ = browser_->entries();
+        } catch (const FileError&) {
+            atEnd_ = true;
+        }
+    }
+    endResetModel();
+    if (!atEnd_)
+        searchSome();
+    else
+        emit pageFilled();
+}
+
+bool JournalTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !atEnd_ && !searching_;
+}
+
+void JournalTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || atEnd_)
         return;
-    beginResetModel();
-    const std::size_t old = sorted_.size();
-    for (auto e = static_cast<quint32>(from); e < static_cast<quint32>(store_.size()); ++e)
-        sorted_.push_back(e);
-    const bool ascending = sortOrder_ == Qt::AscendingOrder;
-    auto cmp = [&](quint32 a, quint32 b) { return ascending ? less(a, b) : less(b, a); };
-    std::sort(sorted_.begin() + static_cast<std::ptrdiff_t>(old), sorted_.end(), cmp);
-    std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(old), sorted_.end(), cmp);
-    if (!filter_.isEmpty())
-        store_.match(filter_, actionTitles_, resultTitles_, matches_, from);
-    rebuildShown();
-    endResetModel();
+    wanted_ = keys_.size() + kPage;
+    if (!searching_)
+        searchSome();
 }
 
-void JournalTableModel::storeReset()
+void JournalTableModel::searchSome()
 {
-    beginResetModel();
-    sorted_.resize(static_cast<std::size_t>(store_.size()));
-    std::iota(sorted_.begin(), sorted_.end(), quint32(0));
-    sorted_.shrink_to_fit();
-    sortAll();
-    if (filter_.isEmpty())
-        std::vector<char>().swap(matches_);
-    else
-        store_.match(filter_, actionTitles_, resultTitles_, matches_);
-    std::vector<quint32>().swap(shown_);
-    rebuildShown();
-    endResetModel();
+    if (!browser_ || atEnd_ || keys_.size() >= wanted_) {
+        searching_ = false;
+        return;
+    }
+    RegisterBrowser::Scan scan;
+    try {
+        const int want = static_cast<int>(wanted_ - keys_.size());
+        // Without a filter every row looked at is shown: the page is one read.
+        scan = browser_->scan(order(), found_, last_, want, found_.isEmpty() ? want : kScanBudget);
+    } catch (const FileError&) {
+        atEnd_ = true;
+        searching_ = false;
+        emit pageFilled();
+        return;
+    }
+    if (scan.last)
+        last_ = scan.last;
+    atEnd_ = scan.atEnd;
+    if (!scan.found.empty()) {
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(scan.found.size()) - 1);
+        for (auto& k : scan.found)
+            keys_.push_back(std::move(k));
+        endInsertRows();
+    }
+    if (atEnd_ || keys_.size() >= wanted_) {
+        searching_ = false;
+        emit pageFilled();
+        return;
+    }
+    // Few rows found among many: look on after the events waiting.
+    searching_ = true;
+    searchTimer_->start();
+}
+
+void JournalTableModel::finishSearching()
+{
+    while (searching_) {
+        searchTimer_->stop();
+        searchSome();
+    }
+}
+
+bool JournalTableModel::takeCompleted()
+{
+    if (!browser_ || !browser_->isOpen())
+        return false;
+    const std::vector<qint64> done = browser_->completed();
+    if (done.empty())
+        return false;
+    total_ = browser_->entries();
+    const RegisterBrowser::Order o = order();
+    for (const qint64 id : done) {
+        const auto key = browser_->keyOf(id, o);
+        if (!key)
+            continue;
+        const RegisterBrowser::Row* r = cells(id);
+        if (!r || !RegisterBrowser::matches(*r, found_))
+            continue;
+        // Beyond the rows looked at so far: the next page brings it.
+        if (!atEnd_ && (!last_ || o.before(*last_, *key)))
+            continue;
+        const auto at = std::lower_bound(keys_.begin(), keys_.end(), *key,
+                                         [&o](const RegisterBrowser::Key& a, const RegisterBrowser::Key& b) {
+                                             return o.before(a, b);
+                                         });
+        if (at != keys_.end() && at->id == id)
+            continue; // read with a page already
+        const int row = static_cast<int>(at - keys_.begin());
+        beginInsertRows({}, row, row);
+        keys_.insert(at, *key);
+        endInsertRows();
+    }
+    return true;
+}
+
+qint64 JournalTableModel::memoryBytes() const
+{
+    qint64 bytes = static_cast<qint64>(keys_.capacity() * sizeof(RegisterBrowser::Key));
+    for (const auto& k : keys_)
+        if (k.text.capacity() > 15)
+            bytes += static_cast<qint64>(k.text.capacity());
+    for (const auto& r : cells_)
+        bytes += static_cast<qint64>(sizeof r) +
+                 2 * (r.time.size() + r.file.size() + r.message.size() + r.blocks.size() + r.version.size());
+    return bytes;
 }
 
 // ---- the window ----
 
 JournalWindow::JournalWindow(InstallerActions& actions, QWidget* parent)
-    : QWidget(parent, Qt::Window), actions_(actions), journal_(actions.journal()), ui_(actions.ui()),
-      follower_(actions.journal().path())
+    : QWidget(parent, Qt::Window), actions_(actions), ui_(actions.ui())
 {
     setObjectName(QStringLiteral("JournalWindow"));
     setWindowTitle(kJournalWindowTitle);
     resize(900, 480);
 
-    model_ = new JournalTableModel(store_, this);
+    model_ = new JournalTableModel(this);
 
     filter_ = new QLineEdit(this);
     filter_->setObjectName(QStringLiteral("JournalFilter"));
@@ -322,10 +391,10 @@ JournalWindow::JournalWindow(InstallerActions& actions, QWidget* parent)
     connect(filter_, &QLineEdit::textChanged, filterTimer_, qOverload<>(&QTimer::start));
     connect(filterTimer_, &QTimer::timeout, this, &JournalWindow::applyFilter);
 
-    sliceTimer_ = new QTimer(this);
-    sliceTimer_->setSingleShot(true);
-    sliceTimer_->setInterval(0);
-    connect(sliceTimer_, &QTimer::timeout, this, &JournalWindow::readSlice);
+    // Entries another program writes show while the window is open.
+    pollTimer_ = new QTimer(this);
+    pollTimer_->setInterval(kPollMs);
+    connect(pollTimer_, &QTimer::timeout, this, &JournalWindow::follow);
 
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("JournalTable"));
@@ -340,7 +409,17 @@ JournalWindow::JournalWindow(InstallerActions& actions, QWidget* parent)
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setSortIndicator(TimeColumn, Qt::DescendingOrder); // newest first
     table_->setSortingEnabled(true);
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (const qint64 e = selectedEntryId(); e >= 0)
+            keep_ = e;
+        updateButtons();
+    });
+    // The rows are read anew (another order, another filter): the selection goes with them, and
+    // comes back to its entry once the entry's row is read.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (const qint64 e = selectedEntryId(); e >= 0)
+            keep_ = e;
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateButtons(); });
 
     status_ = new QLabel(this);
@@ -369,67 +448,89 @@ JournalWindow::JournalWindow(InstallerActions& actions, QWidget* parent)
     layout->addWidget(table_);
     layout->addLayout(buttons);
 
+    connect(model_, &JournalTableModel::pageFilled, this, &JournalWindow::pageFilled);
+    // A search in turns counts what it found so far.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (model_->isSearching())
+            updateStatus();
+    });
     updateButtons();
-    readSlice();
+    openRegister();
 }
 
 JournalWindow::~JournalWindow() = default;
 
-void JournalWindow::follow()
+void JournalWindow::openRegister()
 {
-    if (released_ || loading_)
-        return;
-    readSlice();
-}
-
-void JournalWindow::readSlice()
-{
-    const qsizetype before = store_.size();
-    const bool fresh = before == 0;
-    const qsizetype selected = selectedEntryIndex();
-    JournalFollower::Progress p;
     try {
-        p = follower_.readMore(store_, kSliceBytes);
+        browser_ = actions_.journalBrowser();
+        if (browser_)
+            dataVersion_ = browser_->dataVersion();
         if (!error_.isEmpty()) {
             error_.clear();
             status_->clear();
         }
     } catch (const FileError& e) {
-        // A FIFO, a folder or a link in the journal's place: said once, in the window's words.
-        sliceTimer_->stop();
-        loading_ = false;
+        // A register that cannot be read (a FIFO, a folder or a link in its place, a damaged
+        // file): said once, in the window's words, with the reason.
+        browser_.reset();
         const bool told = error_ == e.text();
         error_ = e.text();
-        store_.clear();
-        follower_.reset();
-        model_->storeReset();
+        model_->attach(nullptr);
         status_->setText(e.text());
         if (!told)
             ui_.message(kCannotReadJournal, e.text());
         return;
     }
-    if (p.restarted) {
-        // The store was cleared: the rows must not name entries it no longer holds.
-        model_->storeReset();
-    }
-    if (!p.atEnd) {
-        loading_ = true;
-        status_->setText(QStringLiteral("Wczytywanie dziennika… wczytane wpisy: %1").arg(store_.size()));
-        sliceTimer_->start();
+    model_->attach(browser_.get());
+    table_->resizeColumnsToContents();
+    if (isVisible())
+        pollTimer_->start();
+}
+
+void JournalWindow::follow()
+{
+    if (released_)
+        return;
+    if (!browser_) {
+        openRegister();
+        if (browser_)
+            emit loaded();
         return;
     }
-    const bool wasLoading = loading_;
-    loading_ = false;
-    if (p.restarted || fresh || wasLoading) {
-        model_->storeReset();
-        table_->resizeColumnsToContents();
-    } else if (store_.size() > before) {
-        model_->entriesAdded(before);
-        widenColumnsToContents();
+    const qint64 selected = selectedEntryId();
+    try {
+        const qint64 version = browser_->dataVersion();
+        if (version == dataVersion_)
+            return;
+        dataVersion_ = version;
+        if (!model_->takeCompleted())
+            return;
+    } catch (const FileError& e) {
+        if (error_ != e.text()) {
+            error_ = e.text();
+            status_->setText(e.text());
+        }
+        return;
     }
-    keepSelection(p.restarted ? -1 : selected);
+    if (!error_.isEmpty()) {
+        error_.clear();
+        status_->clear();
+    }
+    widenColumnsToContents();
+    keepSelection(selected);
     updateStatus();
     emit loaded();
+}
+
+void JournalWindow::pageFilled()
+{
+    keepSelection(keep_);
+    updateStatus();
+    if (filtering_) {
+        filtering_ = false;
+        emit filterApplied();
+    }
 }
 
 void JournalWindow::widenColumnsToContents()
@@ -447,49 +548,54 @@ void JournalWindow::widenColumnsToContents()
     }
 }
 
-void JournalWindow::finishLoading()
-{
-    while (loading_) {
-        sliceTimer_->stop();
-        readSlice();
-    }
-}
+bool JournalWindow::isLoading() const { return model_->isSearching(); }
+
+void JournalWindow::finishLoading() { model_->finishSearching(); }
 
 void JournalWindow::updateStatus()
 {
     if (!error_.isEmpty())
         return;
     if (model_->filter().isEmpty())
-        status_->setText(QStringLiteral("Wpisy: %1").arg(store_.size()));
+        status_->setText(QStringLiteral("Wpisy: %1").arg(model_->total()));
+    else if (model_->isSearching())
+        status_->setText(QStringLiteral("Szukanie… znalezione wpisy: %1 z %2").arg(model_->rowCount()).arg(model_->total()));
+    else if (model_->atEnd())
+        status_->setText(QStringLiteral("Wpisy: %1 z %2").arg(model_->rowCount()).arg(model_->total()));
     else
-        status_->setText(QStringLiteral("Wpisy: %1 z %2").arg(model_->rowCount()).arg(store_.size()));
+        status_->setText(QStringLiteral("Wpisy: %1+ z %2").arg(model_->rowCount()).arg(model_->total()));
 }
 
-qsizetype JournalWindow::selectedEntryIndex() const
+qint64 JournalWindow::selectedEntryId() const
 {
     const QModelIndexList rows = table_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : model_->entryAt(rows.first().row());
 }
 
-void JournalWindow::keepSelection(qsizetype entry)
+void JournalWindow::keepSelection(qint64 entry)
 {
-    // A selection the rows no longer show is cleared, and the buttons that need one go grey.
+    // A selection the rows no longer show is cleared, and the buttons that need one go grey;
+    // while rows are still being looked for, it waits for its entry's row.
     const int row = entry >= 0 ? model_->rowOf(entry) : -1;
-    if (row >= 0)
+    if (row >= 0) {
         table_->selectRow(row);
-    else
+    } else {
+        if (!model_->isSearching())
+            keep_ = -1;
         table_->clearSelection();
+    }
     updateButtons();
 }
 
 void JournalWindow::applyFilter()
 {
     filterTimer_->stop();
-    const qsizetype selected = selectedEntryIndex();
+    if (const qint64 e = selectedEntryId(); e >= 0)
+        keep_ = e;
+    filtering_ = true;
     model_->setFilter(filter_->text());
-    keepSelection(selected);
-    updateStatus();
-    emit filterApplied();
+    if (model_->isSearching())
+        updateStatus(); // "Szukanie…" until the page is full
 }
 
 void JournalWindow::showEvent(QShowEvent* event)
@@ -502,8 +608,15 @@ void JournalWindow::showEvent(QShowEvent* event)
         const QRect frame = frameGeometry();
         move(main->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
     }
-    released_ = false;
-    follow();
+    if (released_) {
+        released_ = false;
+        openRegister();
+        emit loaded();
+    } else {
+        follow();
+    }
+    if (browser_)
+        pollTimer_->start();
 }
 
 void JournalWindow::closeEvent(QCloseEvent* event)
@@ -515,14 +628,14 @@ void JournalWindow::closeEvent(QCloseEvent* event)
 
 void JournalWindow::release()
 {
-    // What the window held goes back, to the system too: a journal of years is tens of MB.
-    sliceTimer_->stop();
+    // What the window held goes back, to the system too: the rows read, the cells, the
+    // register's connection and its cache.
     filterTimer_->stop();
-    loading_ = false;
+    pollTimer_->stop();
     released_ = true;
-    store_.clear();
-    follower_.reset();
-    model_->storeReset();
+    model_->attach(nullptr);
+    browser_.reset();
+    keep_ = -1;
     error_.clear();
     status_->clear();
 #ifdef __GLIBC__
@@ -532,10 +645,14 @@ void JournalWindow::release()
 
 std::optional<JournalEntry> JournalWindow::selectedEntry() const
 {
-    const qsizetype i = selectedEntryIndex();
-    if (i < 0 || i >= store_.size())
+    const qint64 id = selectedEntryId();
+    if (id < 0 || !browser_)
         return std::nullopt;
-    return store_.entry(i);
+    try {
+        return browser_->entry(id);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
 }
 
 void JournalWindow::selectRow(int row) { table_->selectRow(row); }
@@ -544,17 +661,17 @@ int JournalWindow::rowCount() const { return model_->rowCount(); }
 
 QString JournalWindow::cellText(int row, int column) const
 {
-    const qsizetype e = model_->entryAt(row);
+    const qint64 e = model_->entryAt(row);
     return e < 0 ? QString() : model_->cellText(e, column);
 }
 
 void JournalWindow::updateButtons()
 {
-    const qsizetype i = selectedEntryIndex();
-    const bool selected = i >= 0 && i < store_.size();
-    const SystemSpec* sys = selected ? systemForExtension(store_.actionName(i)) : nullptr;
-    load_->setEnabled(sys && store_.record(i).size() >= sys->record.size);
-    sheet_->setEnabled(selected);
+    const qint64 id = selectedEntryId();
+    const RegisterBrowser::Row* cells = id >= 0 ? model_->cells(id) : nullptr;
+    const SystemSpec* sys = cells ? systemForExtension(cells->action) : nullptr;
+    load_->setEnabled(sys && cells->recordSize >= sys->record.size);
+    sheet_->setEnabled(cells != nullptr);
 }
 
 void JournalWindow::loadSettings()

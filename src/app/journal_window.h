@@ -7,17 +7,23 @@
 // and the window's status line says why); file dialogs and messages go through the interaction,
 // as everywhere else.
 //
-// A journal of years holds 10^5 lines: the table is a model over the compact store (see
-// journal/journal_store.h), a cell is formatted only when drawn, and filling, sorting and
-// filtering are one pass each. A long journal is read in slices between events, the window
-// counting the entries read, so the program never freezes; later only the lines appended since
-// are read (follow()). Closing the window gives back what it held.
+// The table reads the register of programmed transmitters (register/register_browser.h) on a
+// connection of its own: opening, sorting by any column and filtering each read one page from
+// the column's index, and the view asks for the next page as it is scrolled to the end, so
+// they cost about the same at 10^6 entries as at 10^3. A filter that finds few rows looks
+// through a bounded number of rows per turn of the event loop, the window counting what it
+// found, so the program never freezes. Entries written by this program or another (another
+// window, nx410ctl) show while the window is open: it looks at the register's data version on
+// a timer and when an action ends, and puts the entries completed since in their places.
+// Closing the window gives back what it held.
 
 #include "journal/journal.h"
-#include "journal/journal_store.h"
+#include "register/register_browser.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,48 +39,81 @@ class Interaction;
 class InstallerActions;
 struct ActionOutcome;
 
-// The table's rows over a store: which entries show (the filter) and in which order (the sort).
+// The table's rows: the register's entries in the order chosen, those the filter finds, the
+// pages read so far. A row holds the entry's key only; the cells of the rows drawn are read
+// when drawn and kept for a while.
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit JournalTableModel(const JournalStore& store, QObject* parent = nullptr);
+    explicit JournalTableModel(QObject* parent = nullptr);
+
+    // Reads this register from now on (null: shows nothing); the first page at once.
+    void attach(RegisterBrowser* browser);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
-    // The shown text of a cell (the message without its leading blanks).
-    QString cellText(qsizetype entry, int column) const;
+    // The shown text of a cell of an entry (the message without its leading blanks).
+    QString cellText(qint64 entry, int column) const;
     // Shows only the entries holding `text` in any column (any case); empty: all.
     void setFilter(const QString& text);
     const QString& filter() const { return filter_; }
-    // The store gained entries from `from` on: they take their places in the order.
-    void entriesAdded(qsizetype from);
-    // The store was cleared or filled anew.
-    void storeReset();
+    // The entries the register completed since the model last looked take their places.
+    // True when any did.
+    bool takeCompleted();
 
-    // The store's entry shown in a row, and the row an entry shows in (-1: filtered out).
-    qsizetype entryAt(int row) const;
-    int rowOf(qsizetype entry) const;
+    // The entry (its id in the register) shown in a row, and the row an entry shows in (-1: not
+    // among the rows read).
+    qint64 entryAt(int row) const;
+    int rowOf(qint64 entry) const;
+    // The entry's cells, read when first asked for.
+    const RegisterBrowser::Row* cells(qint64 entry) const;
+
+    // Entries in the register.
+    qint64 total() const { return total_; }
+    // Rows are still being looked for (a filter that finds few).
+    bool isSearching() const { return searching_; }
+    // Looks on until the page asked for is full or the order is at its end.
+    void finishSearching();
+    // No more rows in this order and filter.
+    bool atEnd() const { return atEnd_; }
+    // Bytes held (keys and cells), for the window's budget.
+    qint64 memoryBytes() const;
+
+    // Rows a page holds, and rows one turn of a search looks at.
+    static constexpr int kPage = 128;
+    static constexpr int kScanBudget = 4000;
+
+signals:
+    // The page asked for is full, or the order is at its end.
+    void pageFilled();
 
 private:
-    bool less(quint32 a, quint32 b) const;
-    void sortAll();
-    void rebuildShown();
+    void restart();
+    void searchSome();
+    RegisterBrowser::Order order() const;
 
-    const JournalStore& store_;
-    QStringList actionTitles_; // by action index
-    QStringList resultTitles_; // by result
-    std::vector<int> actionRank_; // the titles' alphabetical order, by action index
-    std::vector<int> resultRank_;
+    RegisterBrowser* browser_ = nullptr;
+    QStringList actionTitles_, actionNames_; // by journalActions()
+    QStringList resultTitles_, resultNames_;
+    QStringList actionsRanked_, resultsRanked_; // stored names in the order of their titles
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
     QString filter_;
-    std::vector<quint32> sorted_;  // every entry, in the sort order
-    std::vector<char> matches_;    // by entry: the filter holds
-    std::vector<quint32> shown_;   // the rows: sorted_ filtered
+    RegisterBrowser::Filter found_;
+    std::vector<RegisterBrowser::Key> keys_; // the rows
+    std::optional<RegisterBrowser::Key> last_; // the last row of the order looked at
+    bool atEnd_ = false;
+    std::size_t wanted_ = 0;
+    bool searching_ = false;
+    qint64 total_ = 0;
+    QTimer* searchTimer_ = nullptr;
+    mutable QHash<qint64, RegisterBrowser::Row> cells_;
 };
 
 class JournalWindow : public QWidget {
@@ -84,16 +123,16 @@ public:
     explicit JournalWindow(InstallerActions& actions, QWidget* parent = nullptr);
     ~JournalWindow() override;
 
-    // Takes the lines appended to the journal since it last read it; a file that shrank or was
-    // replaced is read afresh. The main window calls this after every action; cheap when
-    // nothing changed. A closed window holds nothing and reads nothing.
+    // Shows the entries the register completed since the window last looked (this program's
+    // or another's); the main window calls this after every action, the window's timer every
+    // kPollMs. Cheap when nothing changed. A closed window holds nothing and reads nothing.
     void follow();
     // The same, for the "Dziennik" menu item (the window shown again).
     void reload() { follow(); }
 
-    // True while a long journal is still being read in slices.
-    bool isLoading() const { return loading_; }
-    // Reads the rest of a journal being read in slices at once (tests, the benchmark).
+    // True while a filter that finds few rows is still looking for a page of them.
+    bool isLoading() const;
+    // Looks for the rest of that page at once (tests, the benchmark).
     void finishLoading();
 
     // The entry of the selected row, if any.
@@ -113,16 +152,17 @@ public:
 
     QTableView* table() const { return table_; }
     QLineEdit* filterBox() const { return filter_; }
-    const JournalStore& store() const { return store_; }
     JournalTableModel* model() const { return model_; }
 
     // The pause after the last keystroke before the filter applies.
     static constexpr int kFilterPauseMs = 250;
+    // How often an open window looks for entries written by another program.
+    static constexpr int kPollMs = 500;
 
 signals:
     // "Wczytaj ustawienia": the selected entry's system (its id, "okt") and its settings record.
     void loadRequested(const QString& system, const QByteArray& record);
-    // The journal was read to its end (after opening or a follow) and the table shows it.
+    // The table shows the register (after opening, or new entries after a follow).
     void loaded();
     // The filter box's text now decides the rows shown.
     void filterApplied();
@@ -132,32 +172,32 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void readSlice();
+    void openRegister();
+    void pageFilled();
     void widenColumnsToContents();
     void release();
     void updateButtons();
     void updateStatus();
-    void keepSelection(qsizetype entry);
-    qsizetype selectedEntryIndex() const;
+    void keepSelection(qint64 entry);
+    qint64 selectedEntryId() const;
     // A refused action: the status line says why (until the journal next changes).
     void showRefusal(const ActionOutcome& outcome);
 
     InstallerActions& actions_;
-    const Journal& journal_;
     Interaction& ui_;
-    JournalStore store_;
-    JournalFollower follower_;
+    std::unique_ptr<RegisterBrowser> browser_;
+    qint64 dataVersion_ = -1;
+    qint64 keep_ = -1; // the entry selected when the rows were read anew
     JournalTableModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QTimer* filterTimer_ = nullptr;
-    QTimer* sliceTimer_ = nullptr;
+    QTimer* pollTimer_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* load_ = nullptr;
     QPushButton* sheet_ = nullptr;
     QPushButton* export_ = nullptr;
-    bool loading_ = false;
-    bool placed_ = false;
+    bool filtering_ = false; // filterApplied is owed once the page is full
     bool released_ = false;
     QString error_;
 };

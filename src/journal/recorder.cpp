@@ -112,10 +112,16 @@ bool JournalRecorder::write(const ProgramResult& result)
         blocks << formatBlock(block.bytes, block.secretBytes);
     entry_.blocks = blocks.join(kBlockSeparator);
     writeFailed_ = journal_ && !journal_->append(entry_);
-    if (journal_ && !writeFailed_ && onWritten_)
+    const bool appended = journal_ && !writeFailed_;
+    bool keptAlongside = false;
+    if (alongside_) {
+        keptAlongside = alongside_(entry_, result);
+        if (!keptAlongside)
+            writeFailed_ = true;
+    }
+    // Told once the line is everywhere it goes (the journal window reads the register).
+    if ((appended || keptAlongside) && onWritten_)
         onWritten_();
-    if (alongside_ && !alongside_(entry_, result))
-        writeFailed_ = true;
     return !writeFailed_;
 }
 

@@ -49,8 +49,9 @@ public:
     JournalRecorder(Interaction& inner, const Journal* journal);
 
     void setJournal(const Journal* journal) { journal_ = journal; }
-    // Called each time an action's line was written, before its final message shows (a
-    // window that lists the journal shows the line under that message).
+    // Called each time an action's line was written (to the journal, to what is kept alongside
+    // it, or both), before its final message shows (a window that lists the journal shows the
+    // line under that message).
     void onWritten(std::function<void()> listener) { onWritten_ = std::move(listener); }
     // Called with each entry as it is written to the journal, with the outcome it came from
     // (the register of programmed transmitters keeps the same entry); false when it could not

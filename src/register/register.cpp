@@ -1,4 +1,5 @@
 #include "register/register.h"
+#include "register/register_browser.h"
 
 #include "base/files.h"
 #include "systems/system.h"
@@ -228,35 +229,10 @@ void Register::open()
         exec("PRAGMA foreign_keys=ON");
         if (schema < kSchemaVersion) {
             exec("BEGIN IMMEDIATE");
-            exec("CREATE TABLE IF NOT EXISTS actions ("
-                 " id INTEGER PRIMARY KEY,"
-                 " time TEXT NOT NULL,"          // as the journal writes it, with its offset
-                 " msecs INTEGER NOT NULL,"      // the same in UTC, for sorting
-                 " action TEXT NOT NULL,"
-                 " file TEXT NOT NULL DEFAULT '',"
-                 " system TEXT NOT NULL DEFAULT '',"
-                 " transmitter TEXT NOT NULL DEFAULT '',"
-                 " version TEXT NOT NULL DEFAULT '',"
-                 " result TEXT NOT NULL,"        // ok, cancelled, failed; running; interrupted
-                 " message TEXT NOT NULL DEFAULT '',"
-                 " blocks TEXT NOT NULL DEFAULT '',"
-                 " record BLOB,"
-                 " line TEXT,"                   // the journal line, byte for byte; NULL while running
-                 " address_system TEXT,"         // NULL for the frequency actions
-                 " system_number INTEGER NOT NULL DEFAULT -1,"
-                 " group_number INTEGER NOT NULL DEFAULT -1,"
-                 " transmitter_number INTEGER NOT NULL DEFAULT -1,"
-                 " given INTEGER NOT NULL DEFAULT 0,"      // 1: the address counts as given
-                 " last_block INTEGER NOT NULL DEFAULT 0," // 1: the last block's step began
-                 " started TEXT NOT NULL DEFAULT '',"      // when the run began
-                 " owner TEXT NOT NULL DEFAULT '',"        // boot id:pid:start of the run's process
-                 " pid INTEGER NOT NULL DEFAULT 0)");
-            exec("CREATE INDEX IF NOT EXISTS actions_address ON actions"
-                 " (address_system, system_number, group_number, transmitter_number, given, id)");
-            exec("CREATE INDEX IF NOT EXISTS actions_running ON actions (result) WHERE result = 'running'");
-            exec("CREATE INDEX IF NOT EXISTS actions_time ON actions (msecs)");
-            exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-            exec("PRAGMA user_version = 1");
+            // Read again inside the transaction: another process may have set the file up meanwhile.
+            version.step();
+            upgrade(version.integer(0));
+            version.reset();
             exec("COMMIT");
         }
         exec("BEGIN IMMEDIATE");
@@ -267,6 +243,64 @@ void Register::open()
         db_ = nullptr;
         throw;
     }
+}
+
+// The schema, step by step from the version the file holds (0: a new file), inside the caller's
+// transaction. Each step only adds, so a file of any earlier version is brought up in place.
+void Register::upgrade(qint64 from)
+{
+    if (from < 1) {
+        exec("CREATE TABLE IF NOT EXISTS actions ("
+             " id INTEGER PRIMARY KEY,"
+             " time TEXT NOT NULL,"          // as the journal writes it, with its offset
+             " msecs INTEGER NOT NULL,"      // the same in UTC, for sorting
+             " action TEXT NOT NULL,"
+             " file TEXT NOT NULL DEFAULT '',"
+             " system TEXT NOT NULL DEFAULT '',"
+             " transmitter TEXT NOT NULL DEFAULT '',"
+             " version TEXT NOT NULL DEFAULT '',"
+             " result TEXT NOT NULL,"        // ok, cancelled, failed; running; interrupted
+             " message TEXT NOT NULL DEFAULT '',"
+             " blocks TEXT NOT NULL DEFAULT '',"
+             " record BLOB,"
+             " line TEXT,"                   // the journal line, byte for byte; NULL while running
+             " address_system TEXT,"         // NULL for the frequency actions
+             " system_number INTEGER NOT NULL DEFAULT -1,"
+             " group_number INTEGER NOT NULL DEFAULT -1,"
+             " transmitter_number INTEGER NOT NULL DEFAULT -1,"
+             " given INTEGER NOT NULL DEFAULT 0,"      // 1: the address counts as given
+             " last_block INTEGER NOT NULL DEFAULT 0," // 1: the last block's step began
+             " started TEXT NOT NULL DEFAULT '',"      // when the run began
+             " owner TEXT NOT NULL DEFAULT '',"        // boot id:pid:start of the run's process
+             " pid INTEGER NOT NULL DEFAULT 0)");
+        exec("CREATE INDEX IF NOT EXISTS actions_address ON actions"
+             " (address_system, system_number, group_number, transmitter_number, given, id)");
+        exec("CREATE INDEX IF NOT EXISTS actions_running ON actions (result) WHERE result = 'running'");
+        exec("CREATE INDEX IF NOT EXISTS actions_time ON actions (msecs)");
+        exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    }
+    if (from < 2) {
+        // The journal window's orders: one index per column over the journal's entries (the rows
+        // with a line), each ending in the row's id, so that a page in any order is read from its
+        // index, never sorted (see register_browser.h).
+        for (const char* sql : registerBrowserIndexes())
+            exec(sql);
+        // The number of entries, kept as rows gain or lose their line, so that the window
+        // counts 10^6 entries without counting them.
+        exec("INSERT OR REPLACE INTO meta (key, value)"
+             " VALUES ('entries', (SELECT count(*) FROM actions WHERE line IS NOT NULL))");
+        exec("CREATE TRIGGER IF NOT EXISTS actions_entries_insert AFTER INSERT ON actions"
+             " WHEN NEW.line IS NOT NULL BEGIN"
+             " UPDATE meta SET value = value + 1 WHERE key = 'entries'; END");
+        exec("CREATE TRIGGER IF NOT EXISTS actions_entries_update AFTER UPDATE OF line ON actions"
+             " WHEN (OLD.line IS NULL) <> (NEW.line IS NULL) BEGIN"
+             " UPDATE meta SET value = value + CASE WHEN NEW.line IS NULL THEN -1 ELSE 1 END"
+             " WHERE key = 'entries'; END");
+        exec("CREATE TRIGGER IF NOT EXISTS actions_entries_delete AFTER DELETE ON actions"
+             " WHEN OLD.line IS NOT NULL BEGIN"
+             " UPDATE meta SET value = value - 1 WHERE key = 'entries'; END");
+    }
+    exec((std::string("PRAGMA user_version = ") + std::to_string(kSchemaVersion)).c_str());
 }
 
 void Register::sweepDeadRuns()

@@ -60,7 +60,7 @@ struct RunUnderWay {
 class Register {
 public:
     // The schema this program writes and reads.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     // "register.sqlite" in the folder of the journal at `journalPath`.
     static QString pathBeside(const QString& journalPath);
 
@@ -124,6 +124,7 @@ private:
     void exec(const char* sql);
     [[noreturn]] void fail(const QString& what) const;
     void sweepDeadRuns();
+    void upgrade(qint64 from);
 
     QString path_;
     sqlite3* db_ = nullptr;

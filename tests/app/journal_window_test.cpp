@@ -2,6 +2,7 @@
 // column, and its three buttons through the scripted interaction.
 
 #include "actions/actions.h"
+#include "register/register.h"
 #include "app/journal_window.h"
 #include "app_fixture.h"
 #include "settings/program_settings.h"
@@ -37,6 +38,8 @@
 #include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -202,6 +205,9 @@ TEST_F(JournalWindowTest, SheetRefusesWhatIsNoPdfAndKeepsTheOldOne)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
     const QString linked = dir.filePath(QStringLiteral("link.pdf"));
     ASSERT_TRUE(QFile::link(settingsFile, linked));
+    // The window opens the register beside the journal: what is there once it is open stays.
+    JournalWindow w(on(journal));
+    w.selectRow(2);
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
     // A write beyond the limit fails with EFBIG, as it does in the programs, instead of ending the test.
@@ -219,8 +225,6 @@ TEST_F(JournalWindowTest, SheetRefusesWhatIsNoPdfAndKeepsTheOldOne)
         {settingsFile, QStringLiteral("nazwa pliku musi kończyć się na .pdf"), false},
         {oldPdf, QStringLiteral("plik byłby za duży (limit rozmiaru pliku)"), true},
     };
-    JournalWindow w(on(journal));
-    w.selectRow(2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         ui.messages.clear();
@@ -396,30 +400,84 @@ TEST_F(JournalWindowTest, ExportRefusesWhatIsNoRegularFile)
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join(QChar(' ')).toStdString();
 }
 
-// A line appended while the window is open shows at once, in its place in the order, without
-// the window reading the journal again; the selection stays on its entry.
-TEST_F(JournalWindowTest, FollowsNewLinesAndKeepsTheSelection)
+// An entry another program writes into the register while the window is open (here through a
+// connection of its own, as another nx410-setup or nx410ctl would) shows in its place in the
+// order, by the window's own look at the register's data version (no file offsets); the
+// selection stays on its entry. A run still under way shows once its outcome completes it.
+TEST_F(JournalWindowTest, ShowsEntriesAnotherProgramWritesAndKeepsTheSelection)
 {
     JournalWindow w(on(journal));
+    w.show();
     w.selectRow(2); // LARS octal, the oldest
-    const qint64 readBefore = QFileInfo(journal.path()).size();
+    ASSERT_EQ(w.rowCount(), 3);
+    Register other(Register::pathBeside(journal.path()));
+    other.open();
     JournalEntry next{at(9, 45), QStringLiteral("okt"), QStringLiteral("nowy.okt"), QStringLiteral("1"),
                       QStringLiteral("020"), QStringLiteral("D4"), JournalResult::Ok,
                       QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"), {}, octalRecord};
-    ASSERT_TRUE(journal.append(next));
-    QSignalSpy loaded(&w, &JournalWindow::loaded);
+    const auto reserved = other.reserve(nullptr, next, false, std::nullopt);
+    ASSERT_EQ(reserved.kind, Register::Reservation::Kind::Reserved);
+    // Under way: not an entry yet.
     w.follow();
-    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(w.rowCount(), 3);
+    other.complete(reserved.row, next, true);
+
+    QSignalSpy loaded(&w, &JournalWindow::loaded);
+    ASSERT_TRUE(loaded.wait(5000)) << "the window did not look at the register on its own";
     ASSERT_EQ(w.rowCount(), 4);
     EXPECT_EQ(w.cellText(0, 2), QStringLiteral("nowy.okt"));
-    EXPECT_EQ(w.store().size(), 4);
     ASSERT_TRUE(w.selectedEntry().has_value());
     EXPECT_EQ(w.selectedEntry()->file, QStringLiteral("hala, \"A\".okt"));
-    EXPECT_GT(QFileInfo(journal.path()).size(), readBefore);
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("JournalStatus"))->text(), QStringLiteral("Wpisy: 4"));
+
+    // In another order it takes its place there: by "Plik", between "hala..." and none.
+    w.table()->sortByColumn(2, Qt::AscendingOrder);
+    JournalEntry later = next;
+    later.time = at(9, 50);
+    later.file = QStringLiteral("biuro.okt");
+    const auto second = other.reserve(nullptr, later, false, std::nullopt);
+    other.complete(second.row, later, true);
+    w.follow();
+    QStringList files;
+    for (int r = 0; r < w.rowCount(); ++r)
+        files << w.cellText(r, 2);
+    EXPECT_EQ(files, (QStringList{QString(), QStringLiteral("biuro.okt"), QStringLiteral("biuro.vis"),
+                                  QStringLiteral("hala, \"A\".okt"), QStringLiteral("nowy.okt")}));
 
     // Nothing new: nothing changes.
+    loaded.clear();
     w.follow();
-    EXPECT_EQ(w.rowCount(), 4);
+    EXPECT_EQ(w.rowCount(), 5);
+    EXPECT_EQ(loaded.count(), 0);
+}
+
+// The same from another process: nx410ctl's register written by a child process shows.
+TEST_F(JournalWindowTest, ShowsEntriesAnotherProcessWrites)
+{
+    JournalWindow w(on(journal));
+    w.show();
+    ASSERT_EQ(w.rowCount(), 3);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Register other(Register::pathBeside(journal.path()));
+        JournalEntry next{at(9, 45), QStringLiteral("frequency"), {}, {}, {}, QStringLiteral("D4"), JournalResult::Ok,
+                          QStringLiteral("z innego procesu"), {}, {}};
+        try {
+            const auto r = other.reserve(nullptr, next, false, std::nullopt);
+            other.complete(r.row, next, false);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QSignalSpy loaded(&w, &JournalWindow::loaded);
+    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_EQ(w.rowCount(), 4);
+    EXPECT_EQ(w.cellText(0, 7), QStringLiteral("z innego procesu"));
 }
 
 // Lines that arrive later with longer texts than the window first fitted its columns to show in
@@ -436,12 +494,16 @@ TEST_F(JournalWindowTest, ColumnsGrowToFitLinesThatArriveLater)
     w.show();
     const int lastColumn = w.model()->columnCount() - 1;
     w.table()->setColumnWidth(2, 400); // the user widens "Plik"
-    ASSERT_TRUE(small.append({at(9, 0), QStringLiteral("frequency"), {}, {}, {}, QStringLiteral("D4"),
-                              JournalResult::Ok, QStringLiteral("Częstotliwość pracy ustawiona poprawnie, dłuższy komunikat"),
-                              {}, {}}));
-    ASSERT_TRUE(small.append({at(9, 5), QStringLiteral("dec"), QStringLiteral("b.dec"), QStringLiteral("12"),
-                              QStringLiteral("1234"), QStringLiteral("D4"), JournalResult::Cancelled,
-                              QStringLiteral("x"), {}, QByteArray(92, '\0')}));
+    Register writer(Register::pathBeside(small.path()));
+    for (const JournalEntry& e :
+         {JournalEntry{at(9, 0), QStringLiteral("frequency"), {}, {}, {}, QStringLiteral("D4"), JournalResult::Ok,
+                       QStringLiteral("Częstotliwość pracy ustawiona poprawnie, dłuższy komunikat"), {}, {}},
+          JournalEntry{at(9, 5), QStringLiteral("dec"), QStringLiteral("b.dec"), QStringLiteral("12"),
+                       QStringLiteral("1234"), QStringLiteral("D4"), JournalResult::Cancelled, QStringLiteral("x"), {},
+                       QByteArray(92, '\0')}}) {
+        const auto r = writer.reserve(nullptr, e, false, std::nullopt);
+        writer.complete(r.row, e, false);
+    }
     w.follow();
     ASSERT_EQ(w.rowCount(), 3);
     const QFontMetrics metrics(w.table()->font());
@@ -539,19 +601,24 @@ TEST_F(JournalWindowTest, ClosingFreesShowingReadsAgain)
     JournalWindow w(on(journal));
     w.show();
     ASSERT_EQ(w.rowCount(), 3);
-    EXPECT_GT(w.store().memoryBytes(), 0);
+    EXPECT_EQ(w.cellText(0, 6), QStringLiteral("błąd"));
+    EXPECT_GT(w.model()->memoryBytes(), 0);
     w.close();
     EXPECT_EQ(w.rowCount(), 0);
-    EXPECT_TRUE(w.store().isEmpty());
-    EXPECT_EQ(w.store().memoryBytes(), 0);
+    EXPECT_EQ(w.model()->memoryBytes(), 0);
+    EXPECT_EQ(w.model()->total(), 0);
     w.follow(); // a closed window reads nothing
-    EXPECT_TRUE(w.store().isEmpty());
+    EXPECT_EQ(w.rowCount(), 0);
+    EXPECT_EQ(w.model()->memoryBytes(), 0);
     w.show();
     EXPECT_EQ(w.rowCount(), 3);
 }
 
-// A long journal is read in slices between events, the window counting the entries read.
-TEST_F(JournalWindowTest, LongJournalIsReadInSlices)
+// A long register opens with one page read, newest first, the count from the register; the
+// view's asking for more reads the next pages to the oldest entry; a filter that finds one entry
+// among many looks through them a bounded number of rows per turn, the window saying it is
+// searching, and the program is never held for the whole search.
+TEST_F(JournalWindowTest, LongRegisterReadsPagesAndSearchesInTurns)
 {
     const QString longPath = dir.filePath(QStringLiteral("long.csv"));
     QByteArray bytes = (csvLine(journalColumns()) + QStringLiteral("\r\n")).toUtf8();
@@ -561,9 +628,9 @@ TEST_F(JournalWindowTest, LongJournalIsReadInSlices)
     const int lines = 12000;
     for (int i = 0; i < lines; ++i) {
         e.time = at(8, 0).addSecs(i);
+        e.file = i == 5000 ? QStringLiteral("jedyny.okt") : QStringLiteral("hala.okt");
         bytes += (journalLine(e) + QStringLiteral("\r\n")).toUtf8();
     }
-    ASSERT_GT(bytes.size(), 3 * 1024 * 1024);
     QFile f(longPath);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
@@ -571,31 +638,55 @@ TEST_F(JournalWindowTest, LongJournalIsReadInSlices)
 
     const Journal longJournal(longPath);
     JournalWindow w(on(longJournal));
-    EXPECT_TRUE(w.isLoading());
-    EXPECT_EQ(w.rowCount(), 0);
-    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("JournalStatus"))->text().startsWith(QStringLiteral("Wczytywanie")));
-    QSignalSpy loaded(&w, &JournalWindow::loaded);
-    ASSERT_TRUE(loaded.wait(20000));
+    auto* status = w.findChild<QLabel*>(QStringLiteral("JournalStatus"));
     EXPECT_FALSE(w.isLoading());
-    ASSERT_EQ(w.rowCount(), lines);
+    ASSERT_EQ(w.rowCount(), JournalTableModel::kPage) << "one page read, not the register";
+    EXPECT_EQ(status->text(), QStringLiteral("Wpisy: 12000"));
     EXPECT_EQ(w.cellText(0, 0), at(8, 0).addSecs(lines - 1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    EXPECT_LE(w.store().memoryBytes(), 3 * bytes.size());
+    EXPECT_LE(w.model()->memoryBytes(), 512 * 1024);
+    // Sorted by "Plik": one page again, the one "jedyny.okt" before every "hala.okt".
+    w.table()->sortByColumn(2, Qt::DescendingOrder);
+    ASSERT_EQ(w.rowCount(), JournalTableModel::kPage);
+    EXPECT_EQ(w.cellText(0, 2), QStringLiteral("jedyny.okt"));
+    EXPECT_EQ(w.cellText(1, 2), QStringLiteral("hala.okt"));
+    w.table()->sortByColumn(0, Qt::DescendingOrder);
+
+    // The view asks for more as it is scrolled to the end: page after page, to the oldest.
+    while (w.model()->canFetchMore({}))
+        w.model()->fetchMore({});
+    ASSERT_EQ(w.rowCount(), lines);
+    EXPECT_EQ(w.cellText(lines - 1, 0), at(8, 0).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    for (int r = 1; r < lines; r += 997)
+        EXPECT_GT(w.cellText(r - 1, 0), w.cellText(r, 0)) << r;
+
+    QSignalSpy applied(&w, &JournalWindow::filterApplied);
+    w.filterBox()->setText(QStringLiteral("JEDYNY"));
+    w.applyFilter();
+    EXPECT_TRUE(w.isLoading()) << "the whole search in one go";
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Szukanie"))) << status->text().toStdString();
+    ASSERT_TRUE(applied.wait(20000));
+    EXPECT_FALSE(w.isLoading());
+    ASSERT_EQ(w.rowCount(), 1);
+    EXPECT_EQ(w.cellText(0, 2), QStringLiteral("jedyny.okt"));
+    EXPECT_EQ(status->text(), QStringLiteral("Wpisy: 1 z 12000"));
 }
 
-// A FIFO, a folder or a link in the journal's place: the window opens at once, follows no
-// link to the journal it leads to, and says why it shows nothing, with the reason other files give.
-TEST_F(JournalWindowTest, FifoInTheJournalsPlaceIsRefusedAtOnce)
+// A FIFO, a folder or a link in the register's place: the window opens at once, follows no
+// link to the register it leads to, and says why it shows nothing, with the reason other files give.
+TEST_F(JournalWindowTest, FifoInTheRegistersPlaceIsRefusedAtOnce)
 {
-    const QString place = dir.filePath(QStringLiteral("elsewhere.csv"));
+    QTemporaryDir elsewhere;
+    Register good(Register::pathBeside(elsewhere.filePath(QStringLiteral("journal.csv"))));
+    good.open(); // a register that reads well, for the link to lead to
+    const QString place = Register::pathBeside(journal.path());
     const QByteArray native = QFile::encodeName(place);
     for (const auto& c : testing::notRegularFiles()) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(testing::makeNotAFile(c, place, journal.path()), 0);
+        ASSERT_EQ(testing::makeNotAFile(c, place, good.path()), 0);
         ui.messages.clear();
         ui.details.clear();
         {
-            const Journal elsewhere(place);
-            JournalWindow w(on(elsewhere));
+            JournalWindow w(on(journal));
             EXPECT_EQ(w.rowCount(), 0);
             ASSERT_EQ(ui.messages, QStringList{kCannotReadJournal});
             EXPECT_EQ(ui.details.value(0), place + QStringLiteral(": to nie jest zwykły plik"));

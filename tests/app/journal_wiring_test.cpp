@@ -4,6 +4,7 @@
 // an entry's settings go back into their panel.
 
 #include "app/journal_window.h"
+#include "journal/sheet.h"
 #include "app/qt_interaction.h"
 #include "app_fixture.h"
 #include "frequency/factory_fields.h"
@@ -384,7 +385,7 @@ TEST_F(JournalWiringTest, TheNewLineShowsUnderTheFinalMessage)
     EXPECT_EQ(ui.messages.size(), 3);
     EXPECT_EQ(entries().size(), 3);
     EXPECT_EQ(rowsUnderMessage, (QList<int>{1, 2, 3}));
-    EXPECT_EQ(w->cellText(0, 1), w->model()->cellText(2, 1)); // the newest on top
+    EXPECT_EQ(w->cellText(0, 1), actionTitle(entries().last().action)); // the newest on top
 }
 
 // While an action runs, no window changes anything: from inside the PIN dialog, the journal

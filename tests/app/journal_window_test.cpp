@@ -385,11 +385,11 @@ TEST_F(JournalWindowTest, ExportRefusesWhatIsNoRegularFile)
     ASSERT_EQ(::mkfifo(QFile::encodeName(unreadable.path()).constData(), 0600), 0);
     InstallerActions otherActions(link, clock, ui, settings, dir.path());
     otherActions.setJournalPath(unreadable.path());
-    JournalWindow other(otherActions);
+    // (A window over it says at once that it cannot read the register; the action behind
+    // "Eksportuj" refuses on its own as well.)
     ui.messages.clear();
     ui.details.clear();
-    ui.answerSave(copy);
-    other.findChild<QPushButton*>(QStringLiteral("JournalExport"))->click();
+    EXPECT_FALSE(otherActions.exportJournal(copy).ok());
     ASSERT_EQ(ui.messages, QStringList{kSaveFailed + copy});
     EXPECT_EQ(ui.details.at(0), unreadable.path() + QStringLiteral(": to nie jest zwykły plik"));
     ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));

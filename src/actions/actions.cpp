@@ -333,8 +333,24 @@ ActionOutcome InstallerActions::loadRecord(int system, const QByteArray& record,
         return *no;
     applyRecord(system, record);
     panelFiles_.at(static_cast<std::size_t>(system)) = file;
+    // Another file in the panel: a series file held for it numbers nothing now.
+    if (seriesSystem_ == system) {
+        seriesFile_.reset();
+        seriesSystem_ = -1;
+    }
     ActionOutcome outcome;
     outcome.file = file;
+    return outcome;
+}
+
+ActionOutcome InstallerActions::loadSeries(int system, const QByteArray& record, const QString& file)
+{
+    if (auto no = refusal())
+        return *no;
+    auto held = std::make_unique<SeriesFile>(file);
+    ActionOutcome outcome = loadRecord(system, record, file);
+    seriesFile_ = std::move(held);
+    seriesSystem_ = system;
     return outcome;
 }
 
@@ -379,10 +395,7 @@ ActionOutcome InstallerActions::saveNamed(int system)
 ActionOutcome InstallerActions::saveTo(int system, const QString& path)
 {
     try {
-        // Never over a file a series run (nx410ctl program --next) holds between reading its
-        // number and saving the next one.
-        const SeriesFile held(path, SeriesFile::Use::Edit);
-        writeRecordFile(path, encodeRecord(systemAt(system).record, systemModel(system)));
+        saveSettingsFile(path, [&] { return std::optional(encodeRecord(systemAt(system).record, systemModel(system))); });
     } catch (const FileError& e) {
         // The panel goes on naming whatever it named: this file was not saved.
         ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}, {}};
@@ -393,6 +406,15 @@ ActionOutcome InstallerActions::saveTo(int system, const QString& path)
     ActionOutcome outcome;
     outcome.file = path;
     return outcome;
+}
+
+void InstallerActions::saveSettingsFile(const QString& path, const std::function<std::optional<QByteArray>()>& compose)
+{
+    // Never over a file a series run (nx410ctl program --next) holds between reading its number
+    // and saving the next one.
+    const SeriesFile held(path, SeriesFile::Use::Edit);
+    if (const auto record = compose())
+        writeRecordFile(path, *record);
 }
 
 ActionOutcome InstallerActions::journaled(const JournalContext& context, std::vector<BlockStep> steps,
@@ -543,6 +565,12 @@ ActionOutcome InstallerActions::programSystem(int system)
     if (auto no = refusal())
         return *no;
     const Running running(busy_);
+    // A series file held for this panel is held until this programming ends.
+    std::unique_ptr<SeriesFile> seriesFile;
+    if (seriesSystem_ == system) {
+        seriesFile = std::move(seriesFile_);
+        seriesSystem_ = -1;
+    }
     const SystemSpec& sys = systemAt(system);
     Panel& model = systemModel(system);
     // Every block is read before the exchange: a field that cannot be read is named, and
@@ -608,11 +636,13 @@ ActionOutcome InstallerActions::programSystem(int system)
     }
     ActionOutcome outcome = journaled(context, *steps, kPurposeParameters, {}, row);
     outcome.registerFailure = registerFailure;
-    if (outcome.ok() && seriesNumbering_) {
+    if (outcome.ok() && (seriesNumbering_ || seriesFile)) {
         // The next transmitter of the series gets the next number; at the top of the range the
-        // number stays.
+        // number stays. A series file gets it too, under the lock it was read under.
         outcome.seriesBefore = model.shownText(transmitterNumberField(sys));
         outcome.series = advanceTransmitterNumber(sys, model);
+        if (seriesFile)
+            outcome.seriesFile = saveAdvanced(*seriesFile, sys, model, outcome.seriesBefore, *outcome.series);
     }
     return outcome;
 }
@@ -737,18 +767,17 @@ ActionOutcome InstallerActions::choosePort(const QString& chosenDevice, std::opt
         // Left as it was (or decided by the environment): nothing to store.
         if (!mapping.locked() && !chosenDevice.isEmpty() && chosenDevice != mapping.device) {
             // A folder, a regular file or a name with ".." is no device: said, and nothing changes.
-            const PortDeviceChoice choice = portDeviceFor(chosenDevice);
-            if (choice.refused()) {
-                outcome.result = ActionOutcome::Result::Failed;
-                outcome.message = choice.refusal + QLatin1Char('.');
-                ui_.message(outcome.message, {});
-                return outcome;
-            }
             try {
-                storePortDevice(settings_, checkedPort_, choice.device);
+                const PortDeviceChoice choice = mapPort(checkedPort_, chosenDevice);
+                if (choice.refused()) {
+                    outcome.result = ActionOutcome::Result::Failed;
+                    outcome.message = choice.refusal + QLatin1Char('.');
+                    ui_.message(outcome.message, {});
+                    return outcome;
+                }
             } catch (const FileError& e) {
                 // The choice holds for this run all the same; the user learns it will not survive.
-                settings_.setPortDevice(checkedPort_, choice.device);
+                settings_.setPortDevice(checkedPort_, portDeviceFor(chosenDevice).device);
                 outcome.message = kSaveFailed + userSettingsPath();
                 ui_.message(outcome.message, e.text());
             }
@@ -759,6 +788,16 @@ ActionOutcome InstallerActions::choosePort(const QString& chosenDevice, std::opt
         link_.setPortNumber(checkedPort_);
     link_.open();
     return outcome;
+}
+
+PortDeviceChoice InstallerActions::mapPort(int port, const QString& given, const QString& file)
+{
+    if (busy_)
+        return {{}, kBusyRefusal, false};
+    PortDeviceChoice choice = portDeviceFor(given);
+    if (!choice.refused())
+        storePortDevice(settings_, port, choice.device, file);
+    return choice;
 }
 
 // ---- series numbering ----

@@ -16,6 +16,7 @@
 #include "journal/journal_store.h"
 #include "link/interaction.h"
 #include "link/program_result.h"
+#include "ports/port_mapping.h"
 #include "systems/address.h"
 #include "systems/series.h"
 
@@ -71,6 +72,8 @@ struct ActionOutcome {
     // The register of programmed transmitters could not be opened, read or written: the
     // reason. With the user's yes (or nx410ctl's --again) the action went on without the check.
     QString registerFailure{};
+    // Series numbering with a series file held (loadSeries): what became of the file's number.
+    std::optional<SeriesFile::Advance> seriesFile{};
 
     bool ok() const { return result == Result::Done; }
     bool refused() const { return result == Result::Refused; }
@@ -147,6 +150,11 @@ public:
     ActionOutcome load(int system, const QString& path);
     // A settings record already read from `file` into the panel, as loading the file would.
     ActionOutcome loadRecord(int system, const QByteArray& record, const QString& file);
+    // A series file (nx410ctl program FILE --next): locked (FileError when another run holds it
+    // or it cannot be read), then its record, read by the front end from `file`, into the
+    // panel. The lock is held until the panel's next programming ends; when it is verified, the
+    // one series advance moves the number on the panel and in the file (outcome.seriesFile).
+    ActionOutcome loadSeries(int system, const QByteArray& record, const QString& file);
     // Asks for a file to load ("Załaduj"), then loads it.
     ActionOutcome loadChosen(int system);
     // Reads the file the open dialog names (the reader by its own name).
@@ -155,6 +163,12 @@ public:
     ActionOutcome saveChosen(int system);
     // Writes the panel's record to the file the save dialog names (the writer by its name).
     ActionOutcome saveNamed(int system);
+    // How every settings file is saved (the window's save, nx410ctl new and set): never over a
+    // file a series run holds between reading its number and saving the next (the lock is held
+    // from `compose` to the write), whole or not at all, what follows the record kept.
+    // `compose` runs under the lock and gives the record to write, or nothing to leave the file
+    // as it is. Raises FileError when the file is held or cannot be written.
+    static void saveSettingsFile(const QString& path, const std::function<std::optional<QByteArray>()>& compose);
     // "Programuj": every block read first (a field that is no number is named and nothing is
     // sent); when the journal shows the panel's address programmed successfully before, the
     // user is asked whether to program it again (no: Cancelled, nothing sent, nothing
@@ -188,6 +202,12 @@ public:
     // The checked port (1-4; 0 none) as the port panel shows it.
     int checkedPort() const { return checkedPort_; }
     void setCheckedPort(int port) { checkedPort_ = port; }
+    // COMn (1-4) -> the device named (portDeviceFor: a bare name is one in /dev), stored in the
+    // user's settings file `file` (by default userSettingsPath()) and in the program's settings,
+    // so that the port opens it from now on. The choice is returned as made; a refused one (a
+    // name that is no device, or an action under way: kBusyRefusal) stores nothing. Raises
+    // FileError when the file cannot be written.
+    PortDeviceChoice mapPort(int port, const QString& given, const QString& file = {});
     // "Wybierz": series numbering as the panel shows it (when given and changed) and the device
     // chosen for the checked port (unless unchanged or decided by the environment) stored in
     // the user's settings, then the port reopened. Nothing of the panel is kept before this.
@@ -303,6 +323,9 @@ private:
     bool seriesNumbering_ = false;
     bool programAgain_ = false;
     std::unique_ptr<Register> register_;
+    // The series file held for a system's panel (loadSeries), and that system.
+    std::unique_ptr<SeriesFile> seriesFile_;
+    int seriesSystem_ = -1;
     QString importNote_;
     bool factoryAllowed_ = false;
     // The new PIN given twice and found equal (setFactoryValues), for the next factory

@@ -25,13 +25,11 @@
 #include "ports/serial_ports.h"
 #include "link/trace.h"
 #include "systems/panel.h"
-#include "systems/series.h"
 #include "systems/settings_text.h"
 #include "systems/system.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cerrno>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -182,18 +180,6 @@ private:
             throw FileError(QStringLiteral("%1: %2").arg(forMessage(path), files::kNotRegularFile));
     }
 
-    // Loads the file into a panel as the window's reader would: the change rules run. Their
-    // messages go to stderr when only blocks are printed, to stdout with a programming action's.
-    std::unique_ptr<Panel> load(const SystemSpec& sys, const QString& path, bool rulesToStderr)
-    {
-        const QByteArray record = readRecord(sys, path);
-        auto panel = std::make_unique<Panel>(sys.fields, &ui_);
-        ui_.setRuleMessages(rulesToStderr);
-        applyRecord(sys.record, record, *panel);
-        ui_.setRuleMessages(false);
-        return panel;
-    }
-
     int createFile(const QString& system, const QString& path, bool force)
     {
         const SystemSpec* sys = systemForExtension(system);
@@ -204,15 +190,20 @@ private:
             return usage(QStringLiteral("'%1': plik ustawień systemu %2 ma rozszerzenie .%2").arg(forMessage(path), QLatin1String(sys->id)));
         requireWritable(path);
         // Saved as the window saves: whole or not at all, what follows the record kept, and
-        // never over a file a series run holds.
-        const SeriesFile held(path, SeriesFile::Use::Edit);
-        // A customer's file is never replaced by the start values unasked.
-        const QFileInfo existing(path);
-        if (!force && (existing.exists() || existing.isSymLink()))
+        // never over a file a series run holds. A customer's file is never replaced by the
+        // start values unasked.
+        bool exists = false;
+        InstallerActions::saveSettingsFile(path, [&]() -> std::optional<QByteArray> {
+            const QFileInfo existing(path);
+            exists = !force && (existing.exists() || existing.isSymLink());
+            if (exists)
+                return std::nullopt;
+            const Panel panel(sys->fields, nullptr);
+            return encodeRecord(sys->record, panel);
+        });
+        if (exists)
             return usage(QStringLiteral("'%1' już istnieje i pozostał bez zmian; aby go zastąpić, dodaj --force")
                              .arg(forMessage(path)));
-        Panel panel(sys->fields, nullptr);
-        writeRecordFile(path, encodeRecord(sys->record, panel));
         return kOk;
     }
 
@@ -240,21 +231,26 @@ private:
         if (!sys)
             return kUsage;
         requireWritable(path);
-        // Held until the save, so an edit never lands between a series run's read of the number
-        // and its save of the next one.
-        const SeriesFile held(path, SeriesFile::Use::Edit);
-        const QByteArray record = readFittingRecord(*sys, path);
-        ui_.setRuleMessages(true);
-        SettingsEditor editor(*sys, record, &ui_);
-        ui_.setRuleMessages(false);
-        const QByteArray loaded = editor.record();
-        for (const QString& assignment : assignments) {
-            if (const auto refused = editor.apply(assignment))
-                return usage(*refused);
-        }
-        const QByteArray edited = editor.record();
-        if (edited != loaded)
-            writeRecordFile(path, edited);
+        // Held from the read to the save, so an edit never lands between a series run's read of
+        // the number and its save of the next one.
+        std::optional<QString> refused;
+        InstallerActions::saveSettingsFile(path, [&]() -> std::optional<QByteArray> {
+            const QByteArray record = readFittingRecord(*sys, path);
+            ui_.setRuleMessages(true);
+            SettingsEditor editor(*sys, record, &ui_);
+            ui_.setRuleMessages(false);
+            const QByteArray loaded = editor.record();
+            for (const QString& assignment : assignments) {
+                if ((refused = editor.apply(assignment)))
+                    return std::nullopt;
+            }
+            const QByteArray edited = editor.record();
+            if (edited == loaded)
+                return std::nullopt;
+            return edited;
+        });
+        if (refused)
+            return usage(*refused);
         return kOk;
     }
 
@@ -263,9 +259,15 @@ private:
         const SystemSpec* sys = systemOf(path);
         if (!sys)
             return kUsage;
-        const auto panel = load(*sys, path, true);
+        // Loaded into the system's panel as the window's reader loads it, the rules' messages on
+        // standard error.
+        const int system = InstallerActions::systemIndex(QLatin1String(sys->id));
+        const QByteArray record = readRecord(*sys, path);
+        ui_.setRuleMessages(true);
+        actions().loadRecord(system, record, path);
+        ui_.setRuleMessages(false);
         QStringList lines;
-        for (const BlockStep& step : sys->programming(*panel))
+        for (const BlockStep& step : sys->programming(actions().systemModel(system)))
             lines << hexLine(step.build());
         for (const QString& line : lines)
             out_ << line << '\n';
@@ -333,18 +335,17 @@ private:
         if (!link_)
             noLink();
         const int system = InstallerActions::systemIndex(QLatin1String(sys->id));
-        // A series file is locked from reading its number to saving the next one.
-        std::unique_ptr<SeriesFile> series;
-        if (o.next) {
+        if (o.next)
             requireWritable(path);
-            series = std::make_unique<SeriesFile>(path);
-        }
         // Loaded as the window's reader loads: the change rules run, their messages with the
-        // action's.
+        // action's. A series file is locked from reading its number to saving the next one.
         const QByteArray record = readRecord(*sys, path);
         ui_.setRuleMessages(false);
-        actions().loadRecord(system, record, path);
-        // The file's number moves under its lock, below, not the panel's alone.
+        if (o.next)
+            actions().loadSeries(system, record, path);
+        else
+            actions().loadRecord(system, record, path);
+        // The number moves with the series file only (--next), never by the user's settings.
         actions().setSeriesNumbering(false);
         actions().setProgramAgain(o.again);
         const ActionOutcome outcome = runAction(o, [system](InstallerActions& a) { return a.programSystem(system); });
@@ -368,11 +369,10 @@ private:
             err_ << kNotGivenAgain << '\n';
             return kFailed;
         }
-        if (outcome.ok() && series) {
-            const SeriesFile::Advance next = advanceSeries(*series, *sys, actions().systemModel(system));
-            if (!next.reason.isEmpty())
-                err_ << next.reason << '\n';
-            if (next.failed())
+        if (outcome.seriesFile) {
+            if (!outcome.seriesFile->reason.isEmpty())
+                err_ << outcome.seriesFile->reason << '\n';
+            if (outcome.seriesFile->failed())
                 return kNotAdvanced;
         }
         return outcome.ok() ? kOk : kFailed;
@@ -461,21 +461,19 @@ private:
     {
         if (hasNativeBytes(given))
             return usage(QStringLiteral("nazwa urządzenia '%1' nie jest tekstem UTF-8").arg(forMessage(given)));
-        const PortDeviceChoice choice = portDeviceFor(given);
+        const int port = portNumberOf(comName);
+        const QString file = userSettings_.isEmpty() ? userSettingsPath() : userSettings_;
+        const PortDeviceChoice choice = actions().mapPort(port, given, file);
         if (choice.refused())
             return usage(choice.refusal);
         const QString device = choice.device;
-        ProgramSettings settings = settings_;
-        const int port = portNumberOf(comName);
-        const QString file = userSettings_.isEmpty() ? userSettingsPath() : userSettings_;
-        storePortDevice(settings, port, device, file);
         out_ << QStringLiteral("COM%1 = %2 zapisano w %3\n").arg(port).arg(forMessage(device), forMessage(file));
         if (!choice.present) // a link of an unplugged adapter leads nowhere
             err_ << QStringLiteral("nx410ctl ports: uwaga: urządzenia %1 teraz nie ma (przejściówka może być odłączona); "
                                    "COM%2 otworzy je, gdy się pojawi.\n")
                         .arg(printableName(device))
                         .arg(port);
-        const PortMapping now = portMapping(settings, port);
+        const PortMapping now = portMapping(actions().settings(), port);
         if (now.locked())
             err_ << now.lockNote() << '\n';
         return kOk;
@@ -605,10 +603,8 @@ private:
 
 std::unique_ptr<SerialLink> serialLinkFor(const QString& port, const ProgramSettings& settings, Clock& clock)
 {
-    static const QRegularExpression com(QStringLiteral("^COM([1-4])$"), QRegularExpression::CaseInsensitiveOption);
-    const auto m = com.match(port);
-    if (m.hasMatch())
-        return std::make_unique<SerialLink>(settings, m.captured(1).toInt(), clock);
+    if (const int number = portNumberOf(port))
+        return std::make_unique<SerialLink>(settings, number, clock);
     return std::make_unique<SerialLink>(port, clock);
 }
 

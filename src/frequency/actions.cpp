@@ -16,11 +16,6 @@ BlockStep SetCzest(const Session& session, FrequencySlot slot)
             kPinBytes};
 }
 
-ProgramResult selectWorkingFrequency(Session& session, FrequencySlot slot)
-{
-    return session.program(kPurposeParameters, {SetCzest(session, slot)});
-}
-
 BlockStep PrgCzest(const QString& newPin)
 {
     return {kProgrammingPinStatus, [newPin] { return pinBlock(newPin); }, kPinBytes, true};
@@ -61,11 +56,6 @@ std::vector<BlockStep> factorySequence(const Session& session, const FactoryValu
         PrgCzest4(session, values.frequencies[2]),
         PrgCzest5(session, values.frequencies[3]),
     };
-}
-
-ProgramResult programFrequenciesAndPin(Session& session, const FactoryValues& values)
-{
-    return session.program(kPurposeFactory, factorySequence(session, values), kVerifyingStatus);
 }
 
 } // namespace nx410::frequency

@@ -1,9 +1,11 @@
 #pragma once
-// The two frequency actions as block lists for Session::program: choosing the working
-// frequency ("Ustaw", purpose 224, the operator PIN of the PIN dialog) and the factory sequence
-// that writes the new operator PIN and frequencies A-D ("Programuj", purpose 252, the
-// manufacturer code). The builders read the session when their block is due, because the
-// operator PIN and the version text are only known once the exchange has been opened.
+// The two frequency actions as block lists, which the installer's actions (actions/actions.h)
+// run through the journaled exchange: choosing the working frequency ("Ustaw", purpose 224, the
+// operator PIN of the PIN dialog) and the factory sequence that writes the new operator PIN and
+// frequencies A-D ("Programuj", purpose 252, the manufacturer code, "Weryfikacja..." after each
+// check that another block follows; the first failed check ends it). The builders read the
+// session when their block is due, because the operator PIN and the version text are only
+// known once the exchange has been opened.
 
 #include "frequency/blocks.h"
 #include "link/session.h"
@@ -16,9 +18,6 @@ namespace nx410::frequency {
 
 // The working-frequency block for `slot` with the operator PIN the session stores.
 BlockStep SetCzest(const Session& session, FrequencySlot slot);
-
-// Runs the working-frequency selection through the program-and-verify flow.
-ProgramResult selectWorkingFrequency(Session& session, FrequencySlot slot);
 
 // What the factory panel holds: the new operator PIN (FPIN) and the texts of Fa-Fd.
 struct FactoryValues {
@@ -38,10 +37,5 @@ BlockStep PrgCzest5(const Session& session, const QString& frequencyText);
 
 // PIN block, then A, B, C, D.
 std::vector<BlockStep> factorySequence(const Session& session, const FactoryValues& values);
-
-// Runs the factory sequence: exchange with the manufacturer code, the five blocks each checked
-// against its echo, the exchange refreshed between them, "Weryfikacja..." after each check
-// that another block follows. The first failed check ends the sequence.
-ProgramResult programFrequenciesAndPin(Session& session, const FactoryValues& values);
 
 } // namespace nx410::frequency

@@ -36,12 +36,11 @@ NextNumber advanceTransmitterNumber(const SystemSpec& system, Panel& panel)
     return next;
 }
 
-SeriesFile::Advance advanceSeries(SeriesFile& file, const SystemSpec& system, Panel& panel)
+SeriesFile::Advance saveAdvanced(SeriesFile& file, const SystemSpec& system, const Panel& panel, const QString& shown,
+                                 const NextNumber& next)
 {
     using Advance = SeriesFile::Advance;
     const int field = transmitterNumberField(system);
-    const QString shown = panel.shownText(field);
-    const NextNumber next = advanceTransmitterNumber(system, panel);
     if (next.outcome == NextNumber::Outcome::AtTop)
         return {Advance::Outcome::AtTop, shown,
                 QStringLiteral("%1: numer nadajnika %2 jest najwyższy; plik pozostał bez zmian").arg(forMessage(file.path()), forMessage(shown))};
@@ -60,6 +59,13 @@ SeriesFile::Advance advanceSeries(SeriesFile& file, const SystemSpec& system, Pa
             now.replace(slot.offset, length, record.mid(slot.offset, length));
         }
     });
+}
+
+SeriesFile::Advance advanceSeries(SeriesFile& file, const SystemSpec& system, Panel& panel)
+{
+    const QString shown = panel.shownText(transmitterNumberField(system));
+    const NextNumber next = advanceTransmitterNumber(system, panel);
+    return saveAdvanced(file, system, panel, shown, next);
 }
 
 } // namespace nx410

@@ -37,4 +37,9 @@ NextNumber advanceTransmitterNumber(const SystemSpec& system, Panel& panel);
 // changing; saved whole or not at all.
 SeriesFile::Advance advanceSeries(SeriesFile& file, const SystemSpec& system, Panel& panel);
 
+// The second half of that: `next`, what advanceTransmitterNumber gave for the number `shown`
+// (the panel already holds it), saved in the file's number slot.
+SeriesFile::Advance saveAdvanced(SeriesFile& file, const SystemSpec& system, const Panel& panel, const QString& shown,
+                                 const NextNumber& next);
+
 } // namespace nx410

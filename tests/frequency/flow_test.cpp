@@ -1,20 +1,24 @@
-// The two frequency actions end to end: Session over a scripted link with the transmitter
-// model on a virtual clock.
+// The two frequency actions end to end, as the programs run them (the installer's actions):
+// over a scripted link with the transmitter model on a virtual clock.
 
-#include "frequency/actions.h"
+#include "actions/actions.h"
+#include "frequency/blocks.h"
 #include "frequency/tuning.h"
 #include "settings/program_settings.h"
-#include "link/session.h"
 #include "link/wire.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"
 #include "support/wire_of.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace nx410::frequency {
 namespace {
+
+using nx410::ActionOutcome;
+using nx410::InstallerActions;
 
 using testing::ScriptedInteraction;
 using testing::ScriptedLink;
@@ -53,24 +57,53 @@ QStringList actionStatuses(const ScriptedInteraction& ui)
     return out;
 }
 
-class FrequencyFlowTest : public ::testing::Test {
-protected:
-    void start(const sim::Config& config)
-    {
-        link.attach(config);
-        session = std::make_unique<Session>(link, clock, ui, settings);
-    }
-
-    VirtualClock clock;
-    ScriptedLink link{clock};
-    ScriptedInteraction ui;
-    ProgramSettings settings;
-    std::unique_ptr<Session> session;
+// What the factory panel is given: the new operator PIN and frequencies A-D.
+struct FactoryValues {
+    QString newPin;
+    std::array<QString, 4> frequencies;
 };
 
 const FactoryValues kValues{QStringLiteral("5678"),
                             {QStringLiteral("158.9625"), QStringLiteral("148.0000"), QStringLiteral("175.9999"),
                              QStringLiteral("160.0125")}};
+
+// The factory programming as nx410ctl factory runs it: the switch given, the panel's values set
+// (the new PIN typed twice), then "Programuj".
+ProgramResult programFrequenciesAndPin(InstallerActions& actions, ProgramSettings& settings, const FactoryValues& values)
+{
+    settings.setFactorySwitch(QStringLiteral("+TESTX"));
+    actions.acceptFactorySwitch(QStringLiteral("+TESTX"));
+    const QStringList frequencies(values.frequencies.begin(), values.frequencies.end());
+    EXPECT_TRUE(actions.setFactoryValues(frequencies, values.newPin, values.newPin).ok());
+    const ActionOutcome outcome = actions.programFactory();
+    EXPECT_TRUE(outcome.program.has_value());
+    return outcome.program.value_or(ProgramResult{});
+}
+
+// The working frequency's "Ustaw" for `slot`.
+ProgramResult selectWorkingFrequency(InstallerActions& actions, FrequencySlot slot)
+{
+    const ActionOutcome outcome = actions.selectWorkingFrequency(static_cast<int>(slotIndex(slot)));
+    EXPECT_TRUE(outcome.program.has_value());
+    return outcome.program.value_or(ProgramResult{});
+}
+
+class FrequencyFlowTest : public ::testing::Test {
+protected:
+    void start(const sim::Config& config)
+    {
+        link.attach(config);
+        actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
+        actions->setJournalPath(dir.filePath(QStringLiteral("journal.csv")));
+    }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    ScriptedLink link{clock};
+    ScriptedInteraction ui;
+    ProgramSettings settings;
+    std::unique_ptr<InstallerActions> actions;
+};
 
 struct FactoryCase {
     const char* version;
@@ -89,7 +122,7 @@ TEST_P(FactorySequenceTest, FiveBlocksWithRefreshesBetween)
     config.manufacturerCodes[c.version] = c.code;
     start(config);
 
-    const ProgramResult result = programFrequenciesAndPin(*session, kValues);
+    const ProgramResult result = programFrequenciesAndPin(*actions, settings, kValues);
 
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!")});
@@ -148,7 +181,7 @@ TEST_F(FrequencyFlowTest, FailedEchoOfPinBlockEndsSequence)
     config.faultByte = 7;
     start(config);
 
-    const ProgramResult result = programFrequenciesAndPin(*session, kValues);
+    const ProgramResult result = programFrequenciesAndPin(*actions, settings, kValues);
 
     EXPECT_EQ(result.outcome, ProgramResult::Outcome::EchoFailed);
     EXPECT_EQ(result.block, 0);
@@ -187,9 +220,11 @@ TEST_F(FrequencyFlowTest, RefusedManufacturerCodeSendsNoBlock)
         config.versionReply = c.version;
         config.manufacturerCodes[c.version] = c.theirCode;
         caseLink.attach(config);
-        Session caseSession(caseLink, caseClock, caseUi, caseSettings);
+        QTemporaryDir caseDir;
+        InstallerActions caseActions(caseLink, caseClock, caseUi, caseSettings, caseDir.path());
+        caseActions.setJournalPath(caseDir.filePath(QStringLiteral("journal.csv")));
 
-        const ProgramResult result = programFrequenciesAndPin(caseSession, kValues);
+        const ProgramResult result = programFrequenciesAndPin(caseActions, caseSettings, kValues);
 
         EXPECT_EQ(result.outcome, ProgramResult::Outcome::CodeRefused);
         EXPECT_EQ(caseUi.messages, QStringList{QStringLiteral("Podano nieprawidłowy kod !!!")});
@@ -207,7 +242,7 @@ TEST_F(FrequencyFlowTest, WorkingFrequencyCarriesSelectorAndOperatorPin)
     start(config);
     ui.answerPinOk(QStringLiteral("4321"));
 
-    const ProgramResult result = selectWorkingFrequency(*session, FrequencySlot::C);
+    const ProgramResult result = selectWorkingFrequency(*actions, FrequencySlot::C);
 
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!")});
@@ -229,7 +264,7 @@ TEST_F(FrequencyFlowTest, WorkingFrequencyWithWrongPinSendsNoBlock)
     start(config);
     ui.answerPinOk(QStringLiteral("1111"));
 
-    const ProgramResult result = selectWorkingFrequency(*session, FrequencySlot::B);
+    const ProgramResult result = selectWorkingFrequency(*actions, FrequencySlot::B);
 
     EXPECT_EQ(result.outcome, ProgramResult::Outcome::CodeRefused);
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Podano nieprawidłowy kod !!!")});

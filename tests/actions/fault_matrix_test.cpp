@@ -1,7 +1,8 @@
 // Every kind of programming action against every way the transmitter can misbehave: the user
 // gets exactly one message (the right one), the window is enabled again, the status bar is
-// cleared, and after a failed block nothing more is sent.
-#include "frequency/actions.h"
+// cleared, and after a failed block nothing more is sent. Each action runs as the programs run
+// it: through the installer's actions.
+#include "actions/actions.h"
 #include "base/errors.h"
 #include "link/messages.h"
 #include "settings/program_settings.h"
@@ -10,10 +11,8 @@
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
 #include "support/virtual_clock.h"
-#include "systems/lars_octal/lars_octal.h"
-#include "systems/milcol_d/milcol_d.h"
-#include "systems/panel.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace nx410;
@@ -30,30 +29,32 @@ struct Harness {
     {
         settings.setManufacturerCode("D4", "QWER");
         settings.setManufacturerCode("D2", "QWER");
+        settings.setFactorySwitch(QStringLiteral("+TESTX"));
         link.attach(config);
+        actions.acceptFactorySwitch(QStringLiteral("+TESTX"));
+        // A journal of its own; the same address is programmed again without asking.
+        actions.setJournalPath(dir.filePath(QStringLiteral("journal.csv")));
+        actions.setProgramAgain(true);
     }
+    QTemporaryDir dir;
     VirtualClock clock;
     ScriptedLink link{clock};
     ScriptedInteraction ui;
     ProgramSettings settings;
-    Session session{link, clock, ui, settings};
-    Panel octal{lars_octal::kSystem.fields, &ui};
-    Panel milcol{milcol_d::kSystem.fields, &ui};
+    InstallerActions actions{link, clock, ui, settings, dir.path()};
+    Session& session = actions.session();
 
     // Runs the action; a lost device ends in the message the window's boundary shows.
     void run(Action action)
     {
         try {
             switch (action) {
-            case Action::SingleBlock:
-                session.program(kPurposeParameters, lars_octal::kSystem.programming(octal));
-                break;
-            case Action::MilcolD: session.program(kPurposeParameters, milcol_d::kSystem.programming(milcol)); break;
-            case Action::WorkingFrequency:
-                frequency::selectWorkingFrequency(session, frequency::FrequencySlot::B);
-                break;
+            case Action::SingleBlock: actions.programSystem(InstallerActions::systemIndex("okt")); break;
+            case Action::MilcolD: actions.programSystem(InstallerActions::systemIndex("vis")); break;
+            case Action::WorkingFrequency: actions.selectWorkingFrequency(1); break; // B
             case Action::Factory:
-                frequency::programFrequenciesAndPin(session, {"5678", {"158.9625", "160.0125", "148.0000", "175.9999"}});
+                actions.setFactoryValues({"158.9625", "160.0125", "148.0000", "175.9999"}, "5678", "5678");
+                actions.programFactory();
                 break;
             }
         } catch (const SerialPortError& e) {

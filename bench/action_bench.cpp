@@ -10,6 +10,7 @@
 // Exit status 0 when every action programmed the transmitter, 1 when one did not, 2 on usage.
 
 #include "frequency/actions.h"
+#include "frequency/texts.h"
 #include "link/clock.h"
 #include "link/interaction.h"
 #include "settings/program_settings.h"
@@ -136,8 +137,12 @@ int main(int argc, char* argv[])
         {"milcol-d", floorSeconds(3),
          [&] { return session.program(kPurposeParameters, milcolD->programming(milcolPanel)); }},
         {"working-frequency", floorSeconds(1),
-         [&] { return frequency::selectWorkingFrequency(session, frequency::FrequencySlot::B); }},
-        {"factory", floorSeconds(5), [&] { return frequency::programFrequenciesAndPin(session, factory); }},
+         [&] { return session.program(kPurposeParameters, {frequency::SetCzest(session, frequency::FrequencySlot::B)}); }},
+        {"factory", floorSeconds(5),
+         [&] {
+             return session.program(kPurposeFactory, frequency::factorySequence(session, factory),
+                                    frequency::kVerifyingStatus);
+         }},
     };
 
     bool allProgrammed = true;

@@ -50,12 +50,12 @@ std::optional<TransmitterAddress> addressOf(const SystemSpec& system, const Pane
     const int field = transmitterNumberField(system);
     if (field < 0)
         return std::nullopt;
-    const TransmitterNumberSpec& spec = system.transmitterNumber;
+    const TransmitterNumberSpec& numbering = system.transmitterNumber;
     a.transmitter = digitsValue(panel.shownText(field));
     if (a.transmitter < 0)
         return std::nullopt;
-    if (spec.wraps && spec.highest > 0)
-        a.transmitter %= spec.highest + 1;
+    if (numbering.wraps && numbering.highest > 0)
+        a.transmitter %= numbering.highest + 1;
     a.transmitterText = panel.shownText(field).trimmed();
     return a;
 }

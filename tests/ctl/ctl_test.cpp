@@ -90,8 +90,8 @@ QByteArray contentsOf(const QString& path)
 TEST(Ctl, SetTakesBackWhatShowPrintsAndEditsOneField)
 {
     QTemporaryDir dir;
-    for (const nx410::SystemSpec* spec : nx410::allSystems()) {
-        const QString system = QString::fromUtf8(spec->id);
+    for (const nx410::SystemSpec* registered : nx410::allSystems()) {
+        const QString system = QString::fromUtf8(registered->id);
         const QString path = dir.filePath(QStringLiteral("plik.%1").arg(system));
         ASSERT_EQ(runCtl({"new", system, path}).exitCode, 0);
         {

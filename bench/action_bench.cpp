@@ -137,7 +137,9 @@ int main(int argc, char* argv[])
         {"milcol-d", floorSeconds(3),
          [&] { return session.program(kPurposeParameters, milcolD->programming(milcolPanel)); }},
         {"working-frequency", floorSeconds(1),
-         [&] { return session.program(kPurposeParameters, {frequency::SetCzest(session, frequency::FrequencySlot::B)}); }},
+         [&] {
+             return session.program(kPurposeParameters, {frequency::SetCzest(session, frequency::FrequencySlot::B)});
+         }},
         {"factory", floorSeconds(5),
          [&] {
              return session.program(kPurposeFactory, frequency::factorySequence(session, factory),

@@ -213,11 +213,12 @@ int makeRegister(const QString& seed, const QString& data, qint64 count)
     sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "INSERT INTO actions (time, msecs, action, file, system, transmitter, version, result, message,"
-                           " blocks, record, line, address_system, system_number, group_number, transmitter_number, given)"
-                           " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)",
-                           -1, &insert, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db,
+            "INSERT INTO actions (time, msecs, action, file, system, transmitter, version, result, message,"
+            " blocks, record, line, address_system, system_number, group_number, transmitter_number, given)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)",
+            -1, &insert, nullptr) != SQLITE_OK)
         return 1;
     struct Seed {
         JournalEntry entry;
@@ -228,8 +229,8 @@ int makeRegister(const QString& seed, const QString& data, qint64 count)
     for (const JournalEntry& e : real) {
         const SystemSpec* sys = systemForExtension(e.action);
         seeds.push_back({e, e.action.toUtf8(), e.file.toUtf8(), e.system.toUtf8(), e.transmitter.toUtf8(),
-                         e.version.toUtf8(), journalResultName(e.result).toUtf8(), e.message.toUtf8(), e.blocks.toUtf8(),
-                         sys ? addressOf(*sys, e.record) : std::nullopt});
+                         e.version.toUtf8(), journalResultName(e.result).toUtf8(), e.message.toUtf8(),
+                         e.blocks.toUtf8(), sys ? addressOf(*sys, e.record) : std::nullopt});
     }
     const QDateTime start = real.front().time.addYears(-8);
     auto text = [insert](int i, const QByteArray& b) {
@@ -250,7 +251,8 @@ int makeRegister(const QString& seed, const QString& data, qint64 count)
         text(8, s.result);
         text(9, s.message);
         text(10, s.blocks);
-        sqlite3_bind_blob(insert, 11, s.entry.record.constData(), static_cast<int>(s.entry.record.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 11, s.entry.record.constData(), static_cast<int>(s.entry.record.size()),
+                          SQLITE_STATIC);
         text(12, line);
         if (s.address) {
             const QByteArray system = s.address->system.toUtf8();
@@ -271,7 +273,7 @@ int makeRegister(const QString& seed, const QString& data, qint64 count)
     }
     sqlite3_finalize(insert);
     const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK &&
-                    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok ? 0 : 1;
 }

@@ -66,8 +66,7 @@ int main(int argc, char* argv[])
     double shownAt = -1;
     char byte = 0;
     ssize_t got = 0;
-    while ((got = read(shown[0], &byte, 1)) < 0 && errno == EINTR) {
-    }
+    while ((got = read(shown[0], &byte, 1)) < 0 && errno == EINTR) {}
     if (got == 1)
         shownAt = nowMs() - start;
     close(shown[0]);

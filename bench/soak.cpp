@@ -97,8 +97,10 @@ std::vector<ActionKind> actionKinds()
                          QString::fromUtf8(sys->program.name) + QStringLiteral("Click"),
                          static_cast<int>(sys->programming(startValues).size())});
     }
-    kinds.push_back({QStringLiteral("working frequency"), QStringLiteral("Wybr1Click"), QStringLiteral("Button7Click"), 1});
-    kinds.push_back({QStringLiteral("factory"), QStringLiteral("Programowanie1Click"), QStringLiteral("Button25Click"), 5});
+    kinds.push_back(
+        {QStringLiteral("working frequency"), QStringLiteral("Wybr1Click"), QStringLiteral("Button7Click"), 1});
+    kinds.push_back(
+        {QStringLiteral("factory"), QStringLiteral("Programowanie1Click"), QStringLiteral("Button25Click"), 5});
     return kinds;
 }
 
@@ -113,19 +115,24 @@ struct FaultKind {
 const FaultKind kFaults[] = {
     {"none", [](sim::Config&, int, std::mt19937&) {}, &text::kProgrammed, -1},
     {"silent", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::Silent; }, &text::kNoCommunication, 0},
-    {"no acknowledgement", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::NoAck; }, &text::kWrongCode, 0},
+    {"no acknowledgement", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::NoAck; }, &text::kWrongCode,
+     0},
     {"version reply *", [](sim::Config& c, int, std::mt19937&) { c.versionReply = "*1"; }, &text::kBadReply, 0},
     {"version reply X", [](sim::Config& c, int, std::mt19937&) { c.versionReply = "X1"; }, &text::kWrongSeries, 0},
-    {"one-character version reply", [](sim::Config& c, int, std::mt19937&) { c.versionReply = "D"; }, &text::kBadReply, 0},
+    {"one-character version reply", [](sim::Config& c, int, std::mt19937&) { c.versionReply = "D"; }, &text::kBadReply,
+     0},
     {"wrong echo byte",
      [](sim::Config& c, int, std::mt19937& random) {
          c.fault = sim::Fault::WrongEchoByte;
          c.faultByte = static_cast<int>(random() % 10);
      },
      &text::kProgrammingError, 1},
-    {"short echo", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::ShortEcho; }, &text::kProgrammingError, 1},
-    {"echo split 8 + 2", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::SplitEcho; }, &text::kProgrammed, -1},
-    {"more than ten bytes", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::LongAnswer; }, &text::kProgrammed, -1},
+    {"short echo", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::ShortEcho; },
+     &text::kProgrammingError, 1},
+    {"echo split 8 + 2", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::SplitEcho; },
+     &text::kProgrammed, -1},
+    {"more than ten bytes", [](sim::Config& c, int, std::mt19937&) { c.fault = sim::Fault::LongAnswer; },
+     &text::kProgrammed, -1},
     {"unasked bytes between actions",
      [](sim::Config& c, int, std::mt19937&) {
          c.fault = sim::Fault::Unasked;
@@ -142,7 +149,8 @@ const FaultKind kFaults[] = {
 
 int openDescriptors()
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 } // namespace
@@ -198,18 +206,17 @@ int main(int argc, char* argv[])
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
 
-        const int blocks = fault.blocksTaken == -1   ? action.blocks
-                           : fault.blocksTaken == -2 ? config.faultBlock - 1
-                                                     : fault.blocksTaken;
+        const int blocks = fault.blocksTaken == -1 ? action.blocks
+            : fault.blocksTaken == -2              ? config.faultBlock - 1
+                                                   : fault.blocksTaken;
         const bool right = ui.messages == QStringList{*fault.message} && !ui.busy &&
-                           window.centralWidget()->isEnabled() && window.menuBar()->isEnabled() &&
-                           window.statusText(StatusPanel::Progress).isEmpty() &&
-                           window.statusText(StatusPanel::Version).isEmpty() &&
-                           int(link.transmitter()->blocks().size()) == blocks;
+            window.centralWidget()->isEnabled() && window.menuBar()->isEnabled() &&
+            window.statusText(StatusPanel::Progress).isEmpty() && window.statusText(StatusPanel::Version).isEmpty() &&
+            int(link.transmitter()->blocks().size()) == blocks;
         if (!right) {
             ++wrong;
-            std::fprintf(stderr, "action %d (%s, %s): messages [%s], blocks %d of %d expected\n", n, qPrintable(action.name),
-                         fault.name, qPrintable(ui.messages.join(QStringLiteral(" | "))),
+            std::fprintf(stderr, "action %d (%s, %s): messages [%s], blocks %d of %d expected\n", n,
+                         qPrintable(action.name), fault.name, qPrintable(ui.messages.join(QStringLiteral(" | "))),
                          int(link.transmitter()->blocks().size()), blocks);
         }
         if (n % 100 == 0) {

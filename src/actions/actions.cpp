@@ -52,9 +52,9 @@ QString sheetName(const JournalEntry& e)
 ActionOutcome fromProgram(const ProgramResult& result)
 {
     ActionOutcome outcome;
-    outcome.result = result.ok()            ? ActionOutcome::Result::Done
-                     : result.pinNotGiven   ? ActionOutcome::Result::Cancelled
-                                            : ActionOutcome::Result::Failed;
+    outcome.result = result.ok() ? ActionOutcome::Result::Done
+        : result.pinNotGiven     ? ActionOutcome::Result::Cancelled
+                                 : ActionOutcome::Result::Failed;
     outcome.message = result.message;
     outcome.program = result;
     return outcome;
@@ -96,8 +96,9 @@ QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& g
     const QString when = given.time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     const QString file = given.file.isEmpty() ? QString() : QStringLiteral(" (plik %1)").arg(given.file);
     if (given.interrupted)
-        return QStringLiteral("Programowanie tego adresu (%1) przerwano %2%3 po wysłaniu ostatniego bloku - nadajnik mógł "
-                              "go przyjąć.")
+        return QStringLiteral(
+                   "Programowanie tego adresu (%1) przerwano %2%3 po wysłaniu ostatniego bloku - nadajnik mógł "
+                   "go przyjąć.")
             .arg(parts, when, file);
     return QStringLiteral("Ten adres (%1) został już zaprogramowany %2%3.").arg(parts, when, file);
 }
@@ -113,7 +114,8 @@ QString addressUnderWayText(const TransmitterAddress& address, const QString& fi
                        .arg(addressParts(address).join(QStringLiteral(", ")));
     if (!file.isEmpty())
         text += QStringLiteral("plik %1, ").arg(file);
-    return text + QStringLiteral("od %1). Nic nie wysłano.").arg(started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return text +
+        QStringLiteral("od %1). Nic nie wysłano.").arg(started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 QString registerFailureText(const QString& reason)
@@ -200,13 +202,8 @@ private:
 
 InstallerActions::InstallerActions(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings,
                                    QString dataDir)
-    : link_(link),
-      clock_(clock),
-      ui_(ui),
-      settings_(settings),
-      dataDir_(std::move(dataDir)),
-      teller_(std::make_unique<SignalTeller>(ui)),
-      recorder_(std::make_unique<JournalRecorder>(*teller_, &journal_)),
+    : link_(link), clock_(clock), ui_(ui), settings_(settings), dataDir_(std::move(dataDir)),
+      teller_(std::make_unique<SignalTeller>(ui)), recorder_(std::make_unique<JournalRecorder>(*teller_, &journal_)),
       // The session talks to the user through the recorder, which writes each action's
       // journal line just before the action's final message.
       session_(std::make_unique<Session>(link, clock, *recorder_, settings)),
@@ -395,7 +392,8 @@ ActionOutcome InstallerActions::saveNamed(int system)
 ActionOutcome InstallerActions::saveTo(int system, const QString& path)
 {
     try {
-        saveSettingsFile(path, [&] { return std::optional(encodeRecord(systemAt(system).record, systemModel(system))); });
+        saveSettingsFile(path,
+                         [&] { return std::optional(encodeRecord(systemAt(system).record, systemModel(system))); });
     } catch (const FileError& e) {
         // The panel goes on naming whatever it named: this file was not saved.
         ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}, {}};
@@ -417,8 +415,8 @@ void InstallerActions::saveSettingsFile(const QString& path, const std::function
         writeRecordFile(path, *record);
 }
 
-ActionOutcome InstallerActions::journaled(const JournalContext& context, std::vector<BlockStep> steps,
-                                          uint8_t purpose, const QString& betweenStatus, qint64 row)
+ActionOutcome InstallerActions::journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
+                                          const QString& betweenStatus, qint64 row)
 {
     Register* reg = nullptr;
     if (row < 0) {
@@ -428,9 +426,17 @@ ActionOutcome InstallerActions::journaled(const JournalContext& context, std::ve
             reg = programmingRegister();
             tellImportNote();
             if (reg)
-                row = reg->reserve(nullptr, JournalEntry{{}, context.action, context.file, context.system,
-                                                         context.transmitter, {}, JournalResult::Failed, {}, {},
-                                                         context.record},
+                row = reg->reserve(nullptr,
+                                   JournalEntry{{},
+                                                context.action,
+                                                context.file,
+                                                context.system,
+                                                context.transmitter,
+                                                {},
+                                                JournalResult::Failed,
+                                                {},
+                                                {},
+                                                context.record},
                                    false, std::nullopt)
                           .row;
         } catch (const RegisterError&) {
@@ -597,8 +603,16 @@ ActionOutcome InstallerActions::programSystem(int system)
                 if (!reg)
                     break;
                 r = reg->reserve(&*address,
-                                 JournalEntry{{}, context.action, context.file, context.system, context.transmitter, {},
-                                              JournalResult::Failed, {}, {}, context.record},
+                                 JournalEntry{{},
+                                              context.action,
+                                              context.file,
+                                              context.system,
+                                              context.transmitter,
+                                              {},
+                                              JournalResult::Failed,
+                                              {},
+                                              {},
+                                              context.record},
                                  programAgain_, accepted);
             } catch (const RegisterError& e) {
                 // Never silent: the user decides whether to go on without the check (nx410ctl's
@@ -690,8 +704,8 @@ ActionOutcome InstallerActions::programFactory()
     // Every block is checked before the first goes out: a frequency found wrong half way would
     // leave the transmitter with the new PIN and only some of its frequencies.
     const auto refuse = [this](const QString& reason) {
-        ActionOutcome failed{ActionOutcome::Result::Failed, reason + QLatin1Char('\n') + frequency::kNothingSent,
-                             {}, {}, {}, {}, {}};
+        ActionOutcome failed{
+            ActionOutcome::Result::Failed, reason + QLatin1Char('\n') + frequency::kNothingSent, {}, {}, {}, {}, {}};
         ui_.message(failed.message);
         return failed;
     };

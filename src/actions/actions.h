@@ -47,10 +47,10 @@ struct SystemSpec;
 // How an operation ended.
 struct ActionOutcome {
     enum class Result {
-        Done,      // it did what was asked (for a programming action: verified)
-        Failed,    // it ran and failed; the user has been told why
+        Done, // it did what was asked (for a programming action: verified)
+        Failed, // it ran and failed; the user has been told why
         Cancelled, // the user cancelled a dialog: nothing changed
-        Refused,   // it did not run: `message` says why (another action is under way, ...)
+        Refused, // it did not run: `message` says why (another action is under way, ...)
     };
     Result result = Result::Done;
     // The message shown (a refusal's reason is not shown: the front end chooses how).
@@ -80,8 +80,7 @@ struct ActionOutcome {
 };
 
 // The reason every operation gives while an action runs.
-inline const QString kBusyRefusal =
-    QStringLiteral("Trwa programowanie nadajnika - poczekaj na jego zakończenie.");
+inline const QString kBusyRefusal = QStringLiteral("Trwa programowanie nadajnika - poczekaj na jego zakończenie.");
 // The reason the factory programming gives without the factory switch.
 inline const QString kFactoryNotAllowed =
     QStringLiteral("Programowanie częstotliwości wymaga przełącznika fabrycznego zgodnego z ustawieniami programu.");

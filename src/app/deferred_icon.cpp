@@ -63,9 +63,8 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap icon, const QStyleOption* o
     // QMenuBar makes its extension button, with this icon, whenever a menu bar is made.
     if (!option && (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)) {
         // The arrow's direction follows the application's layout direction, as with no option.
-        return deferredIcon([style = QPointer<QStyle>(baseStyle()), icon] {
-            return style ? style->standardIcon(icon) : QIcon();
-        });
+        return deferredIcon(
+            [style = QPointer<QStyle>(baseStyle()), icon] { return style ? style->standardIcon(icon) : QIcon(); });
     }
     return QProxyStyle::standardIcon(icon, option, widget);
 }

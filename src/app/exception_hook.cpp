@@ -93,7 +93,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // The installed icon of the theme when there is one; the program's own copy otherwise.
     // Both are looked up when a desktop first asks for the icon.
     setWindowIcon(deferredIcon([] {
-        return QIcon::fromTheme(QStringLiteral("pl.marvek.nx410"), QIcon(QStringLiteral(":/icons/pl.marvek.nx410.svg")));
+        return QIcon::fromTheme(QStringLiteral("pl.marvek.nx410"),
+                                QIcon(QStringLiteral(":/icons/pl.marvek.nx410.svg")));
     }));
 }
 

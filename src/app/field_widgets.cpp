@@ -102,8 +102,8 @@ RadioGroup::RadioGroup(Panel& panel, int field, QWidget* parent)
         button->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
         const QSize hint = button->sizeHint();
         const int columnWidth = (r.width() - 4) / 2;
-        button->setGeometry(2 + i * columnWidth + (columnWidth - hint.width()) / 2, (r.height() - hint.height()) / 2 + 2,
-                            hint.width(), hint.height());
+        button->setGeometry(2 + i * columnWidth + (columnWidth - hint.width()) / 2,
+                            (r.height() - hint.height()) / 2 + 2, hint.width(), hint.height());
         group_->addButton(button, i);
     }
     refresh();
@@ -147,8 +147,12 @@ std::vector<QWidget*> buildFieldWidgets(QWidget* parent, Panel& panel, Exception
             widget = new MaskEdit(panel, field, hook, parent);
             applyCommon(widget, row);
             break;
-        case FieldKind::Check: widget = buildCheckBox(parent, panel, field); break;
-        case FieldKind::Radio: widget = new RadioGroup(panel, field, parent); break;
+        case FieldKind::Check:
+            widget = buildCheckBox(parent, panel, field);
+            break;
+        case FieldKind::Radio:
+            widget = new RadioGroup(panel, field, parent);
+            break;
         }
         widgets.push_back(widget);
     }
@@ -214,7 +218,7 @@ int captionWidth(const QWidget* widget)
     if (box->text().isEmpty())
         return indicator;
     return QFontMetrics(box->font()).horizontalAdvance(box->text()) + overstrikeWidth(box->font()) + indicator +
-           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
 }
 
 } // namespace
@@ -225,7 +229,8 @@ QStringList overflowingCaptions(const QWidget* container)
     for (const QObject* child : container->children()) {
         if (const auto* label = qobject_cast<const QLabel*>(child)) {
             if (captionWidth(label) > roomFor(label, container))
-                overflowing << label->objectName() + QStringLiteral(" %1>%2").arg(captionWidth(label)).arg(roomFor(label, container));
+                overflowing << label->objectName() +
+                        QStringLiteral(" %1>%2").arg(captionWidth(label)).arg(roomFor(label, container));
         } else if (const auto* box = qobject_cast<const QCheckBox*>(child)) {
             if (captionWidth(box) > box->width())
                 overflowing << box->objectName() + QStringLiteral(" %1>%2").arg(captionWidth(box)).arg(box->width());

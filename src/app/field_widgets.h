@@ -51,7 +51,8 @@ QPushButton* buildButton(QWidget* parent, const ButtonSpec& row);
 // The captions among the container's labels and check boxes that do not fit their place: a
 // label that runs into the widget to its right (or past the container), a check box caption
 // (each as "name width>room")
-// whose text, box and the gap between them are wider than its place. With the window's font there are none; nothing is ever shrunk to fit.
+// whose text, box and the gap between them are wider than its place. With the window's font there are none; nothing is
+// ever shrunk to fit.
 QStringList overflowingCaptions(const QWidget* container);
 // The widget's font made bold (captions and buttons marked bold in the tables).
 void makeBold(QWidget* widget);

@@ -19,9 +19,8 @@ QString informationDetails()
 {
     const QString guide = installedGuide();
     const QString where = guide.isEmpty()
-                              ? QStringLiteral("%1 w folderze instalacji programu (w źródłach: docs/instrukcja.md)")
-                                    .arg(kGuideInstallPath)
-                              : guide;
+        ? QStringLiteral("%1 w folderze instalacji programu (w źródłach: docs/instrukcja.md)").arg(kGuideInstallPath)
+        : guide;
     return QStringLiteral("Instrukcja instalatora (z rysunkami): %1\n"
                           "Strona podręcznika: man nx410-setup")
         .arg(where);

@@ -55,10 +55,7 @@ std::vector<NamedHandler> buildTable()
 
 } // namespace
 
-QString NamedHandler::control() const
-{
-    return name.endsWith(QLatin1String("Click")) ? name.chopped(5) : QString();
-}
+QString NamedHandler::control() const { return name.endsWith(QLatin1String("Click")) ? name.chopped(5) : QString(); }
 
 void NamedHandler::operator()(TForm1& window) const
 {

@@ -30,20 +30,26 @@ namespace nx410 {
 namespace {
 
 const QStringList kHeaders = {
-    QStringLiteral("Data i godzina"), QStringLiteral("Czynność"), QStringLiteral("Plik"),
-    QStringLiteral("Nr systemu"),     QStringLiteral("Nadajnik"), QStringLiteral("Wersja"),
+    QStringLiteral("Data i godzina"), QStringLiteral("Czynność"),  QStringLiteral("Plik"),
+    QStringLiteral("Nr systemu"),     QStringLiteral("Nadajnik"),  QStringLiteral("Wersja"),
     QStringLiteral("Wynik"),          QStringLiteral("Komunikat"), QStringLiteral("Bloki"),
 };
-enum Column { TimeColumn, ActionColumn, FileColumn, SystemColumn, TransmitterColumn, VersionColumn, ResultColumn,
-              MessageColumn, BlocksColumn };
+enum Column {
+    TimeColumn,
+    ActionColumn,
+    FileColumn,
+    SystemColumn,
+    TransmitterColumn,
+    VersionColumn,
+    ResultColumn,
+    MessageColumn,
+    BlocksColumn
+};
 
 // The cells of this many entries are kept; beyond it they are read again when drawn.
 constexpr qsizetype kCellsKept = 4096;
 
-QString resultWord(JournalResult r)
-{
-    return QString::fromUtf8(journalResultWords(r).window);
-}
+QString resultWord(JournalResult r) { return QString::fromUtf8(journalResultWords(r).window); }
 
 QString trimmedFront(const QString& s)
 {
@@ -333,10 +339,9 @@ bool JournalTableModel::takeCompleted()
         // Beyond the rows looked at so far: the next page brings it.
         if (!atEnd_ && (!last_ || o.before(*last_, *key)))
             continue;
-        const auto at = std::lower_bound(keys_.begin(), keys_.end(), *key,
-                                         [&o](const RegisterBrowser::Key& a, const RegisterBrowser::Key& b) {
-                                             return o.before(a, b);
-                                         });
+        const auto at = std::lower_bound(
+            keys_.begin(), keys_.end(), *key,
+            [&o](const RegisterBrowser::Key& a, const RegisterBrowser::Key& b) { return o.before(a, b); });
         if (at != keys_.end() && at->id == id)
             continue; // read with a page already
         const int row = static_cast<int>(at - keys_.begin());
@@ -355,7 +360,7 @@ qint64 JournalTableModel::memoryBytes() const
             bytes += static_cast<qint64>(k.text.capacity());
     for (const auto& r : cells_)
         bytes += static_cast<qint64>(sizeof r) +
-                 2 * (r.time.size() + r.file.size() + r.message.size() + r.blocks.size() + r.version.size());
+            2 * (r.time.size() + r.file.size() + r.message.size() + r.blocks.size() + r.version.size());
     return bytes;
 }
 
@@ -379,8 +384,9 @@ JournalWindow::JournalWindow(InstallerActions& actions, QWidget* parent)
     {
         QPalette palette = filter_->palette();
         const QColor text = palette.color(QPalette::Text), base = palette.color(QPalette::Base);
-        palette.setColor(QPalette::PlaceholderText, QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
-                                                           (text.blue() + base.blue()) / 2));
+        palette.setColor(
+            QPalette::PlaceholderText,
+            QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2, (text.blue() + base.blue()) / 2));
         filter_->setPalette(palette);
     }
     filter_->setClearButtonEnabled(true);
@@ -559,7 +565,8 @@ void JournalWindow::updateStatus()
     if (model_->filter().isEmpty())
         status_->setText(QStringLiteral("Wpisy: %1").arg(model_->total()));
     else if (model_->isSearching())
-        status_->setText(QStringLiteral("Szukanie… znalezione wpisy: %1 z %2").arg(model_->rowCount()).arg(model_->total()));
+        status_->setText(
+            QStringLiteral("Szukanie… znalezione wpisy: %1 z %2").arg(model_->rowCount()).arg(model_->total()));
     else if (model_->atEnd())
         status_->setText(QStringLiteral("Wpisy: %1 z %2").arg(model_->rowCount()).arg(model_->total()));
     else

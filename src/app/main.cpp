@@ -175,7 +175,8 @@ int main(int argc, char* argv[])
     // Outside an exchange the window ends as closing it does (config.dat written, so a logout
     // keeps the port and frequency choices), then by the signal, as it always did.
     nx410::interruption::installHandlers();
-    window.actions().endOnSignal([](int signal) { QCoreApplication::exit(nx410::interruption::exitStatusFor(signal)); });
+    window.actions().endOnSignal(
+        [](int signal) { QCoreApplication::exit(nx410::interruption::exitStatusFor(signal)); });
     std::unique_ptr<QSocketNotifier> idleEnd;
     if (const int descriptor = nx410::interruption::endIdleThroughLoop(); descriptor >= 0) {
         idleEnd = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);

@@ -41,7 +41,6 @@ struct RadioSpec {
     QRect place;
 };
 
-
 struct PanelSpec {
     const char* groupBox;
     const char* caption;
@@ -61,9 +60,9 @@ constexpr int kStatusBarHeight = 21;
 constexpr int kStatusPanelWidths[kStatusPanelCount] = {400, 100, 50};
 const QSize kWorkAreaSize(569, 449);
 
-const QString kInformation = QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora !!!\n\r\r") +
-                             QString(15, QLatin1Char(' ')) +
-                             QStringLiteral("Wersja 3.31 \n\r\r(Od numeru seryjnego 35XXXX)");
+const QString kInformation =
+    QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora !!!\n\r\r") +
+    QString(15, QLatin1Char(' ')) + QStringLiteral("Wersja 3.31 \n\r\r(Od numeru seryjnego 35XXXX)");
 constexpr int kNoCloseMessageMs = 5000;
 
 // ---- the working-frequency panel ----
@@ -77,16 +76,22 @@ const ButtonSpec kFrequencyButtons[] = {
     {"Button7", "Ustaw", nullptr, QRect(280, 172, 75, 25), true, true},
     {"Button8", "Anuluj", nullptr, QRect(376, 172, 75, 25), true},
 };
-const PanelSpec kWorkingFrequencyPanel{"GroupBox4", "Wybór częstotliwości pracy nadajnika NX410",
-                                       QRect(48, 40, 473, 213), {}, kFrequencyRadios, 0, kFrequencyButtons};
+const PanelSpec kWorkingFrequencyPanel{
+    "GroupBox4",      "Wybór częstotliwości pracy nadajnika NX410", QRect(48, 40, 473, 213), {}, kFrequencyRadios, 0,
+    kFrequencyButtons};
 
 // ---- the frequency and operator-PIN panel (its fields are in factory_fields) ----
 const ButtonSpec kFactoryButtons[] = {
     {"Button25", "Programuj", nullptr, QRect(280, 346, 75, 25), true, true},
     {"Button26", "Anuluj", nullptr, QRect(376, 346, 75, 25), true},
 };
-const PanelSpec kFactoryPanel{"GroupBox8", "Programowanie częstotliwości i hasła operatora (kod PIN)",
-                              QRect(48, 40, 473, 393), factory_fields::labels(), {}, 0, kFactoryButtons};
+const PanelSpec kFactoryPanel{"GroupBox8",
+                              "Programowanie częstotliwości i hasła operatora (kod PIN)",
+                              QRect(48, 40, 473, 393),
+                              factory_fields::labels(),
+                              {},
+                              0,
+                              kFactoryButtons};
 
 // ---- the port panel ----
 const RadioSpec kPortRadios[] = {
@@ -146,12 +151,7 @@ QString menuItemText(const SystemSpec& sys)
 
 TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings, const QString& dataDir,
                const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent),
-      link_(link),
-      ui_(ui),
-      settings_(settings),
-      arguments_(arguments),
-      hook_(ui),
+    : QMainWindow(parent), link_(link), ui_(ui), settings_(settings), arguments_(arguments), hook_(ui),
       actions_(link, clock, ui, settings, dataDir)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -442,7 +442,8 @@ QGroupBox* TForm1::portPanel()
     // device, "Odśwież", series numbering.
     QWidget* const chain[] = {groupBox7_->findChild<QPushButton*>(QString::fromLatin1(kPortButtons[0].name)),
                               groupBox7_->findChild<QPushButton*>(QString::fromLatin1(kPortButtons[1].name)),
-                              portChooser_->findChild<QComboBox*>(), portChooser_->findChild<QToolButton*>(), seriesBox_};
+                              portChooser_->findChild<QComboBox*>(), portChooser_->findChild<QToolButton*>(),
+                              seriesBox_};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 
@@ -522,8 +523,8 @@ std::vector<QWidget*> TForm1::builtPanels() const
     for (SystemPanel* panel : systemPanels_)
         if (panel)
             panels.push_back(panel);
-    for (QWidget* panel : {static_cast<QWidget*>(groupBox4_), static_cast<QWidget*>(groupBox8_),
-                           static_cast<QWidget*>(groupBox7_)})
+    for (QWidget* panel :
+         {static_cast<QWidget*>(groupBox4_), static_cast<QWidget*>(groupBox8_), static_cast<QWidget*>(groupBox7_)})
         if (panel)
             panels.push_back(panel);
     return panels;

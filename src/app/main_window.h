@@ -46,8 +46,8 @@ struct PanelSpec;
 // window shows them.
 enum class StatusPanel {
     Progress, // what the running action is doing; emptied when it ends
-    Spare,    // always empty
-    Version,  // the transmitter's version reply while an exchange runs
+    Spare, // always empty
+    Version, // the transmitter's version reply while an exchange runs
 };
 inline constexpr int kStatusPanelCount = 3;
 

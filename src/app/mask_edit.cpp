@@ -161,15 +161,20 @@ void MaskEdit::keyPressEvent(QKeyEvent* event)
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
         return;
     switch (event->key()) {
-    case Qt::Key_Backspace: clearRange(true); return;
-    case Qt::Key_Delete: clearRange(false); return;
+    case Qt::Key_Backspace:
+        clearRange(true);
+        return;
+    case Qt::Key_Delete:
+        clearRange(false);
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         // The window's (or the dialog's) default and cancel buttons take these.
         event->ignore();
         return;
-    default: break;
+    default:
+        break;
     }
     const QString typed = event->text();
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -207,8 +212,8 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     // Another window (a message box, a menu) taking the focus is not leaving the field; nor is
     // the field being hidden or disabled with its panel or window.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason ||
-        !isVisible() || !isEnabled())
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason || !isVisible() ||
+        !isEnabled())
         return;
     bool mayLeave = true;
     const auto leave = [this, &mayLeave] { mayLeave = panel_.leave(field_) || mayLeaveIncomplete_; };

@@ -95,7 +95,8 @@ void PortChooser::refresh()
     combo_->clear();
     for (const SerialDevice& d : devices_) {
         combo_->addItem(deviceLabel(d), d.preferredName());
-        combo_->setItemData(combo_->count() - 1, d.stableName.isEmpty() ? d.path : d.stableName + QStringLiteral("\n= ") + d.path,
+        combo_->setItemData(combo_->count() - 1,
+                            d.stableName.isEmpty() ? d.path : d.stableName + QStringLiteral("\n= ") + d.path,
                             Qt::ToolTipRole);
     }
     combo_->setCurrentIndex(-1);

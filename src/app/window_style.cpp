@@ -14,8 +14,10 @@ int WindowStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
 {
     switch (metric) {
     case PM_CheckBoxLabelSpacing:
-    case PM_RadioButtonLabelSpacing: return kLabelSpacing;
-    default: return QProxyStyle::pixelMetric(metric, option, widget);
+    case PM_RadioButtonLabelSpacing:
+        return kLabelSpacing;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
 

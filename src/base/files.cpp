@@ -74,8 +74,9 @@ void requireSameKindThroughLink(const QString& path, const QByteArray& native, c
     if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
         return;
     if (extensionOf(native) != extensionOf(place.name))
-        fail(path, QStringLiteral("dowiązanie prowadzi do pliku innego rodzaju: %1")
-                       .arg(QFile::decodeName(place.folder + '/' + place.name)));
+        fail(path,
+             QStringLiteral("dowiązanie prowadzi do pliku innego rodzaju: %1")
+                 .arg(QFile::decodeName(place.folder + '/' + place.name)));
 }
 
 // Opens the file (`flags` as for ::open) without waiting, so that whatever was put in its place
@@ -110,7 +111,8 @@ void removeAbandonedTemporaries(const Place& place)
         if (!name.startsWith(prefix) || name.size() == prefix.size())
             continue;
         const QByteArray tail = name.mid(prefix.size());
-        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+        if (!std::all_of(tail.begin(), tail.end(),
+                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
             continue;
         const QByteArray full = place.folder + '/' + name;
         Descriptor fd(::open(full.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -179,15 +181,24 @@ QString systemReason(int error)
 QString fileDeviceReason(const QFileDevice& file)
 {
     switch (file.error()) {
-    case QFileDevice::NoError: return QStringLiteral("nieznany błąd");
-    case QFileDevice::ReadError: return QStringLiteral("błąd odczytu");
-    case QFileDevice::WriteError: return QStringLiteral("błąd zapisu");
-    case QFileDevice::ResourceError: return systemReason(ENOSPC);
-    case QFileDevice::PermissionsError: return systemReason(EACCES);
-    case QFileDevice::OpenError: return QStringLiteral("nie można otworzyć pliku");
-    case QFileDevice::RenameError: return QStringLiteral("nie można zmienić nazwy pliku");
-    case QFileDevice::RemoveError: return QStringLiteral("nie można usunąć pliku");
-    default: return QStringLiteral("błąd pliku nr %1").arg(static_cast<int>(file.error()));
+    case QFileDevice::NoError:
+        return QStringLiteral("nieznany błąd");
+    case QFileDevice::ReadError:
+        return QStringLiteral("błąd odczytu");
+    case QFileDevice::WriteError:
+        return QStringLiteral("błąd zapisu");
+    case QFileDevice::ResourceError:
+        return systemReason(ENOSPC);
+    case QFileDevice::PermissionsError:
+        return systemReason(EACCES);
+    case QFileDevice::OpenError:
+        return QStringLiteral("nie można otworzyć pliku");
+    case QFileDevice::RenameError:
+        return QStringLiteral("nie można zmienić nazwy pliku");
+    case QFileDevice::RemoveError:
+        return QStringLiteral("nie można usunąć pliku");
+    default:
+        return QStringLiteral("błąd pliku nr %1").arg(static_cast<int>(file.error()));
     }
 }
 
@@ -211,8 +222,9 @@ QByteArray readRegularFile(const QString& path, qint64 limit, FileFacts* facts)
     QByteArray bytes;
     char buffer[4096];
     while (limit < 0 || bytes.size() < limit) {
-        const size_t want = limit < 0 ? sizeof buffer
-                                      : static_cast<size_t>(std::min<qint64>(qint64(sizeof buffer), limit - bytes.size()));
+        const size_t want = limit < 0
+            ? sizeof buffer
+            : static_cast<size_t>(std::min<qint64>(qint64(sizeof buffer), limit - bytes.size()));
         const ssize_t n = ::read(fd.get(), buffer, want);
         if (n < 0 && errno == EINTR)
             continue;
@@ -256,8 +268,8 @@ bool sameFile(const QString& a, const QString& b)
     struct stat first {};
     struct stat second {};
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+        ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+        first.st_ino == second.st_ino;
 }
 
 void saveStreamed(const QString& path, const Contents& contents, const Writer& writer)
@@ -287,7 +299,7 @@ void saveStreamed(const QString& path, const Contents& contents, const Writer& w
     int created = -1;
     for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
         temporary = place.folder + '/' + temporaryPrefix(place.name) +
-                    QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            QByteArray::number(QRandomGenerator::global()->generate(), 36);
         created = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (created < 0 && errno != EEXIST)
             fail(path, systemReason(errno));
@@ -363,14 +375,11 @@ void saveStreamed(const QString& path, const Contents& contents) { saveStreamed(
 
 void saveAtomically(const QString& path, const QByteArray& contents, const Writer& writer)
 {
-    saveStreamed(path, [&contents](const PieceWriter& write) { return write(contents.constData(), contents.size()); },
-                 writer);
+    saveStreamed(
+        path, [&contents](const PieceWriter& write) { return write(contents.constData(), contents.size()); }, writer);
 }
 
-void saveAtomically(const QString& path, const QByteArray& contents)
-{
-    saveAtomically(path, contents, systemWrite);
-}
+void saveAtomically(const QString& path, const QByteArray& contents) { saveAtomically(path, contents, systemWrite); }
 
 void saveRecordAtomically(const QString& path, const QByteArray& record, const Writer& writer)
 {
@@ -443,10 +452,7 @@ bool sameFile(const QString& a, const QString& b)
     return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
 }
 
-void saveAtomically(const QString& path, const QByteArray& contents, const Writer&)
-{
-    saveAtomically(path, contents);
-}
+void saveAtomically(const QString& path, const QByteArray& contents, const Writer&) { saveAtomically(path, contents); }
 
 void saveStreamed(const QString& path, const Contents& contents, const Writer&) { saveStreamed(path, contents); }
 

@@ -26,7 +26,7 @@ QString fileDeviceReason(const QFileDevice& file);
 
 // What a reader learnt of the file it read.
 struct FileFacts {
-    unsigned mode = 0;  // permission bits (07777)
+    unsigned mode = 0; // permission bits (07777)
     unsigned owner = 0; // user id
 };
 

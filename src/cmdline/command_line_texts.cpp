@@ -42,8 +42,8 @@ int answerOnStandardOutput(const QString& who, const QByteArray& text)
 {
     errno = 0;
     const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout) ==
-                             static_cast<size_t>(text.size()) &&
-                         std::fflush(stdout) == 0 && !std::ferror(stdout);
+            static_cast<size_t>(text.size()) &&
+        std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (written)
         return 0;
     const int error = errno; // the system's reason, before anything else can change it

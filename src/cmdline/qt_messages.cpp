@@ -22,7 +22,7 @@ QString* gPluginAsked = nullptr;
 bool isPlatformPluginNote(const QMessageLogContext& context, const QString& text)
 {
     return context.category && std::strcmp(context.category, "qt.qpa.plugin") == 0 &&
-           text.contains(QLatin1String("the Qt platform plugin"));
+        text.contains(QLatin1String("the Qt platform plugin"));
 }
 
 void filter(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -42,8 +42,8 @@ void filter(QtMsgType type, const QMessageLogContext& context, const QString& te
                                                   QRegularExpression::MultilineOption);
         const QString present = available.match(text).captured(1).trimmed();
         const QString asked = gPluginAsked && !gPluginAsked->isEmpty()
-                                  ? QStringLiteral(" „%1”").arg(forMessage(*gPluginAsked))
-                                  : QString();
+            ? QStringLiteral(" „%1”").arg(forMessage(*gPluginAsked))
+            : QString();
         const QString line =
             QStringLiteral("%1: nie można otworzyć okna: nie udało się wczytać wtyczki platformy Qt%2 (dostępne: %3); "
                            "sprawdź opcję -platform i zmienną QT_QPA_PLATFORM.\n")

@@ -59,10 +59,7 @@ QString hexLine(const Block& block)
 }
 
 // What stands where a port is expected is no serial link: only a fault of this program.
-[[noreturn]] void noLink()
-{
-    throw FileError(QStringLiteral("nx410ctl: polecenie nie ma łącza szeregowego (--port)"));
-}
+[[noreturn]] void noLink() { throw FileError(QStringLiteral("nx410ctl: polecenie nie ma łącza szeregowego (--port)")); }
 
 // The link of a command that talks to no transmitter (the sheet): the installer's actions are
 // made on one, and nothing may go down it.
@@ -142,7 +139,8 @@ private:
     {
         const SystemSpec* sys = systemForExtension(QFileInfo(path).suffix());
         if (!sys)
-            usage(QStringLiteral("'%1' nie jest plikiem ustawień: rozszerzenie to jedno z %2").arg(forMessage(path), settingsFileTypes()));
+            usage(QStringLiteral("'%1' nie jest plikiem ustawień: rozszerzenie to jedno z %2")
+                      .arg(forMessage(path), settingsFileTypes()));
         return sys;
     }
 
@@ -175,7 +173,8 @@ private:
     static void requireWritable(const QString& path)
     {
         if (hasNativeBytes(path))
-            throw FileError(QStringLiteral("%1: nazwy spoza UTF-8 nie można zapisać (plik można tylko odczytać)").arg(forMessage(path)));
+            throw FileError(QStringLiteral("%1: nazwy spoza UTF-8 nie można zapisać (plik można tylko odczytać)")
+                                .arg(forMessage(path)));
         if (!files::isRegularOrNew(path))
             throw FileError(QStringLiteral("%1: %2").arg(forMessage(path), files::kNotRegularFile));
     }
@@ -187,7 +186,8 @@ private:
             return usage(QStringLiteral("nieznany system '%1' (systemy: %2)").arg(forMessage(system), systemNames()));
         // The file must be what it says: a SYSTEM settings file, never a device, FIFO or folder.
         if (systemForExtension(QFileInfo(path).suffix()) != sys)
-            return usage(QStringLiteral("'%1': plik ustawień systemu %2 ma rozszerzenie .%2").arg(forMessage(path), QLatin1String(sys->id)));
+            return usage(QStringLiteral("'%1': plik ustawień systemu %2 ma rozszerzenie .%2")
+                             .arg(forMessage(path), QLatin1String(sys->id)));
         requireWritable(path);
         // Saved as the window saves: whole or not at all, what follows the record kept, and
         // never over a file a series run holds. A customer's file is never replaced by the
@@ -322,8 +322,8 @@ private:
     InstallerActions& actions()
     {
         if (!actions_)
-            actions_ = std::make_unique<InstallerActions>(link_ ? *link_ : noLink_, clock_, ui_, actionSettings_,
-                                                          QString());
+            actions_ =
+                std::make_unique<InstallerActions>(link_ ? *link_ : noLink_, clock_, ui_, actionSettings_, QString());
         return *actions_;
     }
 
@@ -354,8 +354,8 @@ private:
         if (outcome.addressUnderWay)
             return kUsage;
         if (!outcome.registerFailure.isEmpty() && !o.again && !outcome.program) {
-            err_ << outcome.message << QStringLiteral(" Nic nie wysłano; aby programować bez sprawdzenia, dodaj --again.")
-                 << '\n';
+            err_ << outcome.message
+                 << QStringLiteral(" Nic nie wysłano; aby programować bez sprawdzenia, dodaj --again.") << '\n';
             return kUsage;
         }
         // An address given before, and nobody at a terminal to say it may be given again.
@@ -469,8 +469,9 @@ private:
         const QString device = choice.device;
         out_ << QStringLiteral("COM%1 = %2 zapisano w %3\n").arg(port).arg(forMessage(device), forMessage(file));
         if (!choice.present) // a link of an unplugged adapter leads nowhere
-            err_ << QStringLiteral("nx410ctl ports: uwaga: urządzenia %1 teraz nie ma (przejściówka może być odłączona); "
-                                   "COM%2 otworzy je, gdy się pojawi.\n")
+            err_ << QStringLiteral(
+                        "nx410ctl ports: uwaga: urządzenia %1 teraz nie ma (przejściówka może być odłączona); "
+                        "COM%2 otworzy je, gdy się pojawi.\n")
                         .arg(printableName(device))
                         .arg(port);
         const PortMapping now = portMapping(actions().settings(), port);
@@ -537,8 +538,8 @@ private:
         if (copied)
             return kOk;
         const QString reason = error > 0 ? files::systemReason(error)
-                               : error < 0 ? files::fileDeviceReason(*file)
-                                           : QStringLiteral("błąd zapisu");
+            : error < 0                  ? files::fileDeviceReason(*file)
+                                         : QStringLiteral("błąd zapisu");
         if (file)
             file->unsetError(); // told here, not again by finishOutput()
         err_ << QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(reason);
@@ -560,8 +561,10 @@ private:
         }
         requireWritable(pdf);
         if (files::sameFile(path, pdf))
-            throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje").arg(forMessage(pdf)));
-        const ActionOutcome outcome = actions().makeSheet(sheetForRecord(*sys, record, QFileInfo(path).fileName()), pdf);
+            throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje")
+                                .arg(forMessage(pdf)));
+        const ActionOutcome outcome =
+            actions().makeSheet(sheetForRecord(*sys, record, QFileInfo(path).fileName()), pdf);
         if (!outcome.ok()) {
             err_ << outcome.message << '\n'; // it names the file
             return kUsage;
@@ -619,9 +622,9 @@ int finishOutput(QTextStream& out, QTextStream& err, int code)
         written = written && file->error() == QFileDevice::NoError;
     if (!written) {
         // "path: reason", as every file error reads; the reason from the core's one table.
-        const QString reason = error != 0                                     ? files::systemReason(error)
-                               : file && file->error() != QFileDevice::NoError ? files::fileDeviceReason(*file)
-                                                                              : QStringLiteral("błąd zapisu");
+        const QString reason = error != 0                   ? files::systemReason(error)
+            : file && file->error() != QFileDevice::NoError ? files::fileDeviceReason(*file)
+                                                            : QStringLiteral("błąd zapisu");
         err << QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(reason);
     }
     err.flush();

@@ -32,7 +32,6 @@ void appendUtf8(QByteArray& out, char32_t cp)
     }
 }
 
-
 } // namespace
 
 QString argumentFromNative(const QByteArray& bytes)
@@ -67,8 +66,9 @@ QString argumentFromNative(const QByteArray& bytes)
                 cp = (cp << 6) | (p[i + k] & 0x3Fu);
         }
         // Overlong forms, UTF-16 surrogates and code points beyond Unicode are not text.
-        if (valid && ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                      (cp >= 0xD800 && cp <= 0xDFFF)))
+        if (valid &&
+            ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+             (cp >= 0xD800 && cp <= 0xDFFF)))
             valid = false;
         if (!valid) {
             text.append(QChar(static_cast<char16_t>(kEscapeBase + lead)));

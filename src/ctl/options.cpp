@@ -30,10 +30,10 @@ struct OptionSpec {
 };
 
 const OptionSpec kOptions[] = {
-    {Opt::Port, "port", "PORT",
-     "port szeregowy: COM1..COM4, ścieżka urządzenia albo nazwa /dev/serial/by-id/...", false},
-    {Opt::Trace, "trace", "PLIK",
-     "dopisuje do PLIKU każdą porcję bajtów z linii (bajty kodów i PIN-ów zamaskowane)", false},
+    {Opt::Port, "port", "PORT", "port szeregowy: COM1..COM4, ścieżka urządzenia albo nazwa /dev/serial/by-id/...",
+     false},
+    {Opt::Trace, "trace", "PLIK", "dopisuje do PLIKU każdą porcję bajtów z linii (bajty kodów i PIN-ów zamaskowane)",
+     false},
     {Opt::Speedup, "speedup", "X", "zegar łącza biegnie X razy szybciej", true},
     {Opt::Version, "version", "V", "odpowiedź nadajnika z wersją: D2, D3, D4, G1, G2, ...", false},
     {Opt::Slot, "slot", "A|B|C|D", "zapamiętana częstotliwość, którą programuje blok", false},
@@ -44,8 +44,10 @@ const OptionSpec kOptions[] = {
      "bez pytania",
      false},
     {Opt::Map, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika", false},
-    {Opt::Switch, "switch", "PRZEŁĄCZNIK", "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie", false},
-    {Opt::Force, "force", nullptr, "zastępuje istniejący PLIK (bez tej opcji istniejący plik zostaje bez zmian)", false},
+    {Opt::Switch, "switch", "PRZEŁĄCZNIK",
+     "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie", false},
+    {Opt::Force, "force", nullptr, "zastępuje istniejący PLIK (bez tej opcji istniejący plik zostaje bez zmian)",
+     false},
 };
 
 QString optionLabel(const OptionSpec& o)
@@ -72,7 +74,7 @@ struct CommandSpec {
     std::vector<Operand> operands;
     std::vector<Opt> options;
     std::vector<Opt> required;
-    QString summary;     // one line in the program's help
+    QString summary; // one line in the program's help
     QString description; // the command's help, after its usage line
     // Operands from this index on may be left out (the command's check decides).
     size_t optionalFrom = SIZE_MAX;
@@ -112,7 +114,8 @@ QString settingKeysHelp()
 QString checkPorts(const Invocation& i)
 {
     if (i.mapPort.isEmpty())
-        return i.operands.isEmpty() ? QString() : QStringLiteral("niepotrzebny argument '%1'.").arg(forMessage(i.operands.first()));
+        return i.operands.isEmpty() ? QString()
+                                    : QStringLiteral("niepotrzebny argument '%1'.").arg(forMessage(i.operands.first()));
     if (portNumberOf(i.mapPort) == 0)
         return QStringLiteral("'%1' nie jest żadnym z COM1, COM2, COM3, COM4.").arg(forMessage(i.mapPort));
     return i.operands.isEmpty() ? QStringLiteral("--map %1 wymaga URZĄDZENIA.").arg(i.mapPort) : QString();
@@ -121,7 +124,9 @@ QString checkPorts(const Invocation& i)
 const std::vector<CommandSpec>& commands()
 {
     static const std::vector<CommandSpec> table = [] {
-        const Operand file{QStringLiteral("PLIK"), QStringLiteral("plik ustawień; jego rozszerzenie wskazuje system (%1)").arg(settingsFileTypes())};
+        const Operand file{
+            QStringLiteral("PLIK"),
+            QStringLiteral("plik ustawień; jego rozszerzenie wskazuje system (%1)").arg(settingsFileTypes())};
         const QString pinNote = QStringLiteral(
             "Kod PIN operatora jest czytany z pierwszego wiersza standardowego wejścia; na terminalu program\n"
             "o niego pyta i go nie pokazuje. \"****\" anuluje. Komunikaty są te same co w oknie; szczegóły dla\n"
@@ -142,27 +147,33 @@ const std::vector<CommandSpec>& commands()
              {},
              {},
              QStringLiteral("wypisuje pola pliku ustawień jako KLUCZ = WARTOŚĆ"),
-             QStringLiteral("Wczytuje PLIK tak jak okno (działają reguły pól; ich komunikaty idą na standardowe\n"
-                            "wyjście błędów) i wypisuje każde pole panelu w wierszu \"KLUCZ = WARTOŚĆ\", w kolejności\n"
-                            "pól. Wartość jest taka, jak pokazuje ją panel: pole tekstowe - cały pokazany tekst (znak\n"
-                            "pustej pozycji maski, np. \"_\", oznacza pustą pozycję), pole wyboru - \"tak\" albo \"nie\",\n"
-                            "grupa przycisków - wybrana pozycja (NC, NO, B, P) albo \"-\", gdy nic nie wybrano. Wartość\n"
-                            "pustą, z odstępem na początku lub końcu albo ze znakami specjalnymi wypisuje w cudzysłowie.\n"
-                            "Polecenie set przyjmuje każdy wypisany wiersz bez zmian.\n"
-                            "Klucze:") + settingKeysHelp()},
+             QStringLiteral(
+                 "Wczytuje PLIK tak jak okno (działają reguły pól; ich komunikaty idą na standardowe\n"
+                 "wyjście błędów) i wypisuje każde pole panelu w wierszu \"KLUCZ = WARTOŚĆ\", w kolejności\n"
+                 "pól. Wartość jest taka, jak pokazuje ją panel: pole tekstowe - cały pokazany tekst (znak\n"
+                 "pustej pozycji maski, np. \"_\", oznacza pustą pozycję), pole wyboru - \"tak\" albo \"nie\",\n"
+                 "grupa przycisków - wybrana pozycja (NC, NO, B, P) albo \"-\", gdy nic nie wybrano. Wartość\n"
+                 "pustą, z odstępem na początku lub końcu albo ze znakami specjalnymi wypisuje w cudzysłowie.\n"
+                 "Polecenie set przyjmuje każdy wypisany wiersz bez zmian.\n"
+                 "Klucze:") +
+                 settingKeysHelp()},
             {QStringLiteral("set"),
-             {file, {QStringLiteral("KLUCZ=WARTOŚĆ"), QStringLiteral("nowa wartość pola; także \"KLUCZ = WARTOŚĆ\" tak jak wypisuje show")}},
+             {file,
+              {QStringLiteral("KLUCZ=WARTOŚĆ"),
+               QStringLiteral("nowa wartość pola; także \"KLUCZ = WARTOŚĆ\" tak jak wypisuje show")}},
              {},
              {},
              QStringLiteral("zmienia pola pliku ustawień tak, jak zmieniłby je użytkownik w oknie"),
-             QStringLiteral("Wczytuje PLIK tak jak okno, wpisuje każdą WARTOŚĆ w pole o danym KLUCZU tak, jak wpisałby\n"
-                            "ją użytkownik (maska pola, reguły przy zmianie i przy opuszczeniu pola), i zapisuje plik w\n"
-                            "jednym kroku. Wartość, której maska lub reguła by nie przyjęła albo którą by zmieniła,\n"
-                            "oraz nieznany klucz kończą polecenie kodem 2: plik zostaje bez zmian, a jeden wiersz na\n"
-                            "standardowym wyjściu błędów podaje klucz i komunikat reguły. Wartość równa obecnej nic nie\n"
-                            "zmienia; gdy nic się nie zmienia, plik nie jest zapisywany. Wartości zapisuje się tak, jak\n"
-                            "wypisuje je show.\n"
-                            "Klucze:") + settingKeysHelp(),
+             QStringLiteral(
+                 "Wczytuje PLIK tak jak okno, wpisuje każdą WARTOŚĆ w pole o danym KLUCZU tak, jak wpisałby\n"
+                 "ją użytkownik (maska pola, reguły przy zmianie i przy opuszczeniu pola), i zapisuje plik w\n"
+                 "jednym kroku. Wartość, której maska lub reguła by nie przyjęła albo którą by zmieniła,\n"
+                 "oraz nieznany klucz kończą polecenie kodem 2: plik zostaje bez zmian, a jeden wiersz na\n"
+                 "standardowym wyjściu błędów podaje klucz i komunikat reguły. Wartość równa obecnej nic nie\n"
+                 "zmienia; gdy nic się nie zmienia, plik nie jest zapisywany. Wartości zapisuje się tak, jak\n"
+                 "wypisuje je show.\n"
+                 "Klucze:") +
+                 settingKeysHelp(),
              SIZE_MAX,
              nullptr,
              true},
@@ -182,13 +193,16 @@ const std::vector<CommandSpec>& commands()
              QStringLiteral("Programuje nadajnik na porcie PORT ustawieniami z PLIKU i sprawdza jego echo.\n") +
                  pinNote + portNote},
             {QStringLiteral("select-frequency"),
-             {{QStringLiteral("SLOT"), QStringLiteral("A, B, C albo D: zapamiętana częstotliwość, na której ma pracować")}},
+             {{QStringLiteral("SLOT"),
+               QStringLiteral("A, B, C albo D: zapamiętana częstotliwość, na której ma pracować")}},
              {Opt::Port, Opt::Trace, Opt::Speedup},
              {Opt::Port},
              QStringLiteral("przełącza częstotliwość pracy nadajnika"),
-             QStringLiteral("Przełącza nadajnik na porcie PORT na zapamiętaną częstotliwość SLOT.\n") + pinNote + portNote},
+             QStringLiteral("Przełącza nadajnik na porcie PORT na zapamiętaną częstotliwość SLOT.\n") + pinNote +
+                 portNote},
             {QStringLiteral("factory"),
-             {{QStringLiteral("A"), QStringLiteral("częstotliwość A w MHz, jak w oknie (158.9625, z kropką); od 148 do 175 MHz")},
+             {{QStringLiteral("A"),
+               QStringLiteral("częstotliwość A w MHz, jak w oknie (158.9625, z kropką); od 148 do 175 MHz")},
               {QStringLiteral("B"), QStringLiteral("częstotliwość B")},
               {QStringLiteral("C"), QStringLiteral("częstotliwość C")},
               {QStringLiteral("D"), QStringLiteral("częstotliwość D")}},
@@ -203,27 +217,31 @@ const std::vector<CommandSpec>& commands()
                             "jest sprawdzane, zanim cokolwiek zostanie wysłane.") +
                  portNote},
             {QStringLiteral("frequency-block"),
-             {{QStringLiteral("TEKST"), QStringLiteral("częstotliwość w MHz tak jak w panelu producenta (158.9625); "
-                                                       "od 148 do 175 MHz")}},
+             {{QStringLiteral("TEKST"),
+               QStringLiteral("częstotliwość w MHz tak jak w panelu producenta (158.9625); "
+                              "od 148 do 175 MHz")}},
              {Opt::Version, Opt::Slot},
              {Opt::Version, Opt::Slot},
              QStringLiteral("wypisuje blok programujący jedną częstotliwość"),
-             QStringLiteral("Wypisuje blok, który zapisuje częstotliwość TEKST w miejscu SLOT nadajnika odpowiadającego\n"
-                            "wersją V, jako dziesięć bajtów szesnastkowo.")},
+             QStringLiteral(
+                 "Wypisuje blok, który zapisuje częstotliwość TEKST w miejscu SLOT nadajnika odpowiadającego\n"
+                 "wersją V, jako dziesięć bajtów szesnastkowo.")},
             {QStringLiteral("ports"),
-             {{QStringLiteral("URZĄDZENIE"), QStringLiteral("z --map: ścieżka urządzenia (/dev/ttyUSB0) albo stała nazwa "
-                                                            "/dev/serial/by-id/...")}},
+             {{QStringLiteral("URZĄDZENIE"),
+               QStringLiteral("z --map: ścieżka urządzenia (/dev/ttyUSB0) albo stała nazwa "
+                              "/dev/serial/by-id/...")}},
              {Opt::Map},
              {},
              QStringLiteral("wypisuje porty szeregowe albo przypisuje COMn do urządzenia"),
-             QStringLiteral("Wypisuje urządzenie, które teraz oznacza każdy z COM1..COM4 (z uwzględnieniem zmiennych\n"
-                            "środowiska), po jednym wierszu w postaci \"COM1 = /dev/ttyS0\", pusty wiersz, a potem po\n"
-                            "jednym wierszu na każde obecne urządzenie szeregowe: ścieżka, stała nazwa, opis,\n"
-                            "producent:produkt oraz stan dostępu, rozdzielone tabulatorami (\"-\" tam, gdzie urządzenie\n"
-                            "czegoś nie ma; przejściówka, która nie obsługuje 150 bodów linii, jest oznaczona na końcu\n"
-                            "wiersza).\n"
-                            "Z --map COMn URZĄDZENIE zapisuje urządzenie dla COMn w pliku ustawień użytkownika\n"
-                            "(~/.config/nx410/nx410.conf, sekcja [ports]), gdzie znajduje je też okno."),
+             QStringLiteral(
+                 "Wypisuje urządzenie, które teraz oznacza każdy z COM1..COM4 (z uwzględnieniem zmiennych\n"
+                 "środowiska), po jednym wierszu w postaci \"COM1 = /dev/ttyS0\", pusty wiersz, a potem po\n"
+                 "jednym wierszu na każde obecne urządzenie szeregowe: ścieżka, stała nazwa, opis,\n"
+                 "producent:produkt oraz stan dostępu, rozdzielone tabulatorami (\"-\" tam, gdzie urządzenie\n"
+                 "czegoś nie ma; przejściówka, która nie obsługuje 150 bodów linii, jest oznaczona na końcu\n"
+                 "wiersza).\n"
+                 "Z --map COMn URZĄDZENIE zapisuje urządzenie dla COMn w pliku ustawień użytkownika\n"
+                 "(~/.config/nx410/nx410.conf, sekcja [ports]), gdzie znajduje je też okno."),
              0,
              checkPorts},
             {QStringLiteral("journal"),
@@ -260,7 +278,8 @@ QString usageLine(const CommandSpec& c)
         line += QLatin1Char(' ') + optionLabel(optionSpec(id));
     line += QStringLiteral(" [opcje]");
     for (size_t i = 0; i < c.operands.size(); ++i)
-        line += i < c.optionalFrom ? QLatin1Char(' ') + c.operands[i].name : QStringLiteral(" [%1]").arg(c.operands[i].name);
+        line += i < c.optionalFrom ? QLatin1Char(' ') + c.operands[i].name
+                                   : QStringLiteral(" [%1]").arg(c.operands[i].name);
     if (c.lastRepeats)
         line += QStringLiteral("...");
     return line;
@@ -299,10 +318,7 @@ bool isVersionReply(const QString& text)
 }
 
 // --port: one of COM1..COM4, or a path to a device ("/dev/ttyUSB0", "./port").
-bool isPortName(const QString& text)
-{
-    return portNumberOf(text.toUpper()) != 0 || text.contains(QLatin1Char('/'));
-}
+bool isPortName(const QString& text) { return portNumberOf(text.toUpper()) != 0 || text.contains(QLatin1Char('/')); }
 
 ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
 {
@@ -328,11 +344,13 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
     const QStringList operands = parser.positionalArguments();
     const size_t needed = std::min(def.operands.size(), def.optionalFrom);
     if (operands.size() < static_cast<qsizetype>(needed))
-        return usageError(def.name,
-                          QStringLiteral("brak argumentu %1.").arg(def.operands[static_cast<size_t>(operands.size())].name));
+        return usageError(
+            def.name,
+            QStringLiteral("brak argumentu %1.").arg(def.operands[static_cast<size_t>(operands.size())].name));
     if (operands.size() > static_cast<qsizetype>(def.operands.size()) && !def.lastRepeats)
         return usageError(def.name,
-                          QStringLiteral("niepotrzebny argument '%1'.").arg(forMessage(operands[static_cast<qsizetype>(def.operands.size())])));
+                          QStringLiteral("niepotrzebny argument '%1'.")
+                              .arg(forMessage(operands[static_cast<qsizetype>(def.operands.size())])));
     for (Opt id : def.required) {
         const OptionSpec& o = optionSpec(id);
         if (!parser.isSet(QLatin1String(o.name)))
@@ -378,23 +396,26 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
             // The link's own rule: a finite factor in its range, never nan, inf or a crawl.
             const auto factor = parseSpeedup(value);
             if (!factor)
-                return usageError(def.name, QStringLiteral("--speedup przyjmuje mnożnik od %1 do %2.")
-                                                 .arg(kMinSpeedup)
-                                                 .arg(kMaxSpeedup));
+                return usageError(
+                    def.name,
+                    QStringLiteral("--speedup przyjmuje mnożnik od %1 do %2.").arg(kMinSpeedup).arg(kMaxSpeedup));
             invocation.speedup = *factor;
             break;
         }
         }
         if (value.isEmpty() && id != Opt::Speedup)
-            return usageError(def.name, QStringLiteral("--%1 wymaga wartości.").arg(QLatin1String(optionSpec(id).name)));
+            return usageError(def.name,
+                              QStringLiteral("--%1 wymaga wartości.").arg(QLatin1String(optionSpec(id).name)));
         if (id == Opt::Port && !isPortName(value))
-            return usageError(def.name, QStringLiteral("'%1' nie jest portem: podaj COM1, COM2, COM3, COM4 albo ścieżkę "
-                                                       "urządzenia (/dev/ttyUSB0).")
-                                            .arg(forMessage(value)));
+            return usageError(def.name,
+                              QStringLiteral("'%1' nie jest portem: podaj COM1, COM2, COM3, COM4 albo ścieżkę "
+                                             "urządzenia (/dev/ttyUSB0).")
+                                  .arg(forMessage(value)));
         if (id == Opt::Version && !isVersionReply(value))
-            return usageError(def.name, QStringLiteral("'%1' nie jest odpowiedzią nadajnika z wersją: od dwóch do czterech "
-                                                       "znaków, pierwszy D albo G (D2, D3, D4, G1, G2).")
-                                            .arg(forMessage(value)));
+            return usageError(def.name,
+                              QStringLiteral("'%1' nie jest odpowiedzią nadajnika z wersją: od dwóch do czterech "
+                                             "znaków, pierwszy D albo G (D2, D3, D4, G1, G2).")
+                                  .arg(forMessage(value)));
     }
     if (def.check) {
         const QString wrong = def.check(invocation);
@@ -411,13 +432,10 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
 bool Invocation::usesLink() const
 {
     return command == QLatin1String("program") || command == QLatin1String("select-frequency") ||
-           command == QLatin1String("factory");
+        command == QLatin1String("factory");
 }
 
-bool Invocation::draws() const
-{
-    return command == QLatin1String("sheet");
-}
+bool Invocation::draws() const { return command == QLatin1String("sheet"); }
 
 QString systemNames()
 {
@@ -460,21 +478,23 @@ QString programHelp()
                           "\n"
                           "Polecenia:\n")
                .arg(kProgram) +
-           columns(rows) +
-           QStringLiteral("\n"
-                          "Opcje:\n") +
-           columns({{QStringLiteral("-h, --help"), QStringLiteral("pokazuje tę pomoc; '%1 POLECENIE --help' pokazuje pomoc polecenia").arg(kProgram)},
-                    {QStringLiteral("-v, --version"), QStringLiteral("pokazuje wersję programu")}}) +
-           QStringLiteral("\n"
-                          "Systemy: %1 (rozszerzenie pliku ustawień).\n"
-                          "PORT to COM1..COM4 (przypisane do urządzeń w nx410.conf albo zmiennymi NX410_COM1..NX410_COM4)\n"
-                          "albo ścieżka urządzenia.\n"
-                          "Kod PIN operatora jest czytany z pierwszego wiersza standardowego wejścia; \"****\" anuluje.\n"
-                          "Opcje polecenia mogą też stać przed poleceniem.\n"
-                          "Kod wyjścia: 0 powodzenie, 1 działanie się nie udało, 2 błąd użycia lub pliku,\n"
-                          "3 zaprogramowano, ale program --next nie zapisał następnego numeru, 128 + n działanie\n"
-                          "przerwane sygnałem n (130 Ctrl+C, 143 SIGTERM).\n")
-               .arg(systemNames());
+        columns(rows) +
+        QStringLiteral("\n"
+                       "Opcje:\n") +
+        columns({{QStringLiteral("-h, --help"),
+                  QStringLiteral("pokazuje tę pomoc; '%1 POLECENIE --help' pokazuje pomoc polecenia").arg(kProgram)},
+                 {QStringLiteral("-v, --version"), QStringLiteral("pokazuje wersję programu")}}) +
+        QStringLiteral(
+            "\n"
+            "Systemy: %1 (rozszerzenie pliku ustawień).\n"
+            "PORT to COM1..COM4 (przypisane do urządzeń w nx410.conf albo zmiennymi NX410_COM1..NX410_COM4)\n"
+            "albo ścieżka urządzenia.\n"
+            "Kod PIN operatora jest czytany z pierwszego wiersza standardowego wejścia; \"****\" anuluje.\n"
+            "Opcje polecenia mogą też stać przed poleceniem.\n"
+            "Kod wyjścia: 0 powodzenie, 1 działanie się nie udało, 2 błąd użycia lub pliku,\n"
+            "3 zaprogramowano, ale program --next nie zapisał następnego numeru, 128 + n działanie\n"
+            "przerwane sygnałem n (130 Ctrl+C, 143 SIGTERM).\n")
+            .arg(systemNames());
 }
 
 QString commandHelp(const QString& command)

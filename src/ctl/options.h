@@ -12,23 +12,23 @@ namespace nx410::ctl {
 // Exit codes of every command.
 inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1; // the action failed: no verified echo, a field that is not a number
-inline constexpr int kUsage = 2;  // a usage or file error
+inline constexpr int kUsage = 2; // a usage or file error
 inline constexpr int kNotAdvanced = 3; // programmed and verified, but --next could not save the next number
 
 // One parsed command line, ready to run.
 struct Invocation {
-    QString command;     // "program"
+    QString command; // "program"
     QStringList operands;
-    QString port;        // --port
-    QString trace;       // --trace
-    QString version;     // frequency-block --version: the transmitter's version reply
-    QString slot;        // frequency-block --slot
+    QString port; // --port
+    QString trace; // --trace
+    QString version; // frequency-block --version: the transmitter's version reply
+    QString slot; // frequency-block --slot
     double speedup = 1.0; // the link's clock runs this many times faster (tests only)
-    bool next = false;   // program --next: advance the file's transmitter number after success
-    bool again = false;  // program --again: program an address the journal shows as given without asking
-    QString mapPort;     // ports --map COMn
+    bool next = false; // program --next: advance the file's transmitter number after success
+    bool again = false; // program --again: program an address the journal shows as given without asking
+    QString mapPort; // ports --map COMn
     QString factorySwitch; // factory --switch: the factory switch, as the window takes it
-    bool force = false;  // new --force: an existing file may be replaced
+    bool force = false; // new --force: an existing file may be replaced
 
     // The command talks to a transmitter over --port.
     bool usesLink() const;

@@ -45,10 +45,18 @@ void TerminalInteraction::drawProgress()
 {
     QString what;
     switch (step_.kind) {
-    case ExchangeStep::Kind::Version: what = QStringLiteral("sprawdzanie wersji nadajnika"); break;
-    case ExchangeStep::Kind::Pin: what = QStringLiteral("weryfikacja kodu PIN"); break;
-    case ExchangeStep::Kind::ManufacturerCode: what = QStringLiteral("weryfikacja kodu producenta"); break;
-    case ExchangeStep::Kind::Programming: what = QStringLiteral("blok %1 z %2").arg(step_.block).arg(step_.blocks); break;
+    case ExchangeStep::Kind::Version:
+        what = QStringLiteral("sprawdzanie wersji nadajnika");
+        break;
+    case ExchangeStep::Kind::Pin:
+        what = QStringLiteral("weryfikacja kodu PIN");
+        break;
+    case ExchangeStep::Kind::ManufacturerCode:
+        what = QStringLiteral("weryfikacja kodu producenta");
+        break;
+    case ExchangeStep::Kind::Programming:
+        what = QStringLiteral("blok %1 z %2").arg(step_.block).arg(step_.blocks);
+        break;
     }
     const qint64 leftMs = std::max<qint64>(step_.msLeft - stepStarted_.elapsed(), 0);
     const qint64 seconds = (leftMs + 999) / 1000;
@@ -75,10 +83,18 @@ void TerminalInteraction::actionEnding(const ProgramResult& outcome)
         return;
     QString result;
     switch (outcome.outcome) {
-    case ProgramResult::Outcome::Programmed: result = QString::fromUtf8(journalResultWords(JournalResult::Ok).ctl); break;
-    case ProgramResult::Outcome::EchoFailed: result = QStringLiteral("błąd w bloku %1").arg(outcome.block + 1); break;
-    case ProgramResult::Outcome::CodeRefused: result = QStringLiteral("kod nie został przyjęty"); break;
-    case ProgramResult::Outcome::Abandoned: result = QStringLiteral("przerwano"); break;
+    case ProgramResult::Outcome::Programmed:
+        result = QString::fromUtf8(journalResultWords(JournalResult::Ok).ctl);
+        break;
+    case ProgramResult::Outcome::EchoFailed:
+        result = QStringLiteral("błąd w bloku %1").arg(outcome.block + 1);
+        break;
+    case ProgramResult::Outcome::CodeRefused:
+        result = QStringLiteral("kod nie został przyjęty");
+        break;
+    case ProgramResult::Outcome::Abandoned:
+        result = QStringLiteral("przerwano");
+        break;
     case ProgramResult::Outcome::Interrupted:
         result = QString::fromUtf8(journalResultWords(JournalResult::Interrupted).ctl);
         break;
@@ -231,7 +247,7 @@ public:
 
 private:
     static constexpr int kTaken[] = {kStopSignals[0], kStopSignals[1], kStopSignals[2], SIGCONT};
-    struct sigaction previous_[std::size(kTaken)] {};
+    struct sigaction previous_[std::size(kTaken)]{};
 };
 #endif
 
@@ -288,7 +304,7 @@ public:
 
 private:
 #ifdef Q_OS_UNIX
-    struct sigaction previous_[std::size(kEndingSignals)] {};
+    struct sigaction previous_[std::size(kEndingSignals)]{};
     std::unique_ptr<HiddenAcrossStops> stops_;
 #endif
     bool active_ = false;

@@ -6,10 +6,7 @@
 
 namespace nx410::frequency {
 
-uint8_t selectorWire(FrequencySlot slot)
-{
-    return InvertByte(kFrequencySelectors[slotIndex(slot)]);
-}
+uint8_t selectorWire(FrequencySlot slot) { return InvertByte(kFrequencySelectors[slotIndex(slot)]); }
 
 Block pinBlock(const QString& newPin)
 {

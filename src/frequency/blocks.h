@@ -27,7 +27,7 @@ uint8_t selectorWire(FrequencySlot slot);
 inline constexpr uint8_t kPinBlockMarker = 0xAA;
 
 // Bytes 3-5 of a frequency block go out exactly as given here, not reversed again.
-inline constexpr uint8_t kGroupGBytes[2] = {0x88, 0x00};        // version text beginning with G
+inline constexpr uint8_t kGroupGBytes[2] = {0x88, 0x00}; // version text beginning with G
 inline constexpr uint8_t kGroupStandardBytes[2] = {0x08, 0x13}; // any other version text
 inline constexpr uint8_t kFrequencyBlockByte5 = 0x04;
 

@@ -12,7 +12,7 @@ inline constexpr int kLowestMhz = 148;
 inline constexpr int kHighestMhz = 175;
 
 struct RangeViolation {
-    QString message;   // shown in a message box
+    QString message; // shown in a message box
     QString resetText; // what the field is set to afterwards
 };
 

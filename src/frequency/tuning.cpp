@@ -87,9 +87,11 @@ int bandKey(const QString& text)
 uint8_t SetPotVal(const QString& text, const QString& versionText)
 {
     const int key = bandKey(text);
-    const auto band = std::find_if(kPotBands.begin(), kPotBands.end(), [key](const PotBand& b) { return key <= b.lastKey; });
+    const auto band =
+        std::find_if(kPotBands.begin(), kPotBands.end(), [key](const PotBand& b) { return key <= b.lastKey; });
     if (band == kPotBands.end())
-        throw InvalidNumber(QStringLiteral("'%1' leży powyżej tabeli nastaw potencjometrów (klucz pasma %2)").arg(text).arg(key));
+        throw InvalidNumber(
+            QStringLiteral("'%1' leży powyżej tabeli nastaw potencjometrów (klucz pasma %2)").arg(text).arg(key));
     return band->value(potColumnFor(versionText));
 }
 

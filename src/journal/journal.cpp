@@ -57,7 +57,7 @@ QDateTime parseTime(const QString& text)
 bool isTrigger(QChar c)
 {
     return c == QChar('=') || c == QChar('+') || c == QChar('-') || c == QChar('@') || c == QChar('\t') ||
-           c == QChar('\r');
+        c == QChar('\r');
 }
 
 // The apostrophes a field begins with, when a trigger follows them; -1 otherwise.
@@ -71,15 +71,9 @@ qsizetype quotesBeforeTrigger(const QString& field)
 
 } // namespace
 
-QString defusedField(const QString& field)
-{
-    return quotesBeforeTrigger(field) >= 0 ? QChar('\'') + field : field;
-}
+QString defusedField(const QString& field) { return quotesBeforeTrigger(field) >= 0 ? QChar('\'') + field : field; }
 
-QString restoredField(const QString& field)
-{
-    return quotesBeforeTrigger(field) > 0 ? field.mid(1) : field;
-}
+QString restoredField(const QString& field) { return quotesBeforeTrigger(field) > 0 ? field.mid(1) : field; }
 
 int openJournalForReading(const QString& path)
 {
@@ -124,10 +118,7 @@ const JournalResultWords& journalResultWords(JournalResult result)
     return journalResults()[static_cast<std::size_t>(result)];
 }
 
-QString journalResultName(JournalResult result)
-{
-    return QString::fromUtf8(journalResultWords(result).stored);
-}
+QString journalResultName(JournalResult result) { return QString::fromUtf8(journalResultWords(result).stored); }
 
 std::optional<JournalResult> journalResultFromName(const QString& name, const QString& message)
 {
@@ -151,9 +142,9 @@ QStringList journalActions()
 
 QStringList journalColumns()
 {
-    return {QStringLiteral("time"),    QStringLiteral("action"), QStringLiteral("file"),
-            QStringLiteral("system"),  QStringLiteral("transmitter"), QStringLiteral("version"),
-            QStringLiteral("result"),  QStringLiteral("message"), QStringLiteral("blocks"),
+    return {QStringLiteral("time"),   QStringLiteral("action"),      QStringLiteral("file"),
+            QStringLiteral("system"), QStringLiteral("transmitter"), QStringLiteral("version"),
+            QStringLiteral("result"), QStringLiteral("message"),     QStringLiteral("blocks"),
             QStringLiteral("record")};
 }
 
@@ -174,13 +165,21 @@ QString formatJournalTime(const QDateTime& time)
     const int offset = time.offsetFromUtc();
     const int minutes = (offset < 0 ? -offset : offset) / 60;
     return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + (offset < 0 ? QChar('-') : QChar('+')) +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar('0')).arg(minutes % 60, 2, 10, QChar('0'));
+        QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar('0')).arg(minutes % 60, 2, 10, QChar('0'));
 }
 
 QStringList journalFields(const JournalEntry& e)
 {
-    return {formatJournalTime(e.time), e.action, e.file, e.system, e.transmitter, e.version,
-            journalResultName(e.result), e.message, e.blocks, QString::fromLatin1(e.record.toHex().toUpper())};
+    return {formatJournalTime(e.time),
+            e.action,
+            e.file,
+            e.system,
+            e.transmitter,
+            e.version,
+            journalResultName(e.result),
+            e.message,
+            e.blocks,
+            QString::fromLatin1(e.record.toHex().toUpper())};
 }
 
 QString csvField(const QString& field)

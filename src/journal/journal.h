@@ -64,16 +64,16 @@ QStringList journalActions();
 inline const QString kJournalNotWritten = QStringLiteral("Nie udało się zapisać dziennika programowania.");
 
 struct JournalEntry {
-    QDateTime time;          // local time with its offset from UTC
-    QString action;          // see journalActions()
-    QString file;            // the settings file's name without its folder; empty if none
-    QString system;          // as the panel shows it ("001"); empty for the frequency actions
-    QString transmitter;     // as the panel shows it ("017"); empty for the frequency actions
-    QString version;         // the transmitter's version reply; empty when none came
+    QDateTime time; // local time with its offset from UTC
+    QString action; // see journalActions()
+    QString file; // the settings file's name without its folder; empty if none
+    QString system; // as the panel shows it ("001"); empty for the frequency actions
+    QString transmitter; // as the panel shows it ("017"); empty for the frequency actions
+    QString version; // the transmitter's version reply; empty when none came
     JournalResult result = JournalResult::Failed;
-    QString message;         // the message the user was shown, line breaks as spaces
-    QString blocks;          // the blocks sent, masked (see formatBlock)
-    QByteArray record;       // system actions: the panel's settings record; else empty
+    QString message; // the message the user was shown, line breaks as spaces
+    QString blocks; // the blocks sent, masked (see formatBlock)
+    QByteArray record; // system actions: the panel's settings record; else empty
 
     bool operator==(const JournalEntry&) const = default;
 };

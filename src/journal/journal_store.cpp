@@ -63,18 +63,19 @@ bool parseTime(std::string_view s, qint64& msecs, qint32& offset)
     if (s.size() == 25 && s[4] == '-' && s[7] == '-' && s[10] == 'T' && s[13] == ':' && s[16] == ':' &&
         (s[19] == '+' || s[19] == '-') && s[22] == ':' && digits(s, 0, 4, y) && digits(s, 5, 2, mo) &&
         digits(s, 8, 2, d) && digits(s, 11, 2, h) && digits(s, 14, 2, mi) && digits(s, 17, 2, se) &&
-        digits(s, 20, 2, oh) && digits(s, 23, 2, om) && mo >= 1 && mo <= 12 && d >= 1 && h < 24 && mi < 60 &&
-        se < 60 && oh < 24 && om < 60) {
+        digits(s, 20, 2, oh) && digits(s, 23, 2, om) && mo >= 1 && mo <= 12 && d >= 1 && h < 24 && mi < 60 && se < 60 &&
+        oh < 24 && om < 60) {
         const QDate date(y, mo, d);
         if (!date.isValid())
             return false;
         offset = (oh * 3600 + om * 60) * (s[19] == '-' ? -1 : 1);
-        const qint64 local = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
-                             h * 3600 + mi * 60 + se;
+        const qint64 local =
+            daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + se;
         msecs = (local - offset) * 1000;
         return true;
     }
-    const QDateTime t = QDateTime::fromString(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())), Qt::ISODate);
+    const QDateTime t =
+        QDateTime::fromString(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())), Qt::ISODate);
     if (!t.isValid())
         return false;
     msecs = t.toMSecsSinceEpoch();
@@ -119,7 +120,8 @@ void foldInto(std::string& out, std::string_view text)
             out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         return;
     }
-    const QByteArray folded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toUtf8();
+    const QByteArray folded =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toUtf8();
     out.append(folded.constData(), static_cast<std::size_t>(folded.size()));
 }
 
@@ -140,9 +142,9 @@ void appendTimeText(std::string& out, qint64 msecs, qint32 offset)
     unsigned m = 0, d = 0;
     civilFromDays(days, y, m, d);
     char buffer[40];
-    const int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld", static_cast<long long>(y), m,
-                                d, static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
-                                static_cast<long long>(secs % 60));
+    const int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
+                                static_cast<long long>(y), m, d, static_cast<long long>(secs / 3600),
+                                static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
     out.append(buffer, static_cast<std::size_t>(n));
 }
 
@@ -263,8 +265,8 @@ bool JournalStore::addLine(const char* line, qsizetype size)
     if (action == actionNames_.end())
         return false;
     row.action = static_cast<quint8>(action - actionNames_.begin());
-    auto result =
-        journalResultFromName(QString::fromLatin1(f[6].data(), static_cast<qsizetype>(std::min<std::size_t>(f[6].size(), 16))));
+    auto result = journalResultFromName(
+        QString::fromLatin1(f[6].data(), static_cast<qsizetype>(std::min<std::size_t>(f[6].size(), 16))));
     if (!result || f[6].size() > 16 || !isUpperHex(f[9]))
         return false;
     if (*result == JournalResult::Cancelled) // a PIN not given or an interrupted exchange: the message tells
@@ -399,7 +401,8 @@ void JournalStore::match(const QString& needle, const QStringList& actionTitles,
     std::size_t row = first;
     auto endOf = [&](std::size_t r) { return r + 1 < rows_.size() ? rows_[r + 1].folded : total; };
     while (pos < total) {
-        const void* hit = ::memmem(base + pos, total - pos, folded.constData(), static_cast<std::size_t>(folded.size()));
+        const void* hit =
+            ::memmem(base + pos, total - pos, folded.constData(), static_cast<std::size_t>(folded.size()));
         if (!hit)
             break;
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
@@ -514,8 +517,9 @@ JournalFollower::Progress JournalFollower::readMore(JournalStore& store, qint64 
         remaining = std::min(remaining, budget);
     std::vector<char> buffer(static_cast<std::size_t>(std::min<qint64>(std::max<qint64>(remaining, 1), 256 * 1024)));
     while (remaining > 0) {
-        const ssize_t got = ::pread(opened, buffer.data(), static_cast<std::size_t>(std::min<qint64>(remaining, qint64(buffer.size()))),
-                                    static_cast<off_t>(offset_));
+        const ssize_t got =
+            ::pread(opened, buffer.data(), static_cast<std::size_t>(std::min<qint64>(remaining, qint64(buffer.size()))),
+                    static_cast<off_t>(offset_));
         if (got <= 0)
             break;
         offset_ += got;

@@ -70,7 +70,10 @@ public:
     // Index into journalActions().
     int action(qsizetype row) const { return rows_[static_cast<std::size_t>(row)].action; }
     QString actionName(qsizetype row) const;
-    JournalResult result(qsizetype row) const { return static_cast<JournalResult>(rows_[static_cast<std::size_t>(row)].result); }
+    JournalResult result(qsizetype row) const
+    {
+        return static_cast<JournalResult>(rows_[static_cast<std::size_t>(row)].result);
+    }
     QByteArray record(qsizetype row) const;
     // The whole entry, as Journal::read() gives it.
     JournalEntry entry(qsizetype row) const;
@@ -91,10 +94,10 @@ public:
 private:
     static constexpr int kTexts = 7; // the six texts and the record
     struct Row {
-        qint64 msecs;       // UTC
-        qint32 offset;      // seconds east of UTC, as written
+        qint64 msecs; // UTC
+        qint32 offset; // seconds east of UTC, as written
         quint32 ends[kTexts]; // where each field ends in bytes_; the first begins at the previous row's end
-        quint32 folded;     // where the row's folded texts begin in folded_
+        quint32 folded; // where the row's folded texts begin in folded_
         quint8 action;
         quint8 result;
     };
@@ -108,11 +111,11 @@ private:
     void indexSuccess(int action, std::string_view file, std::string_view recordHex, qint64 msecs, qint32 offset);
 
     std::vector<Row> rows_;
-    std::string bytes_;  // every entry's fields, unquoted and restored, the record as bytes
+    std::string bytes_; // every entry's fields, unquoted and restored, the record as bytes
     std::string folded_; // per entry: its time, texts and separators, case-folded
     std::unordered_map<std::string, Given> given_; // address key -> its last successful programming
     Keep keep_;
-    std::vector<QByteArray> actionNames_;           // journalActions() as UTF-8
+    std::vector<QByteArray> actionNames_; // journalActions() as UTF-8
     quint32 bytesBegin_ = 0;
     std::string scratch_[10]; // quoted fields of the line being read, unquoted
 };
@@ -126,9 +129,9 @@ public:
 
     struct Progress {
         bool restarted = false; // the store was cleared: the file shrank, was replaced or went away
-        bool atEnd = false;     // nothing more to read for now
-        qsizetype added = 0;    // entries added to the store
-        int skipped = 0;        // damaged lines passed over
+        bool atEnd = false; // nothing more to read for now
+        qsizetype added = 0; // entries added to the store
+        int skipped = 0; // damaged lines passed over
     };
     // Reads up to `budget` bytes more (all when negative) and adds the whole lines among them
     // to the store. A line not ended yet waits for its end.

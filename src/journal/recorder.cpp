@@ -12,13 +12,9 @@ namespace nx410 {
 
 namespace {
 
-QString shownOrEmpty(const Panel& panel, int field)
-{
-    return field >= 0 ? panel.shownText(field) : QString();
-}
+QString shownOrEmpty(const Panel& panel, int field) { return field >= 0 ? panel.shownText(field) : QString(); }
 
 } // namespace
-
 
 JournalContext systemContext(const SystemSpec& system, const Panel& panel, const QString& file)
 {
@@ -41,8 +37,7 @@ QString withJournalNote(const QString& detail)
 
 JournalRecorder::JournalRecorder(Interaction& inner, const Journal* journal) : inner_(inner), journal_(journal) {}
 
-ProgramResult JournalRecorder::run(const JournalContext& context, std::vector<BlockStep> steps,
-                                   const Program& program)
+ProgramResult JournalRecorder::run(const JournalContext& context, std::vector<BlockStep> steps, const Program& program)
 {
     active_ = true;
     written_ = false;

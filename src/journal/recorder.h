@@ -28,11 +28,11 @@ struct SystemSpec;
 
 // What the front end knows of an action before it starts.
 struct JournalContext {
-    QString action;       // a system's id, kFrequencyAction or kFactoryAction
-    QString file;         // the settings file last loaded or saved in the panel (a path or a name)
-    QString system;       // as shown
-    QString transmitter;  // as shown
-    QByteArray record;    // the panel's settings record
+    QString action; // a system's id, kFrequencyAction or kFactoryAction
+    QString file; // the settings file last loaded or saved in the panel (a path or a name)
+    QString system; // as shown
+    QString transmitter; // as shown
+    QByteArray record; // the panel's settings record
 };
 
 // The context of a system's "Programuj": the system and transmitter numbers as the panel shows
@@ -41,7 +41,6 @@ JournalContext systemContext(const SystemSpec& system, const Panel& panel, const
 // The two frequency actions have no panel record and no address.
 JournalContext frequencyContext();
 JournalContext factoryContext();
-
 
 class JournalRecorder : public Interaction {
 public:

@@ -272,7 +272,8 @@ SheetContents buildContents(const SystemSpec& sys, const Panel& panel)
     for (Line& line : lines) {
         QStringList parts;
         std::sort(line.fields.begin(), line.fields.end(), [&sys](int a, int b) {
-            return sys.fields[static_cast<std::size_t>(a)].place.x() < sys.fields[static_cast<std::size_t>(b)].place.x();
+            return sys.fields[static_cast<std::size_t>(a)].place.x() <
+                sys.fields[static_cast<std::size_t>(b)].place.x();
         });
         for (int field : line.fields) {
             const FieldSpec& f = sys.fields[static_cast<std::size_t>(field)];
@@ -585,7 +586,7 @@ void readFrequencyBlocks(const JournalEntry& entry, SheetData& d)
         if (!slot)
             continue;
         const uint32_t word = static_cast<uint32_t>(InvertByte((*b)[0])) << 16 |
-                              static_cast<uint32_t>(InvertByte((*b)[1])) << 8 | InvertByte((*b)[2]);
+            static_cast<uint32_t>(InvertByte((*b)[1])) << 8 | InvertByte((*b)[2]);
         d.frequencies[static_cast<std::size_t>(frequency::slotIndex(*slot))] = frequency::frequencyOfTuningWord(word);
     }
 }
@@ -609,10 +610,7 @@ QString actionTitle(const QString& action)
     return action;
 }
 
-QString resultTitle(JournalResult result)
-{
-    return QString::fromUtf8(journalResultWords(result).sheet);
-}
+QString resultTitle(JournalResult result) { return QString::fromUtf8(journalResultWords(result).sheet); }
 
 QString interruptedBlocks(const JournalEntry& entry)
 {

@@ -29,10 +29,10 @@ struct SystemSpec;
 
 struct SheetData {
     const SystemSpec* system = nullptr; // null for an action without a panel (frequency, factory)
-    QByteArray record;                  // the system's settings record
-    QDateTime time;                     // when the sheet's values were programmed or the sheet made
-    QString file;                       // the settings file's name (shown when not empty)
-    std::optional<JournalEntry> entry;  // the action; absent when made from a file
+    QByteArray record; // the system's settings record
+    QDateTime time; // when the sheet's values were programmed or the sheet made
+    QString file; // the settings file's name (shown when not empty)
+    std::optional<JournalEntry> entry; // the action; absent when made from a file
     // Working-frequency selection: the slot chosen (absent when unknown).
     std::optional<frequency::FrequencySlot> slot;
     // Factory programming: the frequency each slot's block tuned the transmitter to ("158.9625"),

@@ -22,15 +22,9 @@ void EventLoopClock::sleepSlice(int ms)
     loop.exec();
 }
 
-int EventLoopClock::realMs(int ms) const
-{
-    return std::max(1, static_cast<int>(std::lround(ms / speedup_)));
-}
+int EventLoopClock::realMs(int ms) const { return std::max(1, static_cast<int>(std::lround(ms / speedup_))); }
 
-bool isSaneSpeedup(double factor)
-{
-    return std::isfinite(factor) && factor >= kMinSpeedup && factor <= kMaxSpeedup;
-}
+bool isSaneSpeedup(double factor) { return std::isfinite(factor) && factor >= kMinSpeedup && factor <= kMaxSpeedup; }
 
 std::optional<double> parseSpeedup(const QString& text)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Everything that asks the user something or tells the user something goes through this one
 // interface: message boxes, the PIN dialog, the file dialogs, what the running action is doing,
-// the transmitter's version and whether the user may act meanwhile. The window implements it with Qt dialogs, nx410ctl with the terminal,
-// tests with a script that answers and records.
+// the transmitter's version and whether the user may act meanwhile. The window implements it with Qt dialogs, nx410ctl
+// with the terminal, tests with a script that answers and records.
 
 #include <QString>
 #include <optional>
@@ -30,13 +30,13 @@ struct FileDialogRequest {
 // (nx410ctl's progress line): the step now under way and the known waits still ahead.
 struct ExchangeStep {
     enum class Kind {
-        Version,          // the version query and its wait
-        Pin,              // the operator PIN's wait for the acknowledgement
+        Version, // the version query and its wait
+        Pin, // the operator PIN's wait for the acknowledgement
         ManufacturerCode, // the manufacturer code's wait for the acknowledgement
-        Programming,      // block `block` of `blocks`: its refresh, send and echo
+        Programming, // block `block` of `blocks`: its refresh, send and echo
     };
     Kind kind = Kind::Version;
-    int block = 0;  // with Programming: 1..blocks
+    int block = 0; // with Programming: 1..blocks
     int blocks = 0; // the blocks of the action
     int msLeft = 0; // real milliseconds of the waits still ahead (typing a PIN is not counted)
 };

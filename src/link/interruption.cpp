@@ -29,8 +29,7 @@ void drainNoted()
 {
 #ifdef Q_OS_UNIX
     char buffer[16];
-    while (g_noted[0] >= 0 && ::read(g_noted[0], buffer, sizeof buffer) > 0) {
-    }
+    while (g_noted[0] >= 0 && ::read(g_noted[0], buffer, sizeof buffer) > 0) {}
 #endif
 }
 
@@ -123,8 +122,7 @@ int takeIdleEnd()
 {
 #ifdef Q_OS_UNIX
     char buffer[16];
-    while (g_idle[0] >= 0 && ::read(g_idle[0], buffer, sizeof buffer) > 0) {
-    }
+    while (g_idle[0] >= 0 && ::read(g_idle[0], buffer, sizeof buffer) > 0) {}
 #endif
     return g_idleSignal;
 }

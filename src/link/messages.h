@@ -6,9 +6,8 @@
 namespace nx410::text {
 
 inline const QString kNoPort = QStringLiteral("Wybierz właściwy port COM !!!");
-inline const QString kNoCommunication =
-    QStringLiteral("                        Brak komunikacji z NX410 !!!\r\r\n"
-                   "Sprawdź połączenie i ustaw nadajnik w tryb programowania !");
+inline const QString kNoCommunication = QStringLiteral("                        Brak komunikacji z NX410 !!!\r\r\n"
+                                                       "Sprawdź połączenie i ustaw nadajnik w tryb programowania !");
 inline const QString kBadReply = QStringLiteral("              Błąd odpowiedzi z NX410 !!!\r\r\n"
                                                 "    Ustaw nadajnik w tryb programowania !");
 inline const QString kWrongSeries = QStringLiteral("Program do ustawiania nadajników \"serii D i G\"\r\n"

@@ -22,10 +22,7 @@ void Receiver::deliver(const QByteArray& chunk)
     pending_ = false;
 }
 
-void Receiver::clearReply()
-{
-    reply_.fill(0);
-}
+void Receiver::clearReply() { reply_.fill(0); }
 
 int Receiver::firstStale() const
 {

@@ -180,7 +180,8 @@ std::vector<bool> SecretMask::received(const QByteArray& chunk)
         for (int i = 0; i < kBlockSize; ++i)
             if ((blockSecret_ >> i) & 1u) {
                 mark(mask, start + i - first, start + i - first + 1);
-                if (start + i < echo_.size() && static_cast<uint8_t>(echo_[start + i]) != block_[static_cast<std::size_t>(i)])
+                if (start + i < echo_.size() &&
+                    static_cast<uint8_t>(echo_[start + i]) != block_[static_cast<std::size_t>(i)])
                     pinWrong = true;
             }
         // A PIN part that came back different (a noise byte inside it shifts the rest of the

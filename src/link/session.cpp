@@ -155,10 +155,7 @@ void Session::abandon(const QString& message, const QString& detail)
     ui_.message(message, detail);
 }
 
-int Session::waitMs(int n) const
-{
-    return clock_.realMs(delaySlices(n) * timing::kSliceMs);
-}
+int Session::waitMs(int n) const { return clock_.realMs(delaySlices(n) * timing::kSliceMs); }
 
 int Session::blocksMs(int block, bool withRefresh) const
 {
@@ -256,8 +253,9 @@ Session::Opening Session::openExchange(uint8_t purpose)
         sendOperatorPin();
     else if (purpose == kPurposeFactory)
         sendManufacturerCode();
-    reportStep(static_cast<int>(purpose == kPurposeFactory ? ExchangeStep::Kind::ManufacturerCode : ExchangeStep::Kind::Pin),
-               0, waitMs(timing::kVersionWait) + blocksMs(0, false));
+    reportStep(
+        static_cast<int>(purpose == kPurposeFactory ? ExchangeStep::Kind::ManufacturerCode : ExchangeStep::Kind::Pin),
+        0, waitMs(timing::kVersionWait) + blocksMs(0, false));
     wait(timing::kVersionWait);
     return receiver_.reply(0) == kAcknowledgement ? Opening::Acknowledged : Opening::Refused;
 }

@@ -23,7 +23,7 @@ class Link;
 class Trace;
 
 inline constexpr uint8_t kPurposeParameters = 224; // before a parameter block or a frequency change
-inline constexpr uint8_t kPurposeFactory = 252;    // before frequency and operator-PIN programming
+inline constexpr uint8_t kPurposeFactory = 252; // before frequency and operator-PIN programming
 inline constexpr uint8_t kAcknowledgement = 6;
 inline const QString kCancelSentinel = QStringLiteral("****");
 
@@ -38,9 +38,9 @@ public:
 
     // How an opening exchange ended.
     enum class Opening {
-        Abandoned,    // no port, no reply or a wrong one: the user has been told why
+        Abandoned, // no port, no reply or a wrong one: the user has been told why
         Acknowledged, // the transmitter took the code
-        Refused,      // no acknowledgement of the code
+        Refused, // no acknowledgement of the code
     };
     // Opens an exchange with the purpose byte: version query, code, acknowledgement.
     Opening Init(uint8_t purpose);

@@ -18,8 +18,8 @@ inline constexpr int kLineRate = 150;
 struct AdapterChip {
     quint16 vendorId;
     quint16 productId;
-    const char* chip;   // "FTDI FT232R"
-    int lowestRate;     // the lowest line speed the chip runs, in baud
+    const char* chip; // "FTDI FT232R"
+    int lowestRate; // the lowest line speed the chip runs, in baud
     const char* source; // where that figure comes from
 };
 
@@ -31,9 +31,9 @@ const AdapterChip* findAdapterChip(quint16 vendorId, quint16 productId);
 const AdapterChip* findAdapterChip(const SerialDevice& device);
 
 enum class LineRateSupport {
-    Runs,     // a known chip that reaches 150 baud
-    TooSlow,  // a known chip whose lowest speed is above 150 baud
-    Unknown,  // no USB adapter, or a chip not in the table
+    Runs, // a known chip that reaches 150 baud
+    TooSlow, // a known chip whose lowest speed is above 150 baud
+    Unknown, // no USB adapter, or a chip not in the table
 };
 LineRateSupport lineRateSupport(const SerialDevice& device);
 inline bool cannotRunLine(const SerialDevice& device) { return lineRateSupport(device) == LineRateSupport::TooSlow; }

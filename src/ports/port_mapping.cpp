@@ -114,7 +114,8 @@ PortDeviceChoice portDeviceFor(const QString& given)
         return choice;
     }
     if (info.isFile()) {
-        choice.refusal = QStringLiteral("'%1' jest zwykłym plikiem, nie urządzeniem szeregowym").arg(forMessage(device));
+        choice.refusal =
+            QStringLiteral("'%1' jest zwykłym plikiem, nie urządzeniem szeregowym").arg(forMessage(device));
         return choice;
     }
     choice.device = device;

@@ -13,9 +13,9 @@ class ProgramSettings;
 struct PortMapping {
     enum class Source {
         Environment, // NX410_COMn
-        LaterFile,   // a settings file read after the user's own (NX410_SETTINGS)
-        Settings,    // the user's file or an installed one
-        Default,     // nothing sets it
+        LaterFile, // a settings file read after the user's own (NX410_SETTINGS)
+        Settings, // the user's file or an installed one
+        Default, // nothing sets it
     };
     int port = 1;
     QString device;
@@ -42,7 +42,7 @@ int portNumberOf(const QString& name);
 // a name with a ".." part, and a name that is a folder or a regular file (no device). A name
 // that names nothing now is taken (its adapter may be unplugged); `present` says so.
 struct PortDeviceChoice {
-    QString device;  // what to store; empty when refused
+    QString device; // what to store; empty when refused
     QString refusal; // why not, naming the name as given (escaped, cut), without a full stop
     bool present = false;
     bool refused() const { return !refusal.isEmpty(); }

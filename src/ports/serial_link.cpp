@@ -52,8 +52,8 @@ void SerialLink::open()
         throwOpenFailure(error);
     }
     bool ok = port_.setBaudRate(150) && port_.setDataBits(QSerialPort::Data8) &&
-              port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
-              port_.setFlowControl(QSerialPort::NoFlowControl);
+        port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
+        port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         const auto error = port_.error();
         port_.close();
@@ -92,10 +92,12 @@ void SerialLink::listAdaptersOnOpenFailure(const SerialPortSource& ports, const 
 void SerialLink::throwOpenFailure(QSerialPort::SerialPortError error) const
 {
     const PortProblem problem = classifyOpenFailure(device_, error);
-    const OpenFailure failure{device_, problem, problem == PortProblem::NoPermission ? deviceGroup(device_) : QString()};
-    throw SerialPortError(openFailureText(portName_),
-                          describeOpenFailure(failure, ports_ ? ports_->devices() : QList<SerialDevice>{}, whereToChoose_),
-                          explainOpenFailure(failure, whereToChoose_));
+    const OpenFailure failure{device_, problem,
+                              problem == PortProblem::NoPermission ? deviceGroup(device_) : QString()};
+    throw SerialPortError(
+        openFailureText(portName_),
+        describeOpenFailure(failure, ports_ ? ports_->devices() : QList<SerialDevice>{}, whereToChoose_),
+        explainOpenFailure(failure, whereToChoose_));
 }
 
 void SerialLink::close()
@@ -120,10 +122,7 @@ QByteArray SerialLink::readAll()
     return port_.readAll();
 }
 
-void SerialLink::onReadyRead()
-{
-    silence_.start(clock_.realMs(timing::kSilenceMs));
-}
+void SerialLink::onReadyRead() { silence_.start(clock_.realMs(timing::kSilenceMs)); }
 
 void SerialLink::onError(QSerialPort::SerialPortError error)
 {

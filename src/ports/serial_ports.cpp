@@ -156,11 +156,10 @@ std::optional<qint32> lineRateSet(const QSerialPort& port)
         speed_t code;
         qint32 baud;
     };
-    static constexpr Code kCodes[] = {{B50, 50},     {B75, 75},       {B110, 110},     {B134, 134},
-                                      {B150, 150},   {B200, 200},     {B300, 300},     {B600, 600},
-                                      {B1200, 1200}, {B1800, 1800},   {B2400, 2400},   {B4800, 4800},
-                                      {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600},
-                                      {B115200, 115200}};
+    static constexpr Code kCodes[] = {
+        {B50, 50},     {B75, 75},       {B110, 110},     {B134, 134},     {B150, 150},      {B200, 200},
+        {B300, 300},   {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400},    {B4800, 4800},
+        {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
     const speed_t speed = ::cfgetospeed(&tio);
     for (const Code& c : kCodes)
         if (c.code == speed)
@@ -210,8 +209,7 @@ struct ProblemText {
 const ProblemText kProblemTexts[] = {
     {PortProblem::Missing, "nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa)",
      "Podłącz przejściówkę USB albo sprawdź, które urządzenie jest przypisane do portu."},
-    {PortProblem::NoPermission, "brak uprawnień do urządzenia",
-     "Poproś administratora o dostęp do urządzenia."},
+    {PortProblem::NoPermission, "brak uprawnień do urządzenia", "Poproś administratora o dostęp do urządzenia."},
     {PortProblem::InUse, "port jest zajęty przez inny program",
      "Zamknij program, który go używa (np. drugie okno nx410-setup, nx410ctl albo program terminala), "
      "i spróbuj ponownie."},
@@ -264,13 +262,18 @@ PortProblem classifyOpenFailure(const QString& device, QSerialPort::SerialPortEr
         return PortProblem::InUse;
 #endif
     switch (error) {
-    case QSerialPort::DeviceNotFoundError: return PortProblem::Missing;
-    case QSerialPort::PermissionError: return PortProblem::NoPermission;
-    case QSerialPort::UnsupportedOperationError: return PortProblem::NotSerial;
+    case QSerialPort::DeviceNotFoundError:
+        return PortProblem::Missing;
+    case QSerialPort::PermissionError:
+        return PortProblem::NoPermission;
+    case QSerialPort::UnsupportedOperationError:
+        return PortProblem::NotSerial;
     // A device file with no hardware behind it (a ttyS port the computer does not have)
     // fails to open with an I/O error.
-    case QSerialPort::ResourceError: return PortProblem::Missing;
-    default: return PortProblem::Other;
+    case QSerialPort::ResourceError:
+        return PortProblem::Missing;
+    default:
+        return PortProblem::Other;
     }
 }
 
@@ -286,7 +289,8 @@ QString explainOpenFailure(const OpenFailure& failure, const QString& whereToCho
              portProblemFix(failure.problem, failure.accessGroup, whereToChoose));
 }
 
-QString describeOpenFailure(const OpenFailure& failure, const QList<SerialDevice>& present, const QString& whereToChoose)
+QString describeOpenFailure(const OpenFailure& failure, const QList<SerialDevice>& present,
+                            const QString& whereToChoose)
 {
     QString detail = openFailureLine(failure);
     if (failure.problem == PortProblem::NoPermission && !failure.accessGroup.isEmpty())

@@ -85,12 +85,12 @@ std::optional<qint32> lineRateSet(const QSerialPort& port);
 // texts are English and too vague ("Permission error while locking the device" for a port
 // another program holds), so they are never shown.
 enum class PortProblem {
-    Missing,      // no such device: an adapter unplugged, a wrong name
+    Missing, // no such device: an adapter unplugged, a wrong name
     NoPermission, // the device is there, this user may not open it
-    InUse,        // another program holds the port (its lock or an exclusive open)
-    NotSerial,    // the name leads to something that is no serial port
-    Gone,         // an open port closed under us: unplugged or switched off
-    Other,        // anything else the system refuses
+    InUse, // another program holds the port (its lock or an exclusive open)
+    NotSerial, // the name leads to something that is no serial port
+    Gone, // an open port closed under us: unplugged or switched off
+    Other, // anything else the system refuses
 };
 
 // The reason in Polish, a clause to stand after the device ("brak uprawnień do urządzenia").
@@ -105,7 +105,7 @@ PortProblem classifyOpenFailure(const QString& device, QSerialPort::SerialPortEr
 
 // Why a device could not be opened.
 struct OpenFailure {
-    QString device;      // the path that was opened
+    QString device; // the path that was opened
     PortProblem problem = PortProblem::Other;
     QString accessGroup; // when permission was denied: the group that may open the device ("dialout")
 };

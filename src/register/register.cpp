@@ -32,7 +32,8 @@ QString reasonOf(sqlite3* db)
     if (code == SQLITE_BUSY)
         return QStringLiteral("rejestr zajęty przez inny program");
     const int error = sqlite3_system_errno(db);
-    if (error != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN || code == SQLITE_READONLY))
+    if (error != 0 &&
+        (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN || code == SQLITE_READONLY))
         return files::systemReason(error);
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
@@ -201,10 +202,9 @@ void Register::open()
     if (info.isSymLink() || (info.exists() && !info.isFile()))
         throw RegisterError(QStringLiteral("%1: to nie jest zwykły plik").arg(QDir::toNativeSeparators(path_)));
     const QByteArray native = QFile::encodeName(path_);
-    const int rc = sqlite3_open_v2(native.constData(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
-                                       SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        native.constData(), &db_,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = reasonOf(db_);
         sqlite3_close_v2(db_);
@@ -252,26 +252,26 @@ void Register::upgrade(qint64 from)
     if (from < 1) {
         exec("CREATE TABLE IF NOT EXISTS actions ("
              " id INTEGER PRIMARY KEY,"
-             " time TEXT NOT NULL,"          // as the journal writes it, with its offset
-             " msecs INTEGER NOT NULL,"      // the same in UTC, for sorting
+             " time TEXT NOT NULL," // as the journal writes it, with its offset
+             " msecs INTEGER NOT NULL," // the same in UTC, for sorting
              " action TEXT NOT NULL,"
              " file TEXT NOT NULL DEFAULT '',"
              " system TEXT NOT NULL DEFAULT '',"
              " transmitter TEXT NOT NULL DEFAULT '',"
              " version TEXT NOT NULL DEFAULT '',"
-             " result TEXT NOT NULL,"        // ok, cancelled, failed; running; interrupted
+             " result TEXT NOT NULL," // ok, cancelled, failed; running; interrupted
              " message TEXT NOT NULL DEFAULT '',"
              " blocks TEXT NOT NULL DEFAULT '',"
              " record BLOB,"
-             " line TEXT,"                   // the journal line, byte for byte; NULL while running
-             " address_system TEXT,"         // NULL for the frequency actions
+             " line TEXT," // the journal line, byte for byte; NULL while running
+             " address_system TEXT," // NULL for the frequency actions
              " system_number INTEGER NOT NULL DEFAULT -1,"
              " group_number INTEGER NOT NULL DEFAULT -1,"
              " transmitter_number INTEGER NOT NULL DEFAULT -1,"
-             " given INTEGER NOT NULL DEFAULT 0,"      // 1: the address counts as given
+             " given INTEGER NOT NULL DEFAULT 0," // 1: the address counts as given
              " last_block INTEGER NOT NULL DEFAULT 0," // 1: the last block's step began
-             " started TEXT NOT NULL DEFAULT '',"      // when the run began
-             " owner TEXT NOT NULL DEFAULT '',"        // boot id:pid:start of the run's process
+             " started TEXT NOT NULL DEFAULT ''," // when the run began
+             " owner TEXT NOT NULL DEFAULT ''," // boot id:pid:start of the run's process
              " pid INTEGER NOT NULL DEFAULT 0)");
         exec("CREATE INDEX IF NOT EXISTS actions_address ON actions"
              " (address_system, system_number, group_number, transmitter_number, given, id)");
@@ -305,7 +305,8 @@ void Register::upgrade(qint64 from)
 
 void Register::sweepDeadRuns()
 {
-    Statement running(db_, "SELECT id, owner FROM actions WHERE result = 'running'", [this](const QString& w) { fail(w); });
+    Statement running(db_, "SELECT id, owner FROM actions WHERE result = 'running'",
+                      [this](const QString& w) { fail(w); });
     QList<qint64> dead;
     while (running.step()) {
         const QString owner = running.text(1);
@@ -348,14 +349,15 @@ Register::Import Register::importJournalOnce(const QString& journalPath)
         QFile file;
         if (exists && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            throw RegisterError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(journalPath),
-                                                             files::fileDeviceReason(file)));
+            throw RegisterError(
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(journalPath), files::fileDeviceReason(file)));
         }
-        Statement insert(db_,
-                         "INSERT INTO actions (time, msecs, action, file, system, transmitter, version, result, message,"
-                         " blocks, record, line, address_system, system_number, group_number, transmitter_number, given)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)",
-                         failer);
+        Statement insert(
+            db_,
+            "INSERT INTO actions (time, msecs, action, file, system, transmitter, version, result, message,"
+            " blocks, record, line, address_system, system_number, group_number, transmitter_number, given)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)",
+            failer);
         const QString header = csvLine(journalColumns());
         qint64 number = 0;
         while (exists && !file.atEnd()) {
@@ -524,7 +526,8 @@ void Register::complete(qint64 row, const JournalEntry& entry, bool given)
 void Register::abandon(qint64 row)
 {
     open();
-    Statement s(db_, "UPDATE actions SET result = 'interrupted', given = last_block WHERE id = ?1 AND result = 'running'",
+    Statement s(db_,
+                "UPDATE actions SET result = 'interrupted', given = last_block WHERE id = ?1 AND result = 'running'",
                 [this](const QString& w) { fail(w); });
     s.bind(1, row);
     s.step();
@@ -541,7 +544,8 @@ bool Register::exportCsv(const std::function<bool(const char* data, qint64 size)
     } end{db_};
     const QByteArray header = (csvLine(journalColumns()) + QStringLiteral("\r\n")).toUtf8();
     std::string piece(header.constData(), static_cast<std::size_t>(header.size()));
-    Statement s(db_, "SELECT line FROM actions WHERE line IS NOT NULL ORDER BY id", [this](const QString& w) { fail(w); });
+    Statement s(db_, "SELECT line FROM actions WHERE line IS NOT NULL ORDER BY id",
+                [this](const QString& w) { fail(w); });
     constexpr std::size_t kPiece = 64 * 1024;
     while (s.step()) {
         piece.append(s.bytes(0));

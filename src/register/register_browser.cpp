@@ -134,14 +134,14 @@ std::string pageSql(const RegisterBrowser::Order& order, const std::string& colu
     const ColumnKey& k = columnKey(order.column);
     const char* up = order.descending ? " DESC" : " ASC";
     const char* beyond = order.descending ? " < " : " > ";
-    std::string sql = "SELECT " + columns + ", " + k.expression + " FROM actions INDEXED BY " + k.index +
-                      " WHERE line IS NOT NULL";
+    std::string sql =
+        "SELECT " + columns + ", " + k.expression + " FROM actions INDEXED BY " + k.index + " WHERE line IS NOT NULL";
     if (k.enumerated)
         return sql + " AND " + k.expression + " = ?1" + (after ? std::string(" AND id") + beyond + "?2" : "") +
-               " ORDER BY id" + up + " LIMIT ?3";
+            " ORDER BY id" + up + " LIMIT ?3";
     if (after)
         sql += std::string(" AND ") + k.expression + (order.descending ? " <= ?1" : " >= ?1") + " AND (" +
-               k.expression + beyond + "?1 OR id" + beyond + "?2)";
+            k.expression + beyond + "?1 OR id" + beyond + "?2)";
     return sql + " ORDER BY " + k.expression + up + ", id" + up + " LIMIT ?3";
 }
 

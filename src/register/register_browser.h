@@ -38,7 +38,7 @@ public:
     struct Key {
         qint64 id = 0;
         qint64 number = 0; // the time (UTC ms), or the rank of the action or the result
-        std::string text;  // a text column's bytes (the message without its leading blanks)
+        std::string text; // a text column's bytes (the message without its leading blanks)
     };
 
     struct Order {
@@ -119,8 +119,8 @@ private:
 
     QString path_;
     sqlite3* db_ = nullptr;
-    qint64 seenUpTo_ = 0;           // every row up to this id was looked at by completed()
-    std::vector<qint64> underWay_;  // rows under way then
+    qint64 seenUpTo_ = 0; // every row up to this id was looked at by completed()
+    std::vector<qint64> underWay_; // rows under way then
 };
 
 } // namespace nx410

@@ -78,10 +78,7 @@ std::optional<ConfigRecord> readConfigFile(const QString& path)
     return decodeConfig(readRecordFile(path, kConfigRecordSize));
 }
 
-void writeConfigFile(const QString& path, const ConfigRecord& record)
-{
-    writeRecordFile(path, encodeConfig(record));
-}
+void writeConfigFile(const QString& path, const ConfigRecord& record) { writeRecordFile(path, encodeConfig(record)); }
 
 QString dataDirectory()
 {
@@ -97,9 +94,6 @@ QString dataDirectory()
     return config;
 }
 
-QString configFilePath(const QString& dataDir)
-{
-    return QDir(dataDir).filePath(kConfigFileName);
-}
+QString configFilePath(const QString& dataDir) { return QDir(dataDir).filePath(kConfigFileName); }
 
 } // namespace nx410

@@ -167,10 +167,9 @@ void ProgramSettings::overlay(const QString& path)
 
 QString ProgramSettings::refusedFactoryFileText(const QString& path, unsigned mode, bool foreignOwner)
 {
-    const QString why = foreignOwner
-                            ? QStringLiteral("należy do innego użytkownika")
-                            : QStringLiteral("mogą go czytać inni użytkownicy (prawa %1)")
-                                  .arg(QString::number(mode & 0777, 8).rightJustified(4, QLatin1Char('0')));
+    const QString why = foreignOwner ? QStringLiteral("należy do innego użytkownika")
+                                     : QStringLiteral("mogą go czytać inni użytkownicy (prawa %1)")
+                                           .arg(QString::number(mode & 0777, 8).rightJustified(4, QLatin1Char('0')));
     return QStringLiteral("Plik ustawień producenta %1 %2, więc program go nie użył i programowanie "
                           "częstotliwości pozostaje zablokowane.\n"
                           "Ten plik musi należeć do użytkownika, który uruchamia program, i mieć prawa 0600 "
@@ -186,7 +185,7 @@ bool ProgramSettings::overlayFactory(const QString& path)
     const auto values = readSettingsFile(path, &facts, &tooLarge);
     if (tooLarge) {
         warnings_ << tooLargeText(path, QStringLiteral("Plik ustawień producenta")) +
-                         QStringLiteral(" Programowanie częstotliwości pozostaje zablokowane.");
+                QStringLiteral(" Programowanie częstotliwości pozostaje zablokowane.");
         return false;
     }
     if (!values) {

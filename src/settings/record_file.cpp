@@ -26,14 +26,8 @@ QByteArray readRecordBytes(const QString& path, int size, qint64 limit)
 
 } // namespace
 
-QByteArray readRecordFile(const QString& path, int size)
-{
-    return readRecordBytes(path, size, size);
-}
+QByteArray readRecordFile(const QString& path, int size) { return readRecordBytes(path, size, size); }
 
-QByteArray readWholeRecordFile(const QString& path, int size)
-{
-    return readRecordBytes(path, size, -1);
-}
+QByteArray readWholeRecordFile(const QString& path, int size) { return readRecordBytes(path, size, -1); }
 
 } // namespace nx410

@@ -34,13 +34,14 @@ SeriesFile::SeriesFile(const QString& path, Use use) : path_(path)
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
-            throw FileError(use == Use::Series
-                                ? QStringLiteral("%1: plik serii jest używany przez inne programowanie (program --next); "
-                                                 "nic nie zostało wysłane, spróbuj ponownie, gdy się zakończy")
-                                      .arg(forMessage(path))
-                                : QStringLiteral("%1: plik serii jest używany przez programowanie (program --next); "
-                                                 "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy")
-                                      .arg(forMessage(path)));
+            throw FileError(
+                use == Use::Series
+                    ? QStringLiteral("%1: plik serii jest używany przez inne programowanie (program --next); "
+                                     "nic nie zostało wysłane, spróbuj ponownie, gdy się zakończy")
+                          .arg(forMessage(path))
+                    : QStringLiteral("%1: plik serii jest używany przez programowanie (program --next); "
+                                     "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy")
+                          .arg(forMessage(path)));
         }
         struct stat now {};
         if (::stat(native.constData(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)

@@ -31,18 +31,21 @@ public:
 
     struct Advance {
         enum class Outcome {
-            Saved,      // the next number is in the file
-            AtTop,      // the number is the highest of its range: the file is left as it was
+            Saved, // the next number is in the file
+            AtTop, // the number is the highest of its range: the file is left as it was
             NotANumber, // the field holds no number: the file is left as it was
-            Changed,    // the file changed during the run: nothing was written
-            Damaged,    // the file can no longer be read as a settings file: nothing was written
-            NotSaved    // the save failed (the reason says why): the old file stays
+            Changed, // the file changed during the run: nothing was written
+            Damaged, // the file can no longer be read as a settings file: nothing was written
+            NotSaved // the save failed (the reason says why): the old file stays
         };
         Outcome outcome;
         QString number; // the number now stored (Saved) or the one that stayed
         QString reason; // Polish, for the user; empty with Saved
         // The number could not be advanced although it should have been (not at the top).
-        bool failed() const { return outcome == Outcome::Changed || outcome == Outcome::Damaged || outcome == Outcome::NotSaved; }
+        bool failed() const
+        {
+            return outcome == Outcome::Changed || outcome == Outcome::Damaged || outcome == Outcome::NotSaved;
+        }
     };
     // Saves the next number: when the file still holds, byte for byte, what was read under the
     // lock and at least `recordSize` bytes, `edit` changes the number's bytes of what was read

@@ -33,7 +33,7 @@ QByteArray iniValue(const QString& value)
     bool plain = true;
     for (const QChar c : v) {
         const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          QStringLiteral("_./:+-~()").contains(c);
+            QStringLiteral("_./:+-~()").contains(c);
         if (!safe) {
             plain = false;
             break;
@@ -52,7 +52,7 @@ QByteArray iniValue(const QString& value)
 
 struct Line {
     QByteArray content; // without its line ending
-    QByteArray ending;  // "\n", "\r\n" or empty for a last line without one
+    QByteArray ending; // "\n", "\r\n" or empty for a last line without one
 };
 
 QList<Line> splitLines(const QByteArray& text)
@@ -72,10 +72,7 @@ QList<Line> splitLines(const QByteArray& text)
     return lines;
 }
 
-QByteArray stripBom(const QByteArray& line)
-{
-    return line.startsWith("\xEF\xBB\xBF") ? line.mid(3) : line;
-}
+QByteArray stripBom(const QByteArray& line) { return line.startsWith("\xEF\xBB\xBF") ? line.mid(3) : line; }
 
 bool isComment(const QByteArray& trimmed) { return trimmed.startsWith(';') || trimmed.startsWith('#'); }
 
@@ -106,7 +103,7 @@ std::optional<QString> keyOf(const QByteArray& trimmed)
 QString userSettingsPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/nx410/nx410.conf");
+        QStringLiteral("/nx410/nx410.conf");
 }
 
 QByteArray withIniValue(const QByteArray& text, const QString& section, const QString& key, const QString& value)
@@ -188,8 +185,7 @@ public:
         fd_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             return; // no folder to lock: the save below says what is wrong
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
 #else
         Q_UNUSED(path);
 #endif
@@ -214,7 +210,8 @@ void setUserSetting(const QString& path, const QString& section, const QString& 
 {
     const auto present = [&] { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); };
     if (!present() && !QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw FileError(QStringLiteral("%1: nie można utworzyć folderu").arg(forMessage(QFileInfo(path).absolutePath())));
+        throw FileError(
+            QStringLiteral("%1: nie można utworzyć folderu").arg(forMessage(QFileInfo(path).absolutePath())));
     // Read under the lock: a change another program saved meanwhile is kept.
     const SettingsLock lock(path);
     const QByteArray text = present() ? files::readRegularFile(path) : QByteArray();

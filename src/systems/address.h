@@ -16,7 +16,7 @@ class Panel;
 struct SystemSpec;
 
 struct TransmitterAddress {
-    QString system;        // the system's id ("okt")
+    QString system; // the system's id ("okt")
     int systemNumber = -1; // -1: the system has no such part
     int group = -1;
     int transmitter = -1;

@@ -140,7 +140,8 @@ constexpr FieldTable<N> makeFieldTable(const std::array<const char*, N>& names, 
         if (radio != (key.item0 != nullptr) || radio != (key.item1 != nullptr))
             throw "a radio group, and only a radio group, names its two items";
         if (radio) {
-            if (!detail::isItemText(key.item0) || !detail::isItemText(key.item1) || detail::sameText(key.item0, key.item1))
+            if (!detail::isItemText(key.item0) || !detail::isItemText(key.item1) ||
+                detail::sameText(key.item0, key.item1))
                 throw "a radio group's items are two different words";
             table.fields[f].items = {key.item0, key.item1};
         }
@@ -153,8 +154,12 @@ constexpr FieldTable<N> makeFieldTable(const std::array<const char*, N>& names, 
                 throw "a stored text needs its capacity";
             kind = RecordSlot::Kind::Text;
             break;
-        case FieldKind::Check: kind = RecordSlot::Kind::Check; break;
-        case FieldKind::Radio: kind = RecordSlot::Kind::Item; break;
+        case FieldKind::Check:
+            kind = RecordSlot::Kind::Check;
+            break;
+        case FieldKind::Radio:
+            kind = RecordSlot::Kind::Item;
+            break;
         }
         if (kind != RecordSlot::Kind::Text && row.stored.capacity != 0)
             throw "only a text has a capacity";

@@ -27,9 +27,9 @@ struct FieldRule {
     enum class On { Change, Exit };
     enum class Test {
         FirstCharRange, // first character below `low`: resetLow; above `high`: resetHigh
-        AnyCharAbove,   // any character above `high`: resetHigh (octal digits)
-        NumberAbove,    // the whole text as a number above `high`: resetHigh; not a number: passes
-        Custom,         // `custom` decides
+        AnyCharAbove, // any character above `high`: resetHigh (octal digits)
+        NumberAbove, // the whole text as a number above `high`: resetHigh; not a number: passes
+        Custom, // `custom` decides
     };
     On on;
     Test test;
@@ -44,16 +44,16 @@ struct FieldRule {
 };
 
 struct FieldSpec {
-    const char* name;        // the control's objectName
+    const char* name; // the control's objectName
     FieldKind kind;
-    const char* mask;        // masked edits
-    const char* start;       // masked: start text; check box: "1" checked; radio: item index
-    const char* hint;        // tooltip, or nullptr
-    QRect place;             // inside the panel
+    const char* mask; // masked edits
+    const char* start; // masked: start text; check box: "1" checked; radio: item index
+    const char* hint; // tooltip, or nullptr
+    QRect place; // inside the panel
     const char* caption = nullptr; // check box caption (shown to the left of the box)
     bool enabled = true;
     std::optional<FieldRule> rule = std::nullopt;
-    bool password = false;   // characters shown as password characters
+    bool password = false; // characters shown as password characters
     // The field's name in settings as text (nx410ctl show/set): lower-case ASCII, unique within
     // its system, stated once beside the system's field table and never derived from a caption,
     // so that scripts written against it keep working. Null for fields outside a system panel.
@@ -88,8 +88,8 @@ constexpr FieldRule exitFirstCharAbove(char high, const char* message, const cha
 {
     return {FieldRule::On::Exit, FieldRule::Test::FirstCharRange, 0, high, message, nullptr, reset};
 }
-constexpr FieldRule firstCharRange(FieldRule::On on, char low, char high, const char* message,
-                                   const char* resetLow, const char* resetHigh)
+constexpr FieldRule firstCharRange(FieldRule::On on, char low, char high, const char* message, const char* resetLow,
+                                   const char* resetHigh)
 {
     return {on, FieldRule::Test::FirstCharRange, low, high, message, resetLow, resetHigh};
 }

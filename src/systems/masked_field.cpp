@@ -35,19 +35,36 @@ MaskedField::MaskedField(const QString& mask) : mask_(mask)
         }
         Position p{Kind::Literal, false, letterCase, c};
         switch (c.unicode()) {
-        case '0': p = {Kind::Digit, true, letterCase, {}}; break;
-        case '9': p = {Kind::Digit, false, letterCase, {}}; break;
-        case 'L': p = {Kind::Letter, true, letterCase, {}}; break;
-        case 'l': p = {Kind::Letter, false, letterCase, {}}; break;
-        case 'A': p = {Kind::LetterOrDigit, true, letterCase, {}}; break;
-        case 'a': p = {Kind::LetterOrDigit, false, letterCase, {}}; break;
-        case 'C': p = {Kind::Any, true, letterCase, {}}; break;
-        case 'c': p = {Kind::Any, false, letterCase, {}}; break;
+        case '0':
+            p = {Kind::Digit, true, letterCase, {}};
+            break;
+        case '9':
+            p = {Kind::Digit, false, letterCase, {}};
+            break;
+        case 'L':
+            p = {Kind::Letter, true, letterCase, {}};
+            break;
+        case 'l':
+            p = {Kind::Letter, false, letterCase, {}};
+            break;
+        case 'A':
+            p = {Kind::LetterOrDigit, true, letterCase, {}};
+            break;
+        case 'a':
+            p = {Kind::LetterOrDigit, false, letterCase, {}};
+            break;
+        case 'C':
+            p = {Kind::Any, true, letterCase, {}};
+            break;
+        case 'c':
+            p = {Kind::Any, false, letterCase, {}};
+            break;
         case '\\':
             if (i + 1 < pattern.size())
                 p.literal = pattern[++i];
             break;
-        default: break;
+        default:
+            break;
         }
         positions_.push_back(p);
     }
@@ -61,10 +78,7 @@ bool MaskedField::isLiteral(int pos) const
     return pos >= 0 && pos < length() && positions_[pos].kind == Kind::Literal;
 }
 
-bool MaskedField::isRequired(int pos) const
-{
-    return pos >= 0 && pos < length() && positions_[pos].required;
-}
+bool MaskedField::isRequired(int pos) const { return pos >= 0 && pos < length() && positions_[pos].required; }
 
 bool MaskedField::isEmpty(int pos) const
 {
@@ -105,11 +119,16 @@ bool MaskedField::accepts(int pos, QChar c) const
     if (pos < 0 || pos >= length())
         return false;
     switch (positions_[pos].kind) {
-    case Kind::Literal: return false;
-    case Kind::Digit: return c >= '0' && c <= '9';
-    case Kind::Letter: return c.isLetter();
-    case Kind::LetterOrDigit: return c.isLetter() || (c >= '0' && c <= '9');
-    case Kind::Any: return !c.isNull() && c.isPrint();
+    case Kind::Literal:
+        return false;
+    case Kind::Digit:
+        return c >= '0' && c <= '9';
+    case Kind::Letter:
+        return c.isLetter();
+    case Kind::LetterOrDigit:
+        return c.isLetter() || (c >= '0' && c <= '9');
+    case Kind::Any:
+        return !c.isNull() && c.isPrint();
     }
     return false;
 }
@@ -119,9 +138,12 @@ QChar MaskedField::normalise(int pos, QChar c) const
     if (pos < 0 || pos >= length())
         return c;
     switch (positions_[pos].letterCase) {
-    case Case::Upper: return c.toUpper();
-    case Case::Lower: return c.toLower();
-    case Case::Keep: break;
+    case Case::Upper:
+        return c.toUpper();
+    case Case::Lower:
+        return c.toLower();
+    case Case::Keep:
+        break;
     }
     return c;
 }

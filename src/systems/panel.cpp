@@ -27,9 +27,15 @@ void Panel::resetToStart()
         const FieldSpec& s = specs_[i];
         const QString start = s.start ? QString::fromUtf8(s.start) : QString();
         switch (s.kind) {
-        case FieldKind::Masked: values_[i].masked.setText(start); break;
-        case FieldKind::Check: values_[i].checked = start == QLatin1String("1"); break;
-        case FieldKind::Radio: values_[i].item = start.isEmpty() ? -1 : start.toInt(); break;
+        case FieldKind::Masked:
+            values_[i].masked.setText(start);
+            break;
+        case FieldKind::Check:
+            values_[i].checked = start == QLatin1String("1");
+            break;
+        case FieldKind::Radio:
+            values_[i].item = start.isEmpty() ? -1 : start.toInt();
+            break;
         }
         changed(static_cast<int>(i));
     }

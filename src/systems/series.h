@@ -16,8 +16,8 @@ struct TransmitterNumberSpec;
 
 struct NextNumber {
     enum class Outcome {
-        Advanced,  // `text` is the next number
-        AtTop,     // the number is already the highest the field allows (or above it)
+        Advanced, // `text` is the next number
+        AtTop, // the number is already the highest the field allows (or above it)
         NotANumber // the field does not hold a number in its notation (an empty position)
     };
     Outcome outcome;

@@ -35,7 +35,9 @@ QByteArray encodeRecord(const RecordLayout& layout, const Panel& panel)
             std::copy(text.begin(), text.end(), at + 1);
             break;
         }
-        case RecordSlot::Kind::Check: at[0] = panel.checked(slot.field) ? 1 : 0; break;
+        case RecordSlot::Kind::Check:
+            at[0] = panel.checked(slot.field) ? 1 : 0;
+            break;
         case RecordSlot::Kind::Item:
             qToLittleEndian<qint32>(panel.item(slot.field), reinterpret_cast<uchar*>(at));
             break;
@@ -51,15 +53,18 @@ void applyRecord(const RecordLayout& layout, const QByteArray& record, Panel& pa
     for (const RecordSlot& slot : layout.entries) {
         const char* at = record.constData() + slot.offset;
         switch (slot.kind) {
-        case RecordSlot::Kind::Text: panel.setText(slot.field, storedText(record, slot)); break;
-        case RecordSlot::Kind::Check: panel.setChecked(slot.field, at[0] != 0); break;
+        case RecordSlot::Kind::Text:
+            panel.setText(slot.field, storedText(record, slot));
+            break;
+        case RecordSlot::Kind::Check:
+            panel.setChecked(slot.field, at[0] != 0);
+            break;
         case RecordSlot::Kind::Item:
             panel.setItem(slot.field, qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(at)));
             break;
         }
     }
 }
-
 
 QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const FieldSpec> fields, const QByteArray& record)
 {
@@ -70,8 +75,12 @@ QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const Fiel
         const QString name = QString::fromUtf8(fields[slot.field].name);
         const char* at = record.constData() + slot.offset;
         switch (slot.kind) {
-        case RecordSlot::Kind::Text: values.append({name, storedText(record, slot)}); break;
-        case RecordSlot::Kind::Check: values.append({name, at[0] != 0 ? QStringLiteral("1") : QStringLiteral("0")}); break;
+        case RecordSlot::Kind::Text:
+            values.append({name, storedText(record, slot)});
+            break;
+        case RecordSlot::Kind::Check:
+            values.append({name, at[0] != 0 ? QStringLiteral("1") : QStringLiteral("0")});
+            break;
         case RecordSlot::Kind::Item:
             values.append({name, QString::number(qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(at)))});
             break;
@@ -95,7 +104,10 @@ std::optional<QString> recordMisfit(const RecordLayout& layout, const QByteArray
             width = 1 + slot.capacity;
             const int used = at[0];
             if (used > slot.capacity)
-                return QStringLiteral("%1: tekst długości %2 w miejscu na %3 znak(i/ów)").arg(where).arg(used).arg(slot.capacity);
+                return QStringLiteral("%1: tekst długości %2 w miejscu na %3 znak(i/ów)")
+                    .arg(where)
+                    .arg(used)
+                    .arg(slot.capacity);
             for (int i = 1 + used; i < width; ++i)
                 if (at[i] != 0)
                     return QStringLiteral("bajt %1: znak za końcem tekstu").arg(slot.offset + i);
@@ -110,7 +122,9 @@ std::optional<QString> recordMisfit(const RecordLayout& layout, const QByteArray
             width = 4;
             const qint32 item = qFromLittleEndian<qint32>(at);
             if (item < -1 || item > 1)
-                return QStringLiteral("%1: grupa przycisków ma pozycję %2 (zapisuje się 0 albo 1)").arg(where).arg(item);
+                return QStringLiteral("%1: grupa przycisków ma pozycję %2 (zapisuje się 0 albo 1)")
+                    .arg(where)
+                    .arg(item);
             break;
         }
         }

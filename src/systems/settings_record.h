@@ -21,10 +21,10 @@ class Panel;
 
 struct RecordSlot {
     enum class Kind { Text, Check, Item };
-    int field;     // index into the panel's field table
+    int field; // index into the panel's field table
     Kind kind;
     int offset;
-    int capacity;  // texts only: characters after the length byte
+    int capacity; // texts only: characters after the length byte
 };
 
 struct RecordLayout {
@@ -51,8 +51,8 @@ struct StoredValue {
     QString name;
     QString value;
 };
-QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const FieldSpec> fields, const QByteArray& record);
-
+QList<StoredValue> storedValues(const RecordLayout& layout, std::span<const FieldSpec> fields,
+                                const QByteArray& record);
 
 // Why `contents` (a whole settings file) is no record of this layout, in the user's words:
 // shorter than the record, or a slot holding what no save of the system writes (a text's

@@ -108,8 +108,10 @@ QString shownValue(const Panel& panel, int field)
 {
     const FieldSpec& f = panel.fieldSpec(field);
     switch (f.kind) {
-    case FieldKind::Masked: return panel.shownText(field);
-    case FieldKind::Check: return panel.checked(field) ? kYes : kNo;
+    case FieldKind::Masked:
+        return panel.shownText(field);
+    case FieldKind::Check:
+        return panel.checked(field) ? kYes : kNo;
     case FieldKind::Radio: {
         const int item = panel.item(field);
         return item == 0 || item == 1 ? QString::fromLatin1(f.items[static_cast<std::size_t>(item)]) : kNoItem;
@@ -179,7 +181,8 @@ QList<SettingLine> settingLines(const SystemSpec& system, const Panel& panel)
 {
     QList<SettingLine> lines;
     for (int i = 0; i < panel.count(); ++i)
-        lines.append({QLatin1String(system.fields[static_cast<std::size_t>(i)].key), quotedValue(shownValue(panel, i))});
+        lines.append(
+            {QLatin1String(system.fields[static_cast<std::size_t>(i)].key), quotedValue(shownValue(panel, i))});
     return lines;
 }
 
@@ -222,8 +225,8 @@ std::optional<QString> SettingsEditor::apply(const QString& assignment)
     if (!parsed) {
         const QString key = assignment.section(QChar('='), 0, 0).trimmed();
         return assignment.contains(QChar('='))
-                   ? QStringLiteral("%1: źle zapisana wartość w cudzysłowie.").arg(quotedKey(key))
-                   : QStringLiteral("'%1': oczekiwano KLUCZ=WARTOŚĆ.").arg(forMessage(assignment));
+            ? QStringLiteral("%1: źle zapisana wartość w cudzysłowie.").arg(quotedKey(key))
+            : QStringLiteral("'%1': oczekiwano KLUCZ=WARTOŚĆ.").arg(forMessage(assignment));
     }
     return apply(*parsed);
 }
@@ -248,20 +251,24 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
     switch (shape.kind) {
     case FieldKind::Check:
         if (a.value != kYes && a.value != kNo)
-            return QStringLiteral("%1: pole wyboru przyjmuje \"tak\" albo \"nie\", nie %2.").arg(key, quotedInMessage(a.value));
+            return QStringLiteral("%1: pole wyboru przyjmuje \"tak\" albo \"nie\", nie %2.")
+                .arg(key, quotedInMessage(a.value));
         panel.setChecked(field, a.value == kYes);
         return std::nullopt;
     case FieldKind::Radio: {
         const QString item0 = QString::fromLatin1(shape.items[0]);
         const QString item1 = QString::fromLatin1(shape.items[1]);
         if (a.value == kNoItem)
-            return QStringLiteral("%1: w oknie nie można cofnąć wyboru; wybierz \"%2\" albo \"%3\".").arg(key, item0, item1);
+            return QStringLiteral("%1: w oknie nie można cofnąć wyboru; wybierz \"%2\" albo \"%3\".")
+                .arg(key, item0, item1);
         if (a.value != item0 && a.value != item1)
-            return QStringLiteral("%1: wybierz \"%2\" albo \"%3\", nie %4.").arg(key, item0, item1, quotedInMessage(a.value));
+            return QStringLiteral("%1: wybierz \"%2\" albo \"%3\", nie %4.")
+                .arg(key, item0, item1, quotedInMessage(a.value));
         panel.setItem(field, a.value == item0 ? 0 : 1);
         return std::nullopt;
     }
-    case FieldKind::Masked: break;
+    case FieldKind::Masked:
+        break;
     }
 
     // Typed over the field's whole content: every position as given, the blank character
@@ -275,7 +282,10 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
         const QChar c = value[pos];
         if (typed.isLiteral(pos)) {
             if (c != before.shownText()[pos])
-                return QStringLiteral("%1: na pozycji %2 stoi zawsze \"%3\".").arg(key).arg(pos + 1).arg(before.shownText()[pos]);
+                return QStringLiteral("%1: na pozycji %2 stoi zawsze \"%3\".")
+                    .arg(key)
+                    .arg(pos + 1)
+                    .arg(before.shownText()[pos]);
             continue;
         }
         if (c == typed.blank()) {
@@ -283,7 +293,9 @@ std::optional<QString> SettingsEditor::apply(const Assignment& a)
             continue;
         }
         if (!typed.accepts(pos, c))
-            return QStringLiteral("%1: pole nie przyjmuje znaku \"%2\" na pozycji %3.").arg(key, printableName(QString(c))).arg(pos + 1);
+            return QStringLiteral("%1: pole nie przyjmuje znaku \"%2\" na pozycji %3.")
+                .arg(key, printableName(QString(c)))
+                .arg(pos + 1);
         typed.type(pos, c); // as typing does: the mask's case rule applies
     }
     // What the field shows once typed ("C" for "c"): the value the rules must leave standing.

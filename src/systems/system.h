@@ -42,12 +42,12 @@ struct TabStop {
 };
 
 struct SystemSpec {
-    const char* id;          // the settings file's extension and nx410ctl's name: "okt"
-    const char* groupBox;    // "GroupBox1"
-    const char* caption;     // "LARS Oktalny"
-    const char* menuItem;    // "NX410 - LARS Oktalny"
+    const char* id; // the settings file's extension and nx410ctl's name: "okt"
+    const char* groupBox; // "GroupBox1"
+    const char* caption; // "LARS Oktalny"
+    const char* menuItem; // "NX410 - LARS Oktalny"
     const char* menuHandler; // "LarsOkltalny1Click" (the menu action's objectName)
-    const char* filter;      // "oktalny|*.okt"
+    const char* filter; // "oktalny|*.okt"
     std::span<const FieldSpec> fields;
     std::span<const LabelSpec> labels;
     // The four buttons every system panel has: "Programuj", "Anuluj", "Załaduj", "Zapisz".
@@ -80,7 +80,10 @@ constexpr ButtonSpec loadButton(const char* name, const char* hint = "Ładowanie
 {
     return {name, "Załaduj", hint, QRect(344, 346, 75, 25)};
 }
-constexpr ButtonSpec saveButton(const char* name) { return {name, "Zapisz", "Zapis ustawień do pliku", QRect(440, 346, 75, 25)}; }
+constexpr ButtonSpec saveButton(const char* name)
+{
+    return {name, "Zapisz", "Zapis ustawień do pliku", QRect(440, 346, 75, 25)};
+}
 
 // One of the four buttons of a system's panel.
 const ButtonSpec& buttonOf(const SystemSpec& system, PanelButton button);

@@ -7,9 +7,9 @@
 namespace nx410 {
 
 // Each registered folder declares its system as nx410::<folder>::kSystem.
-#define NX410_SYSTEM(folder) \
-    namespace folder {       \
-    extern const SystemSpec kSystem; \
+#define NX410_SYSTEM(folder)                                                                                           \
+    namespace folder {                                                                                                 \
+    extern const SystemSpec kSystem;                                                                                   \
     }
 #include "systems/systems.def"
 #undef NX410_SYSTEM
@@ -27,10 +27,14 @@ constexpr std::array kSystems = {
 const ButtonSpec& buttonOf(const SystemSpec& system, PanelButton button)
 {
     switch (button) {
-    case PanelButton::Program: return system.program;
-    case PanelButton::Cancel: return system.cancel;
-    case PanelButton::Load: return system.load;
-    case PanelButton::Save: return system.save;
+    case PanelButton::Program:
+        return system.program;
+    case PanelButton::Cancel:
+        return system.cancel;
+    case PanelButton::Load:
+        return system.load;
+    case PanelButton::Save:
+        return system.save;
     }
     return system.program;
 }

@@ -49,9 +49,15 @@ struct Harness {
     {
         try {
             switch (action) {
-            case Action::SingleBlock: actions.programSystem(InstallerActions::systemIndex("okt")); break;
-            case Action::MilcolD: actions.programSystem(InstallerActions::systemIndex("vis")); break;
-            case Action::WorkingFrequency: actions.selectWorkingFrequency(1); break; // B
+            case Action::SingleBlock:
+                actions.programSystem(InstallerActions::systemIndex("okt"));
+                break;
+            case Action::MilcolD:
+                actions.programSystem(InstallerActions::systemIndex("vis"));
+                break;
+            case Action::WorkingFrequency:
+                actions.selectWorkingFrequency(1);
+                break; // B
             case Action::Factory:
                 actions.setFactoryValues({"158.9625", "160.0125", "148.0000", "175.9999"}, "5678", "5678");
                 actions.programFactory();
@@ -68,10 +74,14 @@ int blocksOf(Action a) { return a == Action::MilcolD ? 3 : a == Action::Factory 
 const char* nameOf(Action a)
 {
     switch (a) {
-    case Action::SingleBlock: return "single block";
-    case Action::MilcolD: return "MILCOL D";
-    case Action::WorkingFrequency: return "working frequency";
-    case Action::Factory: return "factory";
+    case Action::SingleBlock:
+        return "single block";
+    case Action::MilcolD:
+        return "MILCOL D";
+    case Action::WorkingFrequency:
+        return "working frequency";
+    case Action::Factory:
+        return "factory";
     }
     return "";
 }

@@ -114,9 +114,10 @@ TEST_F(GivenAddressTest, AnAddressGivenBeforeIsAskedAboutAndNoSendsNothing)
     const int pinDialogs = ui.pinDialogs;
     const ActionOutcome no = program(okt(), &sent);
     EXPECT_EQ(no.result, ActionOutcome::Result::Cancelled);
-    const QString expected = QStringLiteral("Ten adres (system LARS Oktalny, nr systemu 1, grupa A, nadajnik 017) został już "
-                                            "zaprogramowany %1 (plik site.okt).")
-                                 .arg(first.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    const QString expected =
+        QStringLiteral("Ten adres (system LARS Oktalny, nr systemu 1, grupa A, nadajnik 017) został już "
+                       "zaprogramowany %1 (plik site.okt).")
+            .arg(first.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(ui.questions.front(), expected + QStringLiteral(" Zaprogramować go ponownie?"));
     EXPECT_EQ(no.message, expected);
@@ -148,11 +149,11 @@ TEST_F(GivenAddressTest, OnlyTheWholeAddressCounts)
         const char* transmitter;
         bool asked;
     } cases[] = {
-        {"1", "A", "017", true},  // the same address
+        {"1", "A", "017", true}, // the same address
         {"2", "A", "017", false}, // another system number
         {"1", "B", "017", false}, // another group
         {"1", "A", "020", false}, // another transmitter number
-        {"1", "A", "017", true},  // the same again: the others did not change what was given
+        {"1", "A", "017", true}, // the same again: the others did not change what was given
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.system) + c.group + c.transmitter);
@@ -213,7 +214,8 @@ TEST_F(GivenAddressTest, AnotherProgramsActionsAreSeen)
     panel.setText(lars_octal::Nr_sys_okt, QStringLiteral("1"));
     panel.setText(lars_octal::Nr_grup_okt, QStringLiteral("A"));
     panel.setText(lars_octal::Nr_nad_okt, QStringLiteral("033"));
-    ASSERT_TRUE(other.loadRecord(okt(), encodeRecord(lars_octal::kSystem.record, panel), QStringLiteral("inny.okt")).ok());
+    ASSERT_TRUE(
+        other.loadRecord(okt(), encodeRecord(lars_octal::kSystem.record, panel), QStringLiteral("inny.okt")).ok());
     ASSERT_TRUE(other.programSystem(okt()).ok());
 
     setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("033"));
@@ -269,7 +271,8 @@ TEST_F(GivenAddressTest, AJournalOfThousandsOfLinesIsReadInOnce)
     setOctal(QStringLiteral("0"), QStringLiteral("C"), QStringLiteral("711"));
     EXPECT_EQ(program(okt()).result, ActionOutcome::Result::Cancelled);
     ASSERT_EQ(ui.questions.size(), 1);
-    EXPECT_TRUE(ui.questions.back().contains(QStringLiteral("(plik seria4553.okt)"))) << ui.questions.back().toStdString();
+    EXPECT_TRUE(ui.questions.back().contains(QStringLiteral("(plik seria4553.okt)")))
+        << ui.questions.back().toStdString();
     EXPECT_EQ(Journal(journalPath()).contents(), before) << "the journal is left as it was";
 
     // Transmitter 712 only ever failed: not given.
@@ -463,11 +466,13 @@ TEST_F(GivenAddressTest, AnUnusableRegisterStopsWithItsReason)
         std::function<void()> spoil;
         const char* reason;
     } cases[] = {
-        {"not a database", [&] {
+        {"not a database",
+         [&] {
              QFile f(reg);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(4096, 'x'));
-         }, "file is not a database"},
+         },
+         "file is not a database"},
         {"a folder in its place", [&] { ASSERT_TRUE(QDir().mkpath(reg)); }, "to nie jest zwykły plik"},
     };
     for (const auto& c : cases) {

@@ -59,12 +59,12 @@ struct Bench {
 struct SignalCase {
     const char* name;
     int signal;
-    int blocksSent;  // raised once this many blocks have left and afterMs more have passed;
-    double afterMs;  // -1: raised while the PIN is asked for
+    int blocksSent; // raised once this many blocks have left and afterMs more have passed;
+    double afterMs; // -1: raised while the PIN is asked for
     bool endOnSignal;
     JournalResult result;
     int sent;
-    QString told;    // on standard error (endOnSignal) or in the box
+    QString told; // on standard error (endOnSignal) or in the box
     QString detail;
 };
 
@@ -76,9 +76,15 @@ TEST(ActionSignal, StopsRecordsTellsOnStandardErrorAndEnds)
         {"SIGTERM after the first echo", SIGTERM, 1, 2600, true, JournalResult::Interrupted, 1, text::kInterrupted,
          QStringLiteral("Sprawdzone bloki: 1 z 3.")},
         {"SIGHUP while the PIN is asked for", SIGHUP, 0, -1, true, JournalResult::Interrupted, 0,
-         text::kInterruptedBeforeBlocks,
-         QStringLiteral("Żaden blok nie został sprawdzony.")},
-        {"SIGINT once the last echo came back whole", SIGINT, 3, 2000, true, JournalResult::Ok, 3, text::kProgrammed,
+         text::kInterruptedBeforeBlocks, QStringLiteral("Żaden blok nie został sprawdzony.")},
+        {"SIGINT once the last echo came back whole",
+         SIGINT,
+         3,
+         2000,
+         true,
+         JournalResult::Ok,
+         3,
+         text::kProgrammed,
          {}},
         {"SIGTERM, messages left to the front end (nx410ctl)", SIGTERM, 1, 2600, false, JournalResult::Interrupted, 1,
          text::kInterrupted, QStringLiteral("Sprawdzone bloki: 1 z 3.")},
@@ -248,7 +254,8 @@ TEST(ActionSignal, AnIdleWindowEndsByTheSignalAsAlways)
         });
         window.start();
         ASSERT_TRUE(window.waitForStarted());
-        EXPECT_FALSE(window.waitForFinished(1500)) << "ended by itself: " << window.readAllStandardError().toStdString();
+        EXPECT_FALSE(window.waitForFinished(1500))
+            << "ended by itself: " << window.readAllStandardError().toStdString();
         ASSERT_FALSE(QFile::exists(config)) << "written before the end";
         ::kill(static_cast<pid_t>(window.processId()), signal);
         ASSERT_TRUE(window.waitForFinished(5000)) << "the signal was held";

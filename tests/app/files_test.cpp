@@ -49,7 +49,10 @@ QStringList values(const Panel& panel)
 {
     QStringList all;
     for (int f = 0; f < panel.count(); ++f)
-        all << QStringLiteral("%1=%2|%3|%4").arg(panel.name(f), panel.shownText(f)).arg(panel.checked(f)).arg(panel.item(f));
+        all << QStringLiteral("%1=%2|%3|%4")
+                   .arg(panel.name(f), panel.shownText(f))
+                   .arg(panel.checked(f))
+                   .arg(panel.item(f));
     return all;
 }
 
@@ -198,7 +201,8 @@ TEST_F(AppTest, RandomFilesOfAnyLengthNeverBreakALoad)
             run(*form, system.menu);
             QStringList loadedWhole; // the panel after loading exactly one record
             for (const int length : {0, 1, size - 1, size, size + 1, 4096}) {
-                SCOPED_TRACE(QStringLiteral("seed %1, %2, %3 bytes").arg(seed).arg(ext(system)).arg(length).toStdString());
+                SCOPED_TRACE(
+                    QStringLiteral("seed %1, %2, %3 bytes").arg(seed).arg(ext(system)).arg(length).toStdString());
                 const QString name = QStringLiteral("los%1.").arg(length) + ext(system);
                 writeFile(name, garbage.left(length));
                 panel.resetToStart();

@@ -41,9 +41,10 @@ QStringList offFont(QWidget* root, const QFont& expected)
         const QFontInfo got(w->font());
         // Bold in a face without a bold is a pixel wider per letter; nothing else is spaced.
         const double spacing = boldByOverstrike(w->font()) ? overstrikeWidth(w->font()) : 0.0;
-        if (got.family() != want.family() || got.pixelSize() != want.pixelSize() || w->font().letterSpacing() != spacing)
-            off << QStringLiteral("%1 (%2) %3 %4px").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()),
-                                                         got.family())
+        if (got.family() != want.family() || got.pixelSize() != want.pixelSize() ||
+            w->font().letterSpacing() != spacing)
+            off << QStringLiteral("%1 (%2) %3 %4px")
+                       .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), got.family())
                        .arg(got.pixelSize());
     }
     return off;
@@ -95,7 +96,9 @@ TEST_F(FontTest, TheApplicationFontIsTheFaceForThisScreen)
     }
     // The face was chosen for its widths: the longest check box caption fits its 191 pixels
     // with room for the box, as it did on the system's own screen.
-    EXPECT_LE(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Zerowanie czasu testu przez alarm:")), 170);
+    EXPECT_LE(
+        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Zerowanie czasu testu przez alarm:")),
+        170);
 }
 
 // Both faces in turn: every control, menu, message box, the PIN dialog and the journal window
@@ -116,7 +119,8 @@ TEST_F(FontTest, EveryWindowHasTheOneFontAndEveryCaptionFits)
         auto pin = std::make_unique<TForm2>(form.get());
         pin->show();
         windows << pin.get();
-        auto box = QtInteraction::messageBox(form.get(), QStringLiteral("Brak komunikacji"), QStringLiteral("szczegóły"));
+        auto box =
+            QtInteraction::messageBox(form.get(), QStringLiteral("Brak komunikacji"), QStringLiteral("szczegóły"));
         box->show();
         windows << box.get();
         auto* journal = form->findChild<JournalWindow*>();
@@ -239,7 +243,8 @@ Captions captionsOf(QWidget* widget)
 TEST_F(FontTest, BoldCaptionsInTheBitmapFaceAreOverstruck)
 {
     const QFont font = windowFontFor(1.0);
-    ASSERT_EQ(QFontInfo(font).family(), QString::fromLatin1(kWindowFontFamily)) << "scripts/install-deps installs fonts-wine";
+    ASSERT_EQ(QFontInfo(font).family(), QString::fromLatin1(kWindowFontFamily))
+        << "scripts/install-deps installs fonts-wine";
     QApplication::setFont(font);
     QFont bold = font;
     bold.setBold(true);
@@ -272,8 +277,8 @@ TEST_F(FontTest, BoldCaptionsInTheBitmapFaceAreOverstruck)
         ASSERT_GT(regularInk, 20) << "no caption drawn";
         const int missing =
             count([&](int x, int y) { return c.regularInk(x, y) && !(c.boldInk(x, y) && c.boldInk(x + 1, y)); }, size);
-        const int stray =
-            count([&](int x, int y) { return c.boldInk(x, y) && !c.regularInk(x, y) && !c.regularInk(x - 1, y); }, size);
+        const int stray = count(
+            [&](int x, int y) { return c.boldInk(x, y) && !c.regularInk(x, y) && !c.regularInk(x - 1, y); }, size);
         const int added = count([&](int x, int y) { return c.boldInk(x, y) && !c.regularInk(x, y); }, size);
         EXPECT_EQ(missing, 0) << "a pixel of the regular caption without its right neighbour";
         EXPECT_EQ(stray, 0) << "ink where the regular caption has none";
@@ -310,7 +315,8 @@ int inkRuns(const std::function<bool(int, int)>& inked, QSize size)
 TEST_F(FontTest, BoldLettersStandApartAndInsideTheirControl)
 {
     const QFont font = windowFontFor(1.0);
-    ASSERT_EQ(QFontInfo(font).family(), QString::fromLatin1(kWindowFontFamily)) << "scripts/install-deps installs fonts-wine";
+    ASSERT_EQ(QFontInfo(font).family(), QString::fromLatin1(kWindowFontFamily))
+        << "scripts/install-deps installs fonts-wine";
     QApplication::setFont(font);
     start();
     makeAllPanels();

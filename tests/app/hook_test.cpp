@@ -39,15 +39,29 @@ struct HookCase {
 std::vector<HookCase> hookCases()
 {
     return {
-        {"serial port", [] { throw SerialPortError(QStringLiteral("port text"), QStringLiteral("the reason")); },
-         {QStringLiteral("port text")}, {QStringLiteral("the reason")}, {QString()}, {}},
+        {"serial port",
+         [] { throw SerialPortError(QStringLiteral("port text"), QStringLiteral("the reason")); },
+         {QStringLiteral("port text")},
+         {QStringLiteral("the reason")},
+         {QString()},
+         {}},
         // The reason and the fix stand under the text, the details stay the details.
         {"serial port with its reason",
-         [] { throw SerialPortError(QStringLiteral("port text"), QStringLiteral("the detail"), QStringLiteral("why and what to do")); },
-         {QStringLiteral("port text")}, {QStringLiteral("the detail")}, {QStringLiteral("why and what to do")}, {}},
+         [] {
+             throw SerialPortError(QStringLiteral("port text"), QStringLiteral("the detail"),
+                                   QStringLiteral("why and what to do"));
+         },
+         {QStringLiteral("port text")},
+         {QStringLiteral("the detail")},
+         {QStringLiteral("why and what to do")},
+         {}},
         {"invalid number", [] { throw InvalidNumber(QStringLiteral("'1 ' is not a number")); }, {}, {}, {}, {}},
         {"file", [] { throw FileError(QStringLiteral("x.okt: no such file")); }, {}, {}, {}, {}},
-        {"a fault of the program", [] { throw std::out_of_range("vector index 7 of 5"); }, {}, {}, {},
+        {"a fault of the program",
+         [] { throw std::out_of_range("vector index 7 of 5"); },
+         {},
+         {},
+         {},
          QStringLiteral("vector index 7 of 5")},
         {"not even an exception class", [] { throw 42; }, {}, {}, {}, QStringLiteral("wyjątek nieznanego rodzaju")},
     };
@@ -160,7 +174,8 @@ TEST(QtInteractionTest, FiltersAndTexts)
         {"", ""},
     };
     for (const auto& f : filters)
-        EXPECT_EQ(QtInteraction::dialogFilter(QString::fromLatin1(f.filter)), QString::fromLatin1(f.dialog)) << f.filter;
+        EXPECT_EQ(QtInteraction::dialogFilter(QString::fromLatin1(f.filter)), QString::fromLatin1(f.dialog))
+            << f.filter;
     EXPECT_EQ(QtInteraction::displayText(QStringLiteral("   A !!!\r\r\nB\n\r\rC")), QStringLiteral("   A !!!\nB\nC"));
 }
 
@@ -250,8 +265,8 @@ TEST(QtInteractionTest, APortMessageAtStartUpComesOverTheShownWindow)
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen.push_back({shownWindow && shownWindow->isVisible(), box->text(), box->informativeText(),
-                            box->detailedText()});
+            seen.push_back(
+                {shownWindow && shownWindow->isVisible(), box->text(), box->informativeText(), box->detailedText()});
             box->done(QMessageBox::Ok);
         }
     });

@@ -61,17 +61,37 @@ protected:
         p.setText(lars_octal::Nr_nad_okt, QStringLiteral("017"));
         octalRecord = encodeRecord(lars_octal::kSystem.record, p);
 
-        JournalEntry first{at(8, 5), QStringLiteral("okt"), QStringLiteral("hala, \"A\".okt"), QStringLiteral("0"),
-                           QStringLiteral("017"), QStringLiteral("D4"), JournalResult::Ok,
+        JournalEntry first{at(8, 5),
+                           QStringLiteral("okt"),
+                           QStringLiteral("hala, \"A\".okt"),
+                           QStringLiteral("0"),
+                           QStringLiteral("017"),
+                           QStringLiteral("D4"),
+                           JournalResult::Ok,
                            QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"),
-                           QStringLiteral("01 FF 1C CA A0 0C 50 10 03 00"), octalRecord};
+                           QStringLiteral("01 FF 1C CA A0 0C 50 10 03 00"),
+                           octalRecord};
         // Written later but from a clock an hour behind: it is still the newest.
-        JournalEntry second{at(8, 30, 0), QStringLiteral("frequency"), {}, {}, {}, QStringLiteral("D4"),
-                            JournalResult::Failed, QStringLiteral("Wystapił błąd w trakcie programowania !!!"),
-                            QStringLiteral("00 00 00 00 00 04 ** ** ** **"), {}};
-        JournalEntry third{at(8, 40), QStringLiteral("vis"), QStringLiteral("biuro.vis"), QStringLiteral("001"),
-                           QStringLiteral("005"), QStringLiteral("D4"), JournalResult::Cancelled,
-                           QStringLiteral("Podano nieprawidłowy kod !!!"), {}, QByteArray(140, '\0')};
+        JournalEntry second{at(8, 30, 0),
+                            QStringLiteral("frequency"),
+                            {},
+                            {},
+                            {},
+                            QStringLiteral("D4"),
+                            JournalResult::Failed,
+                            QStringLiteral("Wystapił błąd w trakcie programowania !!!"),
+                            QStringLiteral("00 00 00 00 00 04 ** ** ** **"),
+                            {}};
+        JournalEntry third{at(8, 40),
+                           QStringLiteral("vis"),
+                           QStringLiteral("biuro.vis"),
+                           QStringLiteral("001"),
+                           QStringLiteral("005"),
+                           QStringLiteral("D4"),
+                           JournalResult::Cancelled,
+                           QStringLiteral("Podano nieprawidłowy kod !!!"),
+                           {},
+                           QByteArray(140, '\0')};
         for (const JournalEntry& e : {first, third, second})
             ASSERT_TRUE(journal.append(e));
     }
@@ -118,12 +138,14 @@ TEST_F(JournalWindowTest, NewestFirstSortableAndFiltered)
         QStringList actions; // shown, in the order sorted above
     } cases[] = {
         {"hala", {QStringLiteral("LARS Oktalny")}},
-        {"BIURO", {QStringLiteral("MILCOL D")}},            // any case
-        {"D4", {QStringLiteral("Wybór częstotliwości pracy"), QStringLiteral("MILCOL D"), QStringLiteral("LARS Oktalny")}},
+        {"BIURO", {QStringLiteral("MILCOL D")}}, // any case
+        {"D4",
+         {QStringLiteral("Wybór częstotliwości pracy"), QStringLiteral("MILCOL D"), QStringLiteral("LARS Oktalny")}},
         {"** **", {QStringLiteral("Wybór częstotliwości pracy")}}, // the blocks column
         {"błąd", {QStringLiteral("Wybór częstotliwości pracy")}},
         {"nic takiego", {}},
-        {"", {QStringLiteral("Wybór częstotliwości pracy"), QStringLiteral("MILCOL D"), QStringLiteral("LARS Oktalny")}},
+        {"",
+         {QStringLiteral("Wybór częstotliwości pracy"), QStringLiteral("MILCOL D"), QStringLiteral("LARS Oktalny")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
@@ -181,7 +203,8 @@ TEST_F(JournalWindowTest, SheetOfTheSelectedEntry)
     ui.answerSave(dir.filePath(QStringLiteral("brak/p.pdf")));
     sheet->click();
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0], QStringLiteral("Nie można zapisać pliku:\n") + dir.filePath(QStringLiteral("brak/p.pdf")));
+    EXPECT_EQ(ui.messages[0],
+              QStringLiteral("Nie można zapisać pliku:\n") + dir.filePath(QStringLiteral("brak/p.pdf")));
 }
 
 // "Protokół PDF" saves as every file is saved: never into a FIFO or a folder, never over a file
@@ -208,7 +231,8 @@ TEST_F(JournalWindowTest, SheetRefusesWhatIsNoPdfAndKeepsTheOldOne)
     // The window opens the register beside the journal: what is there once it is open stays.
     JournalWindow w(on(journal));
     w.selectRow(2);
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
     // A write beyond the limit fails with EFBIG, as it does in the programs, instead of ending the test.
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -254,7 +278,8 @@ TEST_F(JournalWindowTest, SheetRefusesWhatIsNoPdfAndKeepsTheOldOne)
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(QDir(folder).isEmpty());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              before);
 }
 
 // Texts a spreadsheet would take for a formula (a settings file's name, the transmitter's
@@ -263,8 +288,10 @@ TEST_F(JournalWindowTest, SheetRefusesWhatIsNoPdfAndKeepsTheOldOne)
 TEST_F(JournalWindowTest, FormulasShowAsTheyWereAndLeaveDefused)
 {
     const QString file = QStringLiteral("=HYPERLINK(\"x\",\"y\").okt");
-    JournalEntry e{at(10, 0), QStringLiteral("okt"), file, QStringLiteral("0"), QStringLiteral("017"),
-                   QStringLiteral("=2*3"), JournalResult::Ok, QStringLiteral("+48 @SUM(A1)"), {}, octalRecord};
+    JournalEntry e{at(10, 0),           QStringLiteral("okt"),          file,
+                   QStringLiteral("0"), QStringLiteral("017"),          QStringLiteral("=2*3"),
+                   JournalResult::Ok,   QStringLiteral("+48 @SUM(A1)"), {},
+                   octalRecord};
     ASSERT_TRUE(journal.append(e));
     EXPECT_TRUE(journal.contents().contains(",\"'=HYPERLINK(\"\"x\"\",\"\"y\"\").okt\",0,017,'=2*3,ok,'+48 @SUM(A1),"));
 
@@ -294,7 +321,8 @@ TEST_F(JournalWindowTest, FormulasShowAsTheyWereAndLeaveDefused)
     w.saveSheet();
     ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QChar(' ')).toStdString();
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(20000));
     const QString shown = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString& expected : {file, QStringLiteral("=2*3"), QStringLiteral("+48 @SUM(A1)")})
@@ -395,7 +423,8 @@ TEST_F(JournalWindowTest, ExportRefusesWhatIsNoRegularFile)
     ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(copyFile.readAll(), copied);
 
-    const QStringList hidden = QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+    const QStringList hidden = QDir(dir.path())
+                                   .entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
                                    .filter(QRegularExpression(QStringLiteral("^\\.")));
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join(QChar(' ')).toStdString();
 }
@@ -412,9 +441,16 @@ TEST_F(JournalWindowTest, ShowsEntriesAnotherProgramWritesAndKeepsTheSelection)
     ASSERT_EQ(w.rowCount(), 3);
     Register other(Register::pathBeside(journal.path()));
     other.open();
-    JournalEntry next{at(9, 45), QStringLiteral("okt"), QStringLiteral("nowy.okt"), QStringLiteral("1"),
-                      QStringLiteral("020"), QStringLiteral("D4"), JournalResult::Ok,
-                      QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"), {}, octalRecord};
+    JournalEntry next{at(9, 45),
+                      QStringLiteral("okt"),
+                      QStringLiteral("nowy.okt"),
+                      QStringLiteral("1"),
+                      QStringLiteral("020"),
+                      QStringLiteral("D4"),
+                      JournalResult::Ok,
+                      QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"),
+                      {},
+                      octalRecord};
     const auto reserved = other.reserve(nullptr, next, false, std::nullopt);
     ASSERT_EQ(reserved.kind, Register::Reservation::Kind::Reserved);
     // Under way: not an entry yet.
@@ -441,8 +477,9 @@ TEST_F(JournalWindowTest, ShowsEntriesAnotherProgramWritesAndKeepsTheSelection)
     QStringList files;
     for (int r = 0; r < w.rowCount(); ++r)
         files << w.cellText(r, 2);
-    EXPECT_EQ(files, (QStringList{QString(), QStringLiteral("biuro.okt"), QStringLiteral("biuro.vis"),
-                                  QStringLiteral("hala, \"A\".okt"), QStringLiteral("nowy.okt")}));
+    EXPECT_EQ(files,
+              (QStringList{QString(), QStringLiteral("biuro.okt"), QStringLiteral("biuro.vis"),
+                           QStringLiteral("hala, \"A\".okt"), QStringLiteral("nowy.okt")}));
 
     // Nothing new: nothing changes.
     loaded.clear();
@@ -461,8 +498,8 @@ TEST_F(JournalWindowTest, ShowsEntriesAnotherProcessWrites)
     ASSERT_GE(child, 0);
     if (child == 0) {
         Register other(Register::pathBeside(journal.path()));
-        JournalEntry next{at(9, 45), QStringLiteral("frequency"), {}, {}, {}, QStringLiteral("D4"), JournalResult::Ok,
-                          QStringLiteral("z innego procesu"), {}, {}};
+        JournalEntry next{at(9, 45),         QStringLiteral("frequency"),        {}, {}, {}, QStringLiteral("D4"),
+                          JournalResult::Ok, QStringLiteral("z innego procesu"), {}, {}};
         try {
             const auto r = other.reserve(nullptr, next, false, std::nullopt);
             other.complete(r.row, next, false);
@@ -487,8 +524,15 @@ TEST_F(JournalWindowTest, ColumnsGrowToFitLinesThatArriveLater)
 {
     QTemporaryDir other;
     Journal small(other.filePath(QStringLiteral("journal.csv")));
-    ASSERT_TRUE(small.append({at(8, 5), QStringLiteral("vis"), QStringLiteral("a.vis"), QStringLiteral("1"),
-                              QStringLiteral("1"), QStringLiteral("D4"), JournalResult::Ok, QStringLiteral("OK"), {},
+    ASSERT_TRUE(small.append({at(8, 5),
+                              QStringLiteral("vis"),
+                              QStringLiteral("a.vis"),
+                              QStringLiteral("1"),
+                              QStringLiteral("1"),
+                              QStringLiteral("D4"),
+                              JournalResult::Ok,
+                              QStringLiteral("OK"),
+                              {},
                               QByteArray(140, '\0')}));
     JournalWindow w(on(small));
     w.show();
@@ -496,10 +540,25 @@ TEST_F(JournalWindowTest, ColumnsGrowToFitLinesThatArriveLater)
     w.table()->setColumnWidth(2, 400); // the user widens "Plik"
     Register writer(Register::pathBeside(small.path()));
     for (const JournalEntry& e :
-         {JournalEntry{at(9, 0), QStringLiteral("frequency"), {}, {}, {}, QStringLiteral("D4"), JournalResult::Ok,
-                       QStringLiteral("Częstotliwość pracy ustawiona poprawnie, dłuższy komunikat"), {}, {}},
-          JournalEntry{at(9, 5), QStringLiteral("dec"), QStringLiteral("b.dec"), QStringLiteral("12"),
-                       QStringLiteral("1234"), QStringLiteral("D4"), JournalResult::Cancelled, QStringLiteral("x"), {},
+         {JournalEntry{at(9, 0),
+                       QStringLiteral("frequency"),
+                       {},
+                       {},
+                       {},
+                       QStringLiteral("D4"),
+                       JournalResult::Ok,
+                       QStringLiteral("Częstotliwość pracy ustawiona poprawnie, dłuższy komunikat"),
+                       {},
+                       {}},
+          JournalEntry{at(9, 5),
+                       QStringLiteral("dec"),
+                       QStringLiteral("b.dec"),
+                       QStringLiteral("12"),
+                       QStringLiteral("1234"),
+                       QStringLiteral("D4"),
+                       JournalResult::Cancelled,
+                       QStringLiteral("x"),
+                       {},
                        QByteArray(92, '\0')}}) {
         const auto r = writer.reserve(nullptr, e, false, std::nullopt);
         writer.complete(r.row, e, false);
@@ -509,7 +568,8 @@ TEST_F(JournalWindowTest, ColumnsGrowToFitLinesThatArriveLater)
     const QFontMetrics metrics(w.table()->font());
     for (int column = 0; column < lastColumn; ++column) {
         SCOPED_TRACE(column);
-        EXPECT_GE(w.table()->columnWidth(column), static_cast<const QAbstractItemView*>(w.table())->sizeHintForColumn(column));
+        EXPECT_GE(w.table()->columnWidth(column),
+                  static_cast<const QAbstractItemView*>(w.table())->sizeHintForColumn(column));
         for (int row = 0; row < w.rowCount(); ++row)
             EXPECT_GT(w.table()->columnWidth(column), metrics.horizontalAdvance(w.cellText(row, column)))
                 << w.cellText(row, column).toStdString();
@@ -576,16 +636,25 @@ TEST_F(JournalWindowTest, SelectionFilteredOutIsCleared)
 
 TEST_F(JournalWindowTest, HeadersAndTrimmedMessages)
 {
-    JournalEntry blanks{at(10, 0), QStringLiteral("frequency"), {}, {}, {}, {}, JournalResult::Failed,
-                        QStringLiteral("   Brak komunikacji"), {}, {}};
+    JournalEntry blanks{at(10, 0),
+                        QStringLiteral("frequency"),
+                        {},
+                        {},
+                        {},
+                        {},
+                        JournalResult::Failed,
+                        QStringLiteral("   Brak komunikacji"),
+                        {},
+                        {}};
     ASSERT_TRUE(journal.append(blanks));
     JournalWindow w(on(journal));
     QStringList headers;
     for (int c = 0; c < w.table()->model()->columnCount(); ++c)
         headers << w.table()->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, (QStringList{QStringLiteral("Data i godzina"), QStringLiteral("Czynność"), QStringLiteral("Plik"),
-                                    QStringLiteral("Nr systemu"), QStringLiteral("Nadajnik"), QStringLiteral("Wersja"),
-                                    QStringLiteral("Wynik"), QStringLiteral("Komunikat"), QStringLiteral("Bloki")}));
+    EXPECT_EQ(headers,
+              (QStringList{QStringLiteral("Data i godzina"), QStringLiteral("Czynność"), QStringLiteral("Plik"),
+                           QStringLiteral("Nr systemu"), QStringLiteral("Nadajnik"), QStringLiteral("Wersja"),
+                           QStringLiteral("Wynik"), QStringLiteral("Komunikat"), QStringLiteral("Bloki")}));
     EXPECT_EQ(w.cellText(0, 7), QStringLiteral("Brak komunikacji"));
     EXPECT_EQ(w.selectedEntry(), std::nullopt);
     w.selectRow(0);
@@ -622,9 +691,16 @@ TEST_F(JournalWindowTest, LongRegisterReadsPagesAndSearchesInTurns)
 {
     const QString longPath = dir.filePath(QStringLiteral("long.csv"));
     QByteArray bytes = (csvLine(journalColumns()) + QStringLiteral("\r\n")).toUtf8();
-    JournalEntry e{at(8, 0), QStringLiteral("okt"), QStringLiteral("hala.okt"), QStringLiteral("1"), QStringLiteral("017"),
-                   QStringLiteral("D4"), JournalResult::Ok, QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"),
-                   QStringLiteral("01 FF 1C CA A0 0C 50 10 03 00"), octalRecord};
+    JournalEntry e{at(8, 0),
+                   QStringLiteral("okt"),
+                   QStringLiteral("hala.okt"),
+                   QStringLiteral("1"),
+                   QStringLiteral("017"),
+                   QStringLiteral("D4"),
+                   JournalResult::Ok,
+                   QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"),
+                   QStringLiteral("01 FF 1C CA A0 0C 50 10 03 00"),
+                   octalRecord};
     const int lines = 12000;
     for (int i = 0; i < lines; ++i) {
         e.time = at(8, 0).addSecs(i);
@@ -745,7 +821,8 @@ TEST_F(JournalWindowTest, SheetStartsAtHomeWithoutADocumentsFolder)
     ASSERT_EQ(ui.saveRequests.size(), 2u);
     EXPECT_EQ(QDir(ui.saveRequests[0].directory).canonicalPath(), QDir(home.path()).canonicalPath());
     // Once it exists, the documents folder again.
-    EXPECT_EQ(QDir(ui.saveRequests[1].directory).canonicalPath(), QDir(home.filePath(QStringLiteral("Documents"))).canonicalPath());
+    EXPECT_EQ(QDir(ui.saveRequests[1].directory).canonicalPath(),
+              QDir(home.filePath(QStringLiteral("Documents"))).canonicalPath());
 }
 
 } // namespace

@@ -138,7 +138,8 @@ TEST_F(JournalWiringTest, UnwritableJournalStopsUntilTheUserSaysGoOn)
     run(*form, "MILCOLD1Click");
     run(*form, "Button5Click"); // the question answered no
     ASSERT_EQ(ui.questions.size(), 1);
-    EXPECT_TRUE(ui.questions[0].contains(path(QStringLiteral("plik/register.sqlite")))) << ui.questions[0].toStdString();
+    EXPECT_TRUE(ui.questions[0].contains(path(QStringLiteral("plik/register.sqlite"))))
+        << ui.questions[0].toStdString();
     EXPECT_TRUE(ui.questions[0].endsWith(QStringLiteral("Programować bez tego sprawdzenia?")));
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(link.sentBytes().isEmpty());
@@ -194,7 +195,8 @@ TEST_F(JournalWiringTest, SeriesNumberingInTheFieldsNotation)
         form->programSystem(system);
         EXPECT_EQ(form->systemModel(system).shownText(c.field), QString::fromLatin1(c.after));
         EXPECT_EQ(form->statusText(StatusPanel::Progress),
-                  c.atTop ? seriesAtTopStatus(QString::fromLatin1(c.before)) : seriesAdvancedStatus(QString::fromLatin1(c.after)));
+                  c.atTop ? seriesAtTopStatus(QString::fromLatin1(c.before))
+                          : seriesAdvancedStatus(QString::fromLatin1(c.after)));
     }
 
     // A failed programming never advances the number.
@@ -241,10 +243,11 @@ TEST_F(JournalWiringTest, ASeriesStopsAtAnAddressGivenBefore)
     const std::size_t blocks = link.transmitter()->blocks().size();
     run(*form, "Button1Click"); // answered "Nie" (the scripted default)
     ASSERT_EQ(ui.questions.size(), 1);
-    EXPECT_EQ(ui.questions[0], QStringLiteral("Ten adres (system LARS Oktalny, nr systemu %1, grupa %2, nadajnik 020) został "
-                                              "już zaprogramowany %3. Zaprogramować go ponownie?")
-                                   .arg(earlier.system, model.shownText(lars_octal::Nr_grup_okt).trimmed(),
-                                        earlier.time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    EXPECT_EQ(ui.questions[0],
+              QStringLiteral("Ten adres (system LARS Oktalny, nr systemu %1, grupa %2, nadajnik 020) został "
+                             "już zaprogramowany %3. Zaprogramować go ponownie?")
+                  .arg(earlier.system, model.shownText(lars_octal::Nr_grup_okt).trimmed(),
+                       earlier.time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     EXPECT_EQ(model.shownText(lars_octal::Nr_nad_okt), QStringLiteral("020")) << "the series does not jump past it";
     EXPECT_EQ(link.transmitter()->blocks().size(), blocks) << "nothing sent";
     EXPECT_EQ(entries().size(), 2) << "nothing journaled";

@@ -30,7 +30,8 @@ const FieldSpec kFields[] = {
     {"Number", FieldKind::Masked, "999;1;0", "  1", nullptr, QRect(0, 60, 40, 21)},
     {"Ruled", FieldKind::Masked, "99;1;0", "12", nullptr, QRect(0, 90, 40, 21), nullptr, true,
      FieldRule{FieldRule::On::Change, FieldRule::Test::Custom, 0, 0, nullptr, nullptr, nullptr, &noDigitNine}},
-    {"Secret", FieldKind::Masked, "AAAA;1;_", "AB12", nullptr, QRect(0, 120, 40, 21), nullptr, true, std::nullopt, true},
+    {"Secret", FieldKind::Masked, "AAAA;1;_", "AB12", nullptr, QRect(0, 120, 40, 21), nullptr, true, std::nullopt,
+     true},
 };
 enum { Frequency, Group, Number, Ruled, Secret };
 
@@ -67,13 +68,13 @@ TEST_F(MaskEditTest, TypingOverwritesPositionByPosition)
         int cursorAfter;
     } cases[] = {
         {Frequency, 0, "1601234", "160.1234", 8}, // the point is skipped
-        {Frequency, 3, "7", "158.7625", 5},       // typing on the point goes to the next digit
-        {Frequency, 0, "x", "158.9625", 0},       // refused, nothing changes
-        {Frequency, 8, "1", "158.9625", 8},       // no room after the last position
-        {Group, 0, "cd", "CD", 2},                // capitals where the mask says
-        {Group, 0, "1", "AB", 0},                 // a digit is no letter
+        {Frequency, 3, "7", "158.7625", 5}, // typing on the point goes to the next digit
+        {Frequency, 0, "x", "158.9625", 0}, // refused, nothing changes
+        {Frequency, 8, "1", "158.9625", 8}, // no room after the last position
+        {Group, 0, "cd", "CD", 2}, // capitals where the mask says
+        {Group, 0, "1", "AB", 0}, // a digit is no letter
         {Number, 0, "7", "701", 1},
-        {Number, 2, " ", "000", 3},               // an optional position takes a blank
+        {Number, 2, " ", "000", 3}, // an optional position takes a blank
         {Secret, 1, "z9", "Az92", 3},
     };
     for (const auto& c : cases) {
@@ -257,10 +258,20 @@ TEST(PinDialogTest, Answers)
         PinAnswer::Kind kind;
         const char* text;
     } cases[] = {
-        {"typed", [](TForm2& d, MaskEdit& e) { e.setSelection(0, 4); QTest::keyClicks(&e, QStringLiteral("ab1*")); d.Button1Click(); },
+        {"typed",
+         [](TForm2& d, MaskEdit& e) {
+             e.setSelection(0, 4);
+             QTest::keyClicks(&e, QStringLiteral("ab1*"));
+             d.Button1Click();
+         },
          PinAnswer::Kind::Ok, "ab1*"},
         {"untouched", [](TForm2& d, MaskEdit&) { d.Button1Click(); }, PinAnswer::Kind::Ok, "XXXX"},
-        {"unfilled", [](TForm2& d, MaskEdit& e) { e.setCursorPosition(4); QTest::keyClick(&e, Qt::Key_Backspace); d.Button1Click(); },
+        {"unfilled",
+         [](TForm2& d, MaskEdit& e) {
+             e.setCursorPosition(4);
+             QTest::keyClick(&e, Qt::Key_Backspace);
+             d.Button1Click();
+         },
          PinAnswer::Kind::Ok, "XXX "},
         {"enter", [](TForm2&, MaskEdit& e) { QTest::keyClick(&e, Qt::Key_Return); }, PinAnswer::Kind::Ok, "XXXX"},
         {"cancelled", [](TForm2& d, MaskEdit&) { d.Button2Click(); }, PinAnswer::Kind::Cancel, ""},
@@ -296,13 +307,29 @@ TEST(NewPinAgainDialogTest, HiddenFieldAndAnswers)
         PinAnswer::Kind kind;
         const char* text;
     } cases[] = {
-        {"typed", [](NewPinAgainDialog& d, MaskEdit& e) { QTest::keyClicks(&e, QStringLiteral("K5M8")); d.accepted(); },
+        {"typed",
+         [](NewPinAgainDialog& d, MaskEdit& e) {
+             QTest::keyClicks(&e, QStringLiteral("K5M8"));
+             d.accepted();
+         },
          PinAnswer::Kind::Ok, "K5M8"},
-        {"no sign", [](NewPinAgainDialog& d, MaskEdit& e) { QTest::keyClicks(&e, QStringLiteral("K5*M8")); d.accepted(); },
+        {"no sign",
+         [](NewPinAgainDialog& d, MaskEdit& e) {
+             QTest::keyClicks(&e, QStringLiteral("K5*M8"));
+             d.accepted();
+         },
          PinAnswer::Kind::Ok, "K5M8"},
-        {"short", [](NewPinAgainDialog& d, MaskEdit& e) { QTest::keyClicks(&e, QStringLiteral("K5")); d.accepted(); },
+        {"short",
+         [](NewPinAgainDialog& d, MaskEdit& e) {
+             QTest::keyClicks(&e, QStringLiteral("K5"));
+             d.accepted();
+         },
          PinAnswer::Kind::Ok, "K5  "},
-        {"enter", [](NewPinAgainDialog&, MaskEdit& e) { QTest::keyClicks(&e, QStringLiteral("AB12")); QTest::keyClick(&e, Qt::Key_Return); },
+        {"enter",
+         [](NewPinAgainDialog&, MaskEdit& e) {
+             QTest::keyClicks(&e, QStringLiteral("AB12"));
+             QTest::keyClick(&e, Qt::Key_Return);
+         },
          PinAnswer::Kind::Ok, "AB12"},
         {"cancelled", [](NewPinAgainDialog& d, MaskEdit&) { d.cancelled(); }, PinAnswer::Kind::Cancel, ""},
         {"closed", [](NewPinAgainDialog& d, MaskEdit&) { d.close(); }, PinAnswer::Kind::Closed, ""},
@@ -324,7 +351,9 @@ TEST(NewPinAgainDialogTest, HiddenFieldAndAnswers)
 TEST(PinDialogTest, AShortPinByMouseAndKeyboard)
 {
     ensureApplication();
-    const auto button = [](TForm2& d, const char* name) { return d.findChild<QPushButton*>(QString::fromLatin1(name)); };
+    const auto button = [](TForm2& d, const char* name) {
+        return d.findChild<QPushButton*>(QString::fromLatin1(name));
+    };
     // As a hand does it: the events between press and release (or between two keys) are
     // delivered, so whatever the field does on losing the focus has happened.
     const auto click = [&](TForm2& d, const char* name) {

@@ -47,7 +47,8 @@ std::vector<ShowCase> showCases()
     std::vector<ShowCase> cases;
     for (const SystemSpec* sys : allSystems())
         cases.push_back({sys->menuHandler, sys->groupBox});
-    cases.insert(cases.end(), {{"Wybr1Click", "GroupBox4"}, {"Programowanie1Click", "GroupBox8"}, {"Opcje2Click", "GroupBox7"}});
+    cases.insert(cases.end(),
+                 {{"Wybr1Click", "GroupBox4"}, {"Programowanie1Click", "GroupBox8"}, {"Opcje2Click", "GroupBox7"}});
     return cases;
 }
 const std::vector<ShowCase> kShowCases = showCases();
@@ -91,7 +92,7 @@ TEST_F(AppTest, NamedHandlersAreInOneTable)
         const char* name;
         NamedHandler operation; // the window's method it runs
         const char* system; // or null
-        int field;          // with no system
+        int field; // with no system
     } cases[] = {
         {"LarsOkltalny1Click", {{}, nullptr, &TForm1::selectSystem}, "okt", -1},
         {"Button1Click", {{}, nullptr, &TForm1::programSystem}, "okt", -1},
@@ -139,7 +140,8 @@ TEST_F(AppTest, NamedHandlersAreInOneTable)
         if (!h.name.endsWith(QLatin1String("Click")))
             continue;
         const QString control = h.name.chopped(5);
-        EXPECT_TRUE(form->findChild<QPushButton*>(control) || form->findChild<QAction*>(control)) << h.name.toStdString();
+        EXPECT_TRUE(form->findChild<QPushButton*>(control) || form->findChild<QAction*>(control))
+            << h.name.toStdString();
     }
     EXPECT_FALSE(form->handle(u"Button99Click"));
 }
@@ -181,9 +183,9 @@ TEST_F(AppTest, EveryWindowsCaptionIsExactlyItsOwn)
     EXPECT_EQ(pin.windowHandle()->title(), QStringLiteral("Podaj kod PIN"));
 
     for (const bool save : {false, true}) {
-        const auto dialog = QtInteraction::fileDialog(form.get(), {QStringLiteral("oktalny|*.okt"), QStringLiteral("okt"),
-                                                                   dir.path(), QStringLiteral("default")},
-                                                      save);
+        const auto dialog = QtInteraction::fileDialog(
+            form.get(), {QStringLiteral("oktalny|*.okt"), QStringLiteral("okt"), dir.path(), QStringLiteral("default")},
+            save);
         dialog->show();
         EXPECT_EQ(dialog->windowHandle()->title(), dialog->windowTitle()) << save;
         EXPECT_FALSE(dialog->windowTitle().contains(QLatin1String("MARVEK"))) << save;
@@ -219,19 +221,22 @@ TEST_F(AppTest, MenuTextsInOrder)
     QStringList tops;
     for (QAction* a : form->menuBar()->actions())
         tops << a->text();
-    EXPECT_EQ(tops, (QStringList{QStringLiteral("Wybór systemu"), QStringLiteral("Częstotliwość"), QStringLiteral("Opcje"),
-                                 QStringLiteral("Informacje"), QStringLiteral("Dziennik")}));
+    EXPECT_EQ(tops,
+              (QStringList{QStringLiteral("Wybór systemu"), QStringLiteral("Częstotliwość"), QStringLiteral("Opcje"),
+                           QStringLiteral("Informacje"), QStringLiteral("Dziennik")}));
     QStringList systems;
     for (QAction* a : form->menuBar()->actions().first()->menu()->actions())
         systems << a->text();
     QStringList expected;
     for (const SystemSpec* s : allSystems())
-        expected << (*s->menuItem ? QString::fromUtf8(s->menuItem) : QStringLiteral("NX410 - ") + QString::fromUtf8(s->caption));
+        expected << (*s->menuItem ? QString::fromUtf8(s->menuItem)
+                                  : QStringLiteral("NX410 - ") + QString::fromUtf8(s->caption));
     EXPECT_EQ(systems, expected);
     QStringList frequency;
     for (QAction* a : form->menuBar()->actions()[1]->menu()->actions())
         frequency << a->text();
-    EXPECT_EQ(frequency, (QStringList{QStringLiteral("Wybór częstotliwości"), QStringLiteral("Programowanie częstotliwości")}));
+    EXPECT_EQ(frequency,
+              (QStringList{QStringLiteral("Wybór częstotliwości"), QStringLiteral("Programowanie częstotliwości")}));
 }
 
 TEST_F(AppTest, WindowLayout)
@@ -269,8 +274,10 @@ TEST_F(AppTest, WindowLayout)
         const char* name;
         QRect place;
     } boxes[] = {
-        {"GroupBox1", {16, 16, 537, 425}}, {"GroupBox4", {48, 40, 473, 213}},
-        {"GroupBox8", {48, 40, 473, 393}}, {"GroupBox7", {48, 40, 473, 165}},
+        {"GroupBox1", {16, 16, 537, 425}},
+        {"GroupBox4", {48, 40, 473, 213}},
+        {"GroupBox8", {48, 40, 473, 393}},
+        {"GroupBox7", {48, 40, 473, 165}},
     };
     for (const auto& b : boxes)
         EXPECT_EQ(find<QGroupBox>(QString::fromLatin1(b.name))->geometry(), b.place) << b.name;
@@ -453,9 +460,10 @@ TEST_F(AppTest, CancelButtonsAndTheCaption)
     std::vector<Case> cases;
     for (const SystemSpec* sys : allSystems())
         cases.push_back({QString::fromUtf8(sys->menuHandler), QString::fromUtf8(sys->cancel.name) + "Click", true});
-    cases.insert(cases.end(), {{"Wybr1Click", "Button8Click", false},
-                               {"Opcje2Click", "Button14Click", false},
-                               {"Programowanie1Click", "Button26Click", false}});
+    cases.insert(cases.end(),
+                 {{"Wybr1Click", "Button8Click", false},
+                  {"Opcje2Click", "Button14Click", false},
+                  {"Programowanie1Click", "Button26Click", false}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.show.toStdString());
         run(*form, c.show);
@@ -476,7 +484,9 @@ TEST_F(AppTest, ShowingHandlersAndTheCaption)
         MenuHandler show;
         bool plainCaption;
     } cases[] = {
-        {"LarsOkltalny1Click", true}, {"Wybr1Click", true}, {"Opcje2Click", true},
+        {"LarsOkltalny1Click", true},
+        {"Wybr1Click", true},
+        {"Opcje2Click", true},
         {"Programowanie1Click", false},
     };
     for (const auto& c : cases) {
@@ -490,9 +500,10 @@ TEST_F(AppTest, InformationMessage)
 {
     start();
     run(*form, "Informacje1Click");
-    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora "
-                                                      "!!!\n\r\r               Wersja 3.31 \n\r\r(Od numeru seryjnego "
-                                                      "35XXXX)")});
+    EXPECT_EQ(ui.messages,
+              QStringList{QStringLiteral("   Radiowy Nadajnik Alarmowy\n\r\r Program nadzorczy instalatora "
+                                         "!!!\n\r\r               Wersja 3.31 \n\r\r(Od numeru seryjnego "
+                                         "35XXXX)")});
     // The specified text stays as it is; the details say where the guide is.
     ASSERT_EQ(ui.details.size(), 1);
     EXPECT_TRUE(ui.details[0].contains(QStringLiteral("share/doc/nx410/instrukcja.md"))) << ui.details[0].toStdString();
@@ -523,8 +534,9 @@ TEST_F(AppTest, EverySystemPanelsButtonsReachTheirHandlers)
 
         // No transmitter on the line: the exchange tells the user and gives the window back.
         QTest::mouseClick(panel->programButton(), Qt::LeftButton);
-        EXPECT_EQ(ui.messages, QStringList{QStringLiteral("                        Brak komunikacji z NX410 !!!\r\r\n"
-                                                          "Sprawdź połączenie i ustaw nadajnik w tryb programowania !")});
+        EXPECT_EQ(ui.messages,
+                  QStringList{QStringLiteral("                        Brak komunikacji z NX410 !!!\r\r\n"
+                                             "Sprawdź połączenie i ustaw nadajnik w tryb programowania !")});
         EXPECT_FALSE(ui.busy);
 
         form->setWindowTitle(QStringLiteral("named"));
@@ -557,7 +569,8 @@ TEST_F(AppTest, DefaultFileIsLoadedWhenTheSystemIsChosen)
     EXPECT_EQ(model.shownText(lars_octal::Nr_grup_okt), QStringLiteral("C"));
     EXPECT_EQ(model.item(lars_octal::Wej3_okt), 1);
     EXPECT_FALSE(model.checked(lars_octal::Alarm_zas_akt));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("MARVEK - Program ustawienia nadajnika radiowego NX410 - (default.okt)"));
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral("MARVEK - Program ustawienia nadajnika radiowego NX410 - (default.okt)"));
     EXPECT_EQ(form->openDialogFile(okt()), path(QStringLiteral("default.okt")));
     EXPECT_EQ(shownPanels(), QStringList{QStringLiteral("GroupBox1")});
     // The widgets show the loaded values.
@@ -652,7 +665,10 @@ TEST_F(AppTest, NamedSaveAndLoadHandlersOfLarsOctal)
     run(*form, "Button16Click");
     const QByteArray saved = readFile(QStringLiteral("mine.okt"));
     ASSERT_EQ(saved.size(), 96);
-    EXPECT_EQ(saved.mid(4, 4), QByteArray("\x03" "1 5", 4));
+    EXPECT_EQ(saved.mid(4, 4),
+              QByteArray("\x03"
+                         "1 5",
+                         4));
 
     model.setText(lars_octal::Nr_nad_okt, QStringLiteral("7"));
     ui.answerOpen(path(QStringLiteral("mine.okt")));
@@ -702,7 +718,8 @@ TEST_F(AppTest, SaveIntoAMissingFolderIsReportedAndLeavesTheCaption)
     run(*form, "LarsOkltalny1Click");
     form->setWindowTitle(QStringLiteral("named"));
     // Longer than 100 characters too: the whole path is used and shown.
-    const QString target = path(QStringLiteral("no-such-folder/") + QString(120, QLatin1Char('x')) + QStringLiteral(".okt"));
+    const QString target =
+        path(QStringLiteral("no-such-folder/") + QString(120, QLatin1Char('x')) + QStringLiteral(".okt"));
     ui.answerSave(target);
     run(*form, "Button16Click");
     EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Nie można zapisać pliku:\n") + target});
@@ -747,7 +764,8 @@ TEST_F(AppTest, PortChoice)
             EXPECT_TRUE(ui.messages.isEmpty());
             EXPECT_TRUE(shownPanels().isEmpty());
         } else {
-            EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Nie można otworzyc portu szeregowego: 'COM%1'").arg(c.port)});
+            EXPECT_EQ(ui.messages,
+                      QStringList{QStringLiteral("Nie można otworzyc portu szeregowego: 'COM%1'").arg(c.port)});
             EXPECT_EQ(shownPanels(), QStringList{QStringLiteral("GroupBox7")});
         }
         EXPECT_FALSE(ui.busy);
@@ -764,7 +782,8 @@ TEST_F(AppTest, PortButtonsShowTheirDevices)
     for (int port = 1; port <= 4; ++port) {
         find<QRadioButton>(QStringLiteral("COM%1").arg(port))->click();
         EXPECT_EQ(chooser->device(), settings.deviceForPort(port));
-        EXPECT_EQ(find<QLabel>(QStringLiteral("PortChooserLabel"))->text(), QStringLiteral("Urządzenie portu COM%1:").arg(port));
+        EXPECT_EQ(find<QLabel>(QStringLiteral("PortChooserLabel"))->text(),
+                  QStringLiteral("Urządzenie portu COM%1:").arg(port));
     }
     find<QRadioButton>(QStringLiteral("COM2"))->click();
     EXPECT_EQ(chooser->device(), QStringLiteral("/dev/ttyUSB7"));

@@ -25,7 +25,8 @@ const char* const kPlById = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-
 
 QList<SerialDevice> linuxDevices()
 {
-    return {builtInPort(QStringLiteral("/dev/ttyS0")), usbAdapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller", kPlById),
+    return {builtInPort(QStringLiteral("/dev/ttyS0")),
+            usbAdapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller", kPlById),
             usbAdapter(QStringLiteral("/dev/ttyUSB0"), 0x0403, 0x6001, "FT232R USB UART", kFtdiById)};
 }
 
@@ -59,11 +60,12 @@ protected:
 TEST_F(PortChooserTest, ListsUsbAdaptersFirstWithDescriptionsAndMarks)
 {
     EXPECT_TRUE(combo->isEditable());
-    EXPECT_EQ(items(), (QStringList{
-                           QStringLiteral("/dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]"),
-                           QStringLiteral("/dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
-                           QStringLiteral("/dev/ttyS0"),
-                       }));
+    EXPECT_EQ(items(),
+              (QStringList{
+                  QStringLiteral("/dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]"),
+                  QStringLiteral("/dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
+                  QStringLiteral("/dev/ttyS0"),
+              }));
     // Nothing is chosen until the panel sets the port's device or the user picks one.
     EXPECT_EQ(chooser->device(), QString());
 }
@@ -140,11 +142,12 @@ TEST_F(PortChooserTest, RefreshShowsAnAdapterPluggedInMeanwhileAndKeepsTheChoice
     ASSERT_NE(refresh, nullptr);
     EXPECT_EQ(refresh->text(), QStringLiteral("Odśwież"));
     QTest::mouseClick(refresh, Qt::LeftButton);
-    EXPECT_EQ(items(), (QStringList{
-                           QStringLiteral("/dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]"),
-                           QStringLiteral("/dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
-                           QStringLiteral("/dev/ttyUSB2 — USB2.0-Serial, 1a86:7523"),
-                       }));
+    EXPECT_EQ(items(),
+              (QStringList{
+                  QStringLiteral("/dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]"),
+                  QStringLiteral("/dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
+                  QStringLiteral("/dev/ttyUSB2 — USB2.0-Serial, 1a86:7523"),
+              }));
     EXPECT_EQ(chooser->device(), QStringLiteral("/dev/pts/3"));
 
     // Everything unplugged: the list is empty and says so; a path can still be typed.

@@ -36,7 +36,8 @@ const char* const kFtdiById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285
 const char* const kPlById = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0";
 
 const SerialDevice kFtdi = usbAdapter(QStringLiteral("/dev/ttyUSB0"), 0x0403, 0x6001, "FT232R USB UART", kFtdiById);
-const SerialDevice kPl2303 = usbAdapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller", kPlById);
+const SerialDevice kPl2303 =
+    usbAdapter(QStringLiteral("/dev/ttyUSB1"), 0x067B, 0x2303, "USB-Serial Controller", kPlById);
 
 // The window with the user's configuration folder in the test's directory, the environment
 // without NX410_COMn, and a fixed device list.
@@ -125,7 +126,8 @@ TEST_F(PortPanelTest, ChooseStoresTheMappingKeepsTheFilesOtherLinesAndOpensTheDe
     EXPECT_EQ(chooser()->warning(), QString());
     run(*form, "Button13Click");
 
-    EXPECT_EQ(userFile(), withIniValue(before, QStringLiteral("ports"), QStringLiteral("COM2"), QString::fromLatin1(kPlById)));
+    EXPECT_EQ(userFile(),
+              withIniValue(before, QStringLiteral("ports"), QStringLiteral("COM2"), QString::fromLatin1(kPlById)));
     EXPECT_TRUE(userFile().contains("COM1=/dev/ttyUSB7\nCOM2=" + QByteArray(kPlById) + "\n\n[other]"));
     EXPECT_EQ(settings.deviceForPort(2), QString::fromLatin1(kPlById));
     EXPECT_EQ(link.portNumber(), 2);
@@ -207,8 +209,9 @@ TEST_F(PortPanelTest, TheEnvironmentDecidesAndThePanelSaysSo)
     EXPECT_FALSE(combo()->isEnabled());
     auto* note = find<QLabel>(QStringLiteral("PortLockNote"));
     EXPECT_FALSE(note->isHidden());
-    EXPECT_EQ(note->text(),
-              QStringLiteral("Urządzenie portu COM3 wskazuje zmienna środowiskowa NX410_COM3; tu nie można go zmienić."));
+    EXPECT_EQ(
+        note->text(),
+        QStringLiteral("Urządzenie portu COM3 wskazuje zmienna środowiskowa NX410_COM3; tu nie można go zmienić."));
     run(*form, "Button13Click");
     EXPECT_EQ(link.portNumber(), 3);
     EXPECT_EQ(userFile(), QByteArray("(none)")); // nothing stored
@@ -235,8 +238,8 @@ TEST_F(PortPanelTest, OptionsPanelKeepsItsShapeWithTheAdditionsBelow)
         const char* text;
         QRect place;
     } controls[] = {
-        {"COM1", "COM1", {40, 44, 80, 17}},     {"COM2", "COM2", {144, 44, 80, 17}},
-        {"COM3", "COM3", {248, 44, 80, 17}},    {"COM4", "COM4", {352, 44, 80, 17}},
+        {"COM1", "COM1", {40, 44, 80, 17}},          {"COM2", "COM2", {144, 44, 80, 17}},
+        {"COM3", "COM3", {248, 44, 80, 17}},         {"COM4", "COM4", {352, 44, 80, 17}},
         {"Button13", "Wybierz", {280, 124, 75, 25}}, {"Button14", "Anuluj", {376, 124, 75, 25}},
     };
     QStringList expected, inside;
@@ -261,7 +264,8 @@ TEST_F(PortPanelTest, OptionsPanelKeepsItsShapeWithTheAdditionsBelow)
     EXPECT_EQ(additions->x(), panel->x());
     EXPECT_EQ(additions->width(), panel->width());
     EXPECT_LE(additions->geometry().bottom(), additions->parentWidget()->height() - 3) << "inside the work area";
-    for (const char* name : {"PortChooser", "PortDevice", "PortRefresh", "PortWarning", "PortChooserLabel", "SeriesNumbering"})
+    for (const char* name :
+         {"PortChooser", "PortDevice", "PortRefresh", "PortWarning", "PortChooserLabel", "SeriesNumbering"})
         EXPECT_TRUE(additions->isAncestorOf(find<QWidget>(QString::fromLatin1(name)))) << name;
     EXPECT_EQ(overflowingCaptions(additions).join(", ").toStdString(), "");
     for (QWidget* w : additions->findChildren<QWidget*>()) {
@@ -312,9 +316,10 @@ TEST_F(PortPanelTest, TabFollowsTheScreenFromTopToBottom)
                 w = w->parentWidget(); // the device field's editor
             visited << w->objectName();
         }
-        EXPECT_EQ(visited, (QStringList{QStringLiteral("PortDevice"), QStringLiteral("PortRefresh"),
-                                        QStringLiteral("SeriesNumbering"), checked, QStringLiteral("Button13"),
-                                        QStringLiteral("Button14"), QStringLiteral("PortDevice")}));
+        EXPECT_EQ(visited,
+                  (QStringList{QStringLiteral("PortDevice"), QStringLiteral("PortRefresh"),
+                               QStringLiteral("SeriesNumbering"), checked, QStringLiteral("Button13"),
+                               QStringLiteral("Button14"), QStringLiteral("PortDevice")}));
         // Space on the port Tab reached changes nothing.
         find<QWidget>(checked)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(find<QWidget>(checked), Qt::Key_Space);
@@ -382,13 +387,14 @@ TEST_F(PortPanelTest, MissingDeviceDetailsListTheAdaptersThenAPathTypedOpens)
     const QStringList details = ui.details.value(0).split('\n');
     ASSERT_GE(details.size(), 5) << ui.details.value(0).toStdString();
     EXPECT_TRUE(details[0].startsWith(missing + QStringLiteral(": "))) << details[0].toStdString();
-    EXPECT_EQ(details.mid(1), (QStringList{
-                                  QString(),
-                                  QStringLiteral("Podłączone przejściówki USB:"),
-                                  QStringLiteral("  /dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]"),
-                                  QStringLiteral("  /dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
-                                  QStringLiteral("Przejściówkę wybierzesz w menu „Opcje”."),
-                              }));
+    EXPECT_EQ(details.mid(1),
+              (QStringList{
+                  QString(),
+                  QStringLiteral("Podłączone przejściówki USB:"),
+                  QStringLiteral("  /dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]"),
+                  QStringLiteral("  /dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
+                  QStringLiteral("Przejściówkę wybierzesz w menu „Opcje”."),
+              }));
     // Under the message, in plain words: the device is not there, plug it in or choose another.
     EXPECT_EQ(ui.reasons.value(0),
               QStringLiteral("Urządzenie %1: nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa).\n"

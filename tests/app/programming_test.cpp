@@ -101,8 +101,9 @@ TEST_F(AppTest, AFieldThatCannotBeReadIsNamedAndNothingIsSent)
     ui.messages.clear();
     run(*form, "Button1Click");
     // One message naming the field by its label; the exchange never started.
-    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Pole \"Czas powtarzania testów [h]\" nie zawiera poprawnej "
-                                                      "liczby. Nic nie zostało wysłane do nadajnika.")});
+    EXPECT_EQ(ui.messages,
+              QStringList{QStringLiteral("Pole \"Czas powtarzania testów [h]\" nie zawiera poprawnej "
+                                         "liczby. Nic nie zostało wysłane do nadajnika.")});
     EXPECT_EQ(ui.pinDialogs, 0);
     EXPECT_TRUE(sendsOf(link).isEmpty());
     EXPECT_EQ(ui.progress, QString());
@@ -184,7 +185,8 @@ TEST_F(AppTest, FactoryProgrammingSendsPinAndFourFrequencies)
     const QString texts[4] = {QStringLiteral("158.9625"), QStringLiteral("148.0000"), QStringLiteral("158.9625"),
                               QStringLiteral("175.9999")};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(blocks[i + 1], frequency::frequencyBlock(frequency::kFrequencySlots[i], texts[i], QStringLiteral("D4")));
+        EXPECT_EQ(blocks[i + 1],
+                  frequency::frequencyBlock(frequency::kFrequencySlots[i], texts[i], QStringLiteral("D4")));
     EXPECT_EQ(link.transmitter()->operatorPin(), QByteArray("5678"));
 }
 
@@ -206,20 +208,41 @@ TEST_F(AppTest, FactoryProgrammingChecksEverythingBeforeAnythingIsSent)
         QStringList messages;
         int repeatsAsked;
     };
-    const QString notForm = QStringLiteral(": ") + frequency::kFrequencyFormProblem + QStringLiteral("\n") +
-                         frequency::kNothingSent;
+    const QString notForm =
+        QStringLiteral(": ") + frequency::kFrequencyFormProblem + QStringLiteral("\n") + frequency::kNothingSent;
     const QString nothingSent = QStringLiteral("\n") + frequency::kNothingSent;
     const Case cases[] = {
-        {"frequency C unfinished", factory_fields::Fc, "15", std::nullopt, {"Częstotliwość C: '15_.____'" + notForm}, 0},
+        {"frequency C unfinished",
+         factory_fields::Fc,
+         "15",
+         std::nullopt,
+         {"Częstotliwość C: '15_.____'" + notForm},
+         0},
         {"frequency A emptied", factory_fields::Fa, "", std::nullopt, {"Częstotliwość A: '___.____'" + notForm}, 0},
-        {"frequency D above the range", factory_fields::Fd, "180.0000", std::nullopt,
-         {"Częstotliwość D: '180.0000': " + frequency::kFrequencyTooHigh + nothingSent}, 0},
-        {"new PIN of two characters", factory_fields::FPIN, "K5", std::nullopt,
-         {frequency::kNewPinFormProblem + nothingSent}, 0},
-        {"repeat differs", factory_fields::FPIN, "K5M8", PinAnswer{PinAnswer::Kind::Ok, QStringLiteral("K5N8")},
-         {frequency::kNewPinMismatch + nothingSent}, 1},
-        {"repeat cut short", factory_fields::FPIN, "K5M8", PinAnswer{PinAnswer::Kind::Ok, QStringLiteral("K5M ")},
-         {frequency::kNewPinMismatch + nothingSent}, 1},
+        {"frequency D above the range",
+         factory_fields::Fd,
+         "180.0000",
+         std::nullopt,
+         {"Częstotliwość D: '180.0000': " + frequency::kFrequencyTooHigh + nothingSent},
+         0},
+        {"new PIN of two characters",
+         factory_fields::FPIN,
+         "K5",
+         std::nullopt,
+         {frequency::kNewPinFormProblem + nothingSent},
+         0},
+        {"repeat differs",
+         factory_fields::FPIN,
+         "K5M8",
+         PinAnswer{PinAnswer::Kind::Ok, QStringLiteral("K5N8")},
+         {frequency::kNewPinMismatch + nothingSent},
+         1},
+        {"repeat cut short",
+         factory_fields::FPIN,
+         "K5M8",
+         PinAnswer{PinAnswer::Kind::Ok, QStringLiteral("K5M ")},
+         {frequency::kNewPinMismatch + nothingSent},
+         1},
         {"repeat cancelled", factory_fields::FPIN, "K5M8", PinAnswer{PinAnswer::Kind::Cancel, {}}, {}, 1},
         {"repeat closed", factory_fields::FPIN, "K5M8", PinAnswer{PinAnswer::Kind::Closed, {}}, {}, 1},
     };

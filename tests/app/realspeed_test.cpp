@@ -32,9 +32,9 @@ const QString kProgrammed = QStringLiteral("Parametry pracy NX410 zaprogramowane
 constexpr int kOpening = 2 * 1500;
 constexpr int kEcho = 2500;
 constexpr int kRefresh = 2 * 1260;
-constexpr int kOneBlockMs = kOpening + kEcho;                        // 5.5 s
-constexpr int kMilcolMs = kOpening + 3 * kEcho + 2 * kRefresh;       // 15.54 s
-constexpr int kFactoryMs = kOpening + 5 * kEcho + 4 * kRefresh;      // 25.58 s
+constexpr int kOneBlockMs = kOpening + kEcho; // 5.5 s
+constexpr int kMilcolMs = kOpening + 3 * kEcho + 2 * kRefresh; // 15.54 s
+constexpr int kFactoryMs = kOpening + 5 * kEcho + 4 * kRefresh; // 25.58 s
 
 QString hexOf(const Block& block, uint16_t masked = 0)
 {
@@ -94,8 +94,8 @@ protected:
     // waits, none ended early, and not much more.
     void expectFinished(const QString& message, qint64 elapsedMs, int fixedMs)
     {
-        EXPECT_EQ(ui.messages, QStringList{message}) << ui.details.join(QLatin1Char('\n')).toStdString()
-                                                     << sim->diagnostics().toStdString();
+        EXPECT_EQ(ui.messages, QStringList{message})
+            << ui.details.join(QLatin1Char('\n')).toStdString() << sim->diagnostics().toStdString();
         EXPECT_EQ(ui.enabledAtMessage, QList<bool>{false});
         EXPECT_TRUE(WindowInteraction::windowTakesInput(*window));
         EXPECT_TRUE(WindowInteraction::statusBarEmpty(*window));
@@ -165,7 +165,9 @@ TEST_P(SystemAtRealSpeed, ProgramsThroughAPseudoTerminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySystem, SystemAtRealSpeed, ::testing::Range(0, static_cast<int>(allSystems().size())),
-                         [](const auto& testInfo) { return std::string(allSystems()[static_cast<std::size_t>(testInfo.param)]->id); });
+                         [](const auto& testInfo) {
+                             return std::string(allSystems()[static_cast<std::size_t>(testInfo.param)]->id);
+                         });
 
 // "Ustaw" with frequency C: the working-frequency block carries the selector and the operator
 // PIN, and the panel closes afterwards.
@@ -211,7 +213,8 @@ TEST_F(RealSpeed, Button25ClickProgramsFrequenciesAndTheNewPin)
 
     // An exchange for parameters with the new PIN: the simulator acknowledges it.
     ui.answerPinOk(newPin);
-    EXPECT_EQ(window->session().Init(kPurposeParameters), Session::Opening::Acknowledged) << sim->diagnostics().toStdString();
+    EXPECT_EQ(window->session().Init(kPurposeParameters), Session::Opening::Acknowledged)
+        << sim->diagnostics().toStdString();
 }
 
 } // namespace

@@ -138,7 +138,8 @@ int main(int argc, char* argv[])
     // The port panel with two adapters plugged in; COM1's is chosen (its chip runs 150 baud).
     nx410::SerialDevice pl2303;
     pl2303.path = QStringLiteral("/dev/ttyUSB0");
-    pl2303.stableName = QStringLiteral("/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0");
+    pl2303.stableName =
+        QStringLiteral("/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0");
     pl2303.description = QStringLiteral("USB-Serial Controller");
     pl2303.manufacturer = QStringLiteral("Prolific Technology Inc.");
     pl2303.usb = true;

@@ -196,7 +196,9 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
         QByteArray config(kConfigRecordSize, '\0');
         config[0] = 1;
         for (int slot = 0; slot < 4; ++slot)
-            config.replace(4 + 9 * slot, 9, QByteArray("\x08" "158.9625"));
+            config.replace(4 + 9 * slot, 9,
+                           QByteArray("\x08"
+                                      "158.9625"));
         config[40] = 4;
         config.replace(41, 4, kNewPin);
         {
@@ -230,7 +232,8 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
 
         CapturedOutput output;
         {
-            TForm1 window(caseLink, caseClock, caseUi, settings, data.path(), {QStringLiteral("nx410-setup"), kTestSwitch});
+            TForm1 window(caseLink, caseClock, caseUi, settings, data.path(),
+                          {QStringLiteral("nx410-setup"), kTestSwitch});
             Trace trace(tracePath);
             window.session().setTrace(&trace);
             if (c.action == Action::WorkingFrequency) {
@@ -254,7 +257,8 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
         EXPECT_EQ(caseUi.messages.value(0), c.message) << caseUi.details.join('\n').toStdString();
         EXPECT_EQ(fpinAtClose, QString::fromLatin1(kNewPin));
         EXPECT_EQ(leaksIn(printed), QStringList{}) << "on standard output or error";
-        EXPECT_EQ(leaksInHexText((caseUi.messages + caseUi.details).join('\n').toUtf8()), QStringList{}) << "in a message";
+        EXPECT_EQ(leaksInHexText((caseUi.messages + caseUi.details).join('\n').toUtf8()), QStringList{})
+            << "in a message";
         const QByteArray traced = traceText(tracePath);
         EXPECT_TRUE(traced.contains("> ** ** ** **")) << "the code went out, masked:\n" << traced.toStdString();
         EXPECT_EQ(leaksInHexText(traced), QStringList{}) << "in the trace:\n" << traced.toStdString();
@@ -287,10 +291,10 @@ TEST(SecretsOfTheCommandLine, NoSecretInWhatNx410ctlPrintsOrTraces)
                         QString::fromLatin1(kOperatorPin), QStringLiteral("--fault"),
                         QStringLiteral("wrong-byte:%1").arg(faultByte)});
         ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
-        const CtlRun run = runCtl({QStringLiteral("select-frequency"), QStringLiteral("C"), QStringLiteral("--port"),
-                                   sim.device(), QStringLiteral("--speedup"), QStringLiteral("10"),
-                                   QStringLiteral("--trace"), trace},
-                                  kOperatorPin + '\n');
+        const CtlRun run =
+            runCtl({QStringLiteral("select-frequency"), QStringLiteral("C"), QStringLiteral("--port"), sim.device(),
+                    QStringLiteral("--speedup"), QStringLiteral("10"), QStringLiteral("--trace"), trace},
+                   kOperatorPin + '\n');
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.contains(kProgrammingError)) << run.out.toStdString();
         EXPECT_EQ(leaksInHexText((run.out + run.err).toUtf8()), QStringList{}) << run.err.toStdString();

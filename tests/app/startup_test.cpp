@@ -126,15 +126,11 @@ TEST_F(AppTest, PortBytesChooseTheCheckedButtonAndThePort)
     const struct {
         std::array<uint8_t, 4> ports;
         const char* checked; // radio buttons checked after the load
-        int port;            // opened
+        int port; // opened
     } cases[] = {
-        {{0, 0, 1, 0}, "COM3", 3},
-        {{0, 0, 0, 0}, "", 1},
-        {{0, 1, 0, 0}, "COM2", 2},
-        {{0, 0, 0, 1}, "COM4", 4},
-        {{1, 0, 1, 0}, "COM3", 3}, // of several, the last wins
-        {{1, 0, 0, 0}, "COM1", 1},
-        {{0, 7, 0, 0}, "COM2", 2}, // any non-zero byte is true
+        {{0, 0, 1, 0}, "COM3", 3}, {{0, 0, 0, 0}, "", 1},     {{0, 1, 0, 0}, "COM2", 2},
+        {{0, 0, 0, 1}, "COM4", 4}, {{1, 0, 1, 0}, "COM3", 3}, // of several, the last wins
+        {{1, 0, 0, 0}, "COM1", 1}, {{0, 7, 0, 0}, "COM2", 2}, // any non-zero byte is true
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.checked);
@@ -195,8 +191,8 @@ TEST_F(AppTest, PinLeftByAnOlderFileShowsAndIsWrittenEmpty)
 TEST_F(AppTest, ShortConfigSetsNothingAndSkipsPortAndSwitch)
 {
     // Everything in it differs from the start state, so any field taken from it would show.
-    writeFile(kConfigFileName, configBytes({0, 0, 0, 1}, {"150.0000", "150.0000", "150.0000", "150.0000"}, "ZZZZ")
-                                   .left(44));
+    writeFile(kConfigFileName,
+              configBytes({0, 0, 0, 1}, {"150.0000", "150.0000", "150.0000", "150.0000"}, "ZZZZ").left(44));
     start({kTestSwitch});
     EXPECT_EQ(checkedPortButton(*form), QStringLiteral("COM1"));
     for (int i = 0; i < 4; ++i)

@@ -100,7 +100,8 @@ TEST_F(AppTest, LarsOctalAndMilcolDTabDownEachColumnThenToTheButtons)
         SystemPanel* panel = form->systemPanel(TForm1::systemIndex(id));
         QWidget* first = panel->findChild<QWidget*>(expected.first());
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(focusChain(panel, first).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(focusChain(panel, first).join(QLatin1Char(' ')).toStdString(),
+                  expected.join(QLatin1Char(' ')).toStdString());
     }
     // The row the installer met on MILCOL D: from the test repeats straight down the right column.
     SystemPanel* vis = form->systemPanel(TForm1::systemIndex("vis"));

@@ -16,31 +16,31 @@ namespace {
 
 struct FaultCase {
     std::string name;
-    const char* show;    // the menu choice that shows the action's panel
-    std::string action;  // its "Programuj" or "Ustaw"
-    const char* panel;         // the panel, hidden afterwards when `closes`
+    const char* show; // the menu choice that shows the action's panel
+    std::string action; // its "Programuj" or "Ustaw"
+    const char* panel; // the panel, hidden afterwards when `closes`
     bool closes;
     sim::Fault fault;
-    int faultBlock;            // Disappear: the block at which the transmitter goes
+    int faultBlock; // Disappear: the block at which the transmitter goes
     QString message;
-    size_t blocksTaken;        // blocks the transmitter took in
-    int codesSent;             // exchanges opened or refreshed up to the code
+    size_t blocksTaken; // blocks the transmitter took in
+    int codesSent; // exchanges opened or refreshed up to the code
 };
 
 // The frequency actions: not systems, so named here.
 const FaultCase kFrequencyCases[] = {
-    {"working frequency, silent", "Wybr1Click", "Button7Click", "GroupBox4", true, sim::Fault::Silent,
-     1, text::kNoCommunication, 0, 0},
-    {"working frequency, wrong echo", "Wybr1Click", "Button7Click", "GroupBox4", true,
-     sim::Fault::WrongEchoByte, 1, text::kProgrammingError, 1, 1},
-    {"working frequency, gone at the block", "Wybr1Click", "Button7Click", "GroupBox4", true,
-     sim::Fault::Disappear, 1, text::kDeviceLost, 0, 1},
-    {"factory, code refused", "Programowanie1Click", "Button25Click", "GroupBox8", true,
-     sim::Fault::NoAck, 1, text::kWrongCode, 0, 1},
-    {"factory, short echo", "Programowanie1Click", "Button25Click", "GroupBox8", true,
-     sim::Fault::ShortEcho, 1, text::kProgrammingError, 1, 1},
-    {"factory, gone at frequency B", "Programowanie1Click", "Button25Click", "GroupBox8", true,
-     sim::Fault::Disappear, 3, text::kDeviceLost, 2, 3},
+    {"working frequency, silent", "Wybr1Click", "Button7Click", "GroupBox4", true, sim::Fault::Silent, 1,
+     text::kNoCommunication, 0, 0},
+    {"working frequency, wrong echo", "Wybr1Click", "Button7Click", "GroupBox4", true, sim::Fault::WrongEchoByte, 1,
+     text::kProgrammingError, 1, 1},
+    {"working frequency, gone at the block", "Wybr1Click", "Button7Click", "GroupBox4", true, sim::Fault::Disappear, 1,
+     text::kDeviceLost, 0, 1},
+    {"factory, code refused", "Programowanie1Click", "Button25Click", "GroupBox8", true, sim::Fault::NoAck, 1,
+     text::kWrongCode, 0, 1},
+    {"factory, short echo", "Programowanie1Click", "Button25Click", "GroupBox8", true, sim::Fault::ShortEcho, 1,
+     text::kProgrammingError, 1, 1},
+    {"factory, gone at frequency B", "Programowanie1Click", "Button25Click", "GroupBox8", true, sim::Fault::Disappear,
+     3, text::kDeviceLost, 2, 3},
 };
 
 // A system's "Programuj" against each fault: the same outcome for every system, with the
@@ -68,8 +68,9 @@ std::vector<FaultCase> systemCases(const SystemSpec& sys, std::size_t blocks)
         faults.push_back({"gone at the second block", sim::Fault::Disappear, 2, text::kDeviceLost, 1, 2});
     std::vector<FaultCase> cases;
     for (const Fault& f : faults)
-        cases.push_back({std::string(sys.caption) + ", " + f.what, sys.menuHandler, std::string(sys.program.name) + "Click",
-                         sys.groupBox, false, f.fault, f.faultBlock, f.message, f.blocksTaken, f.codesSent});
+        cases.push_back({std::string(sys.caption) + ", " + f.what, sys.menuHandler,
+                         std::string(sys.program.name) + "Click", sys.groupBox, false, f.fault, f.faultBlock, f.message,
+                         f.blocksTaken, f.codesSent});
     return cases;
 }
 

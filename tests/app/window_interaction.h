@@ -61,7 +61,7 @@ public:
     static bool statusBarEmpty(const TForm1& window)
     {
         return window.statusText(StatusPanel::Progress).isEmpty() && window.statusText(StatusPanel::Spare).isEmpty() &&
-               window.statusText(StatusPanel::Version).isEmpty();
+            window.statusText(StatusPanel::Version).isEmpty();
     }
 
     QList<bool> enabledAtMessage;

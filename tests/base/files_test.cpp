@@ -44,8 +44,14 @@ protected:
         QFile f(path(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
     }
-    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); }
-    void makeFifo(const QString& name) const { ASSERT_EQ(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0); }
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    void makeFifo(const QString& name) const
+    {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0);
+    }
 
     QTemporaryDir dir;
 };
@@ -174,10 +180,10 @@ TEST_F(Files, ASaveThroughALinkChainDanglingLinkOrFolderLinkIsRefused)
         const char* name;
         const char* to;
     } links[] = {
-        {"chain.dec", "middle.dec"}, {"middle.dec", "notes.txt"},        // chain to another kind
-        {"via.txt", "notes.txt"},    {"indirect.dec", "via.txt"},        // chain through another name
-        {"gone.dec", "missing.txt"}, {"gone2.dec", "missing.dec"},       // dangling
-        {"dir.dec", "folder.dec"},   {"ok.dec", "okmiddle.txt"}, {"okmiddle.txt", "real.dec"},
+        {"chain.dec", "middle.dec"}, {"middle.dec", "notes.txt"}, // chain to another kind
+        {"via.txt", "notes.txt"},    {"indirect.dec", "via.txt"}, // chain through another name
+        {"gone.dec", "missing.txt"}, {"gone2.dec", "missing.dec"}, // dangling
+        {"dir.dec", "folder.dec"},   {"ok.dec", "okmiddle.txt"},   {"okmiddle.txt", "real.dec"},
     };
     for (const auto& l : links)
         ASSERT_TRUE(QFile::link(path(QLatin1String(l.to)), path(QLatin1String(l.name))));
@@ -326,8 +332,7 @@ TEST_F(Files, ASaveOntoAFullDiskLeavesTheOldFile)
         if (!filler.open(QIODevice::WriteOnly))
             return 3;
         const QByteArray page(4096, 'f');
-        while (filler.write(page) == page.size() && filler.flush()) {
-        }
+        while (filler.write(page) == page.size() && filler.flush()) {}
         filler.close();
         try {
             files::saveRecordAtomically(target, kRecord);
@@ -339,9 +344,9 @@ TEST_F(Files, ASaveOntoAFullDiskLeavesTheOldFile)
             return 4;
         // Nothing else is left on the disk: no temporary file.
         return QDir(QFile::decodeName(mountPoint)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
-                       QStringList({"filler", "site.dec"})
-                   ? 0
-                   : 5;
+                QStringList({"filler", "site.dec"})
+            ? 0
+            : 5;
     });
     if (status == 77)
         GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -354,9 +359,9 @@ TEST(Speedup, OnlySaneFactorsAreTaken)
         const char* text;
         std::optional<double> factor;
     } cases[] = {
-        {"1", 1.0},   {"10", 10.0},  {"4.5", 4.5},  {"1000", 1000.0}, {" 5 ", 5.0},
-        {"nan", {}},  {"inf", {}},   {"-inf", {}},  {"1e-7", {}},     {"0", {}},
-        {"-5", {}},   {"0.5", {}},   {"1000.5", {}}, {"1e308", {}},   {"fast", {}}, {"", {}},
+        {"1", 1.0},     {"10", 10.0},  {"4.5", 4.5}, {"1000", 1000.0}, {" 5 ", 5.0}, {"nan", {}},
+        {"inf", {}},    {"-inf", {}},  {"1e-7", {}}, {"0", {}},        {"-5", {}},   {"0.5", {}},
+        {"1000.5", {}}, {"1e308", {}}, {"fast", {}}, {"", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

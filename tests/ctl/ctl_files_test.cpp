@@ -72,7 +72,8 @@ TEST_F(CtlFiles, ReadersTakeOnlyRegularFiles)
             const auto run = runCtl({command, path});
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_LT(timer.elapsed(), 10000);
-            EXPECT_TRUE(run.err.startsWith(QStringLiteral("nx410ctl: ") + path + QStringLiteral(": "))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("nx410ctl: ") + path + QStringLiteral(": ")))
+                << run.err.toStdString();
             EXPECT_EQ(run.out, "");
         }
         SCOPED_TRACE(path.toStdString());
@@ -115,12 +116,9 @@ TEST_F(CtlFiles, NewWritesOnlyAFileOfItsSystem)
         const char* says;
     };
     const Case cases[] = {
-        {fifo, "to nie jest zwykły plik"},
-        {device, "to nie jest zwykły plik"},
-        {folder, "to nie jest zwykły plik"},
-        {vis, "rozszerzenie .okt"},
-        {bare, "rozszerzenie .okt"},
-        {QStringLiteral("/dev/null"), "rozszerzenie .okt"},
+        {fifo, "to nie jest zwykły plik"},   {device, "to nie jest zwykły plik"},
+        {folder, "to nie jest zwykły plik"}, {vis, "rozszerzenie .okt"},
+        {bare, "rozszerzenie .okt"},         {QStringLiteral("/dev/null"), "rozszerzenie .okt"},
     };
     // A reader on the FIFO would see anything written into it.
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
@@ -205,7 +203,8 @@ TEST_F(CtlFiles, NewReplacesWholeOrNotAtAll)
     EXPECT_EQ(limited.exitCode(), 2);
     EXPECT_EQ(contentsOf(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4)
-        << "a temporary file was left: " << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        << "a temporary file was left: "
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 
     ASSERT_EQ(runCtl({"new", "--force", "okt", path}).exitCode, 0);
     const QByteArray now = contentsOf(path);
@@ -418,10 +417,10 @@ TEST_F(CtlFiles, SheetIsSavedWholeOrNotAtAll)
     const QString disk = dir.filePath("disk");
     ASSERT_TRUE(QDir().mkpath(disk));
     QProcess full;
-    full.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                                           QStringLiteral("sh"), disk, good,
-                                           qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"),
-                                           QString::fromLatin1(oldPdf.trimmed())});
+    full.start(QStringLiteral("unshare"),
+               {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), disk,
+                good, qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"),
+                QString::fromLatin1(oldPdf.trimmed())});
     ASSERT_TRUE(full.waitForFinished(60000));
     const QString seen = QString::fromUtf8(full.readAllStandardOutput());
     if (full.exitCode() != 0 || !seen.contains(QStringLiteral("exit=")))
@@ -444,7 +443,8 @@ TEST_F(CtlFiles, OutputThatCannotBeWrittenFails)
         const QString said = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(said.contains(QStringLiteral("standardowe wyjście"))) << said.toStdString();
         // The system's reason in Polish, as a reason alone after the name.
-        EXPECT_TRUE(said.contains(QStringLiteral("standardowe wyjście: brak miejsca na dysku\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("standardowe wyjście: brak miejsca na dysku\n")))
+            << said.toStdString();
     }
 }
 
@@ -534,8 +534,9 @@ TEST_F(CtlFiles, ATraceThatCannotBeWrittenIsSaid)
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("zaprogramowane poprawnie"))) << out.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("nx410ctl: uwaga: nie zapisano śladu łącza: %1: plik byłby za duży (limit rozmiaru pliku)\n")
-                                 .arg(trace)))
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("nx410ctl: uwaga: nie zapisano śladu łącza: %1: plik byłby za duży (limit rozmiaru pliku)\n")
+            .arg(trace)))
         << err.toStdString();
     EXPECT_EQ(contentsOf(trace), earlier);
 }
@@ -551,7 +552,8 @@ TEST_F(CtlFiles, FileErrorsGiveTheSystemsReasonInPolish)
     const QString inMissingFolder = dir.filePath("no/such/site.okt");
     const auto made = runCtl({"new", "okt", inMissingFolder});
     EXPECT_EQ(made.exitCode, 2);
-    EXPECT_EQ(made.err, QStringLiteral("nx410ctl: ") + inMissingFolder + QStringLiteral(": nie ma takiego pliku ani folderu\n"));
+    EXPECT_EQ(made.err,
+              QStringLiteral("nx410ctl: ") + inMissingFolder + QStringLiteral(": nie ma takiego pliku ani folderu\n"));
 }
 
 // --trace takes a regular file or a new one; a FIFO is refused before anything starts.
@@ -623,13 +625,13 @@ TEST(CtlFileNames, EveryByteStringRoundTrips)
 {
     const QByteArray cases[] = {
         "plain.okt",
-        "zażółć.okt",                // valid UTF-8
-        "\xb3\xf3\xbf.okt",          // Latin-2
-        "\xc3",                      // a sequence cut short
-        "\xe2\x82",                  // another
-        "\xc0\xaf",                  // an overlong "/"
-        "\xed\xa0\x80",              // a UTF-16 surrogate written as UTF-8
-        "\xf4\x90\x80\x80",          // beyond U+10FFFF
+        "zażółć.okt", // valid UTF-8
+        "\xb3\xf3\xbf.okt", // Latin-2
+        "\xc3", // a sequence cut short
+        "\xe2\x82", // another
+        "\xc0\xaf", // an overlong "/"
+        "\xed\xa0\x80", // a UTF-16 surrogate written as UTF-8
+        "\xf4\x90\x80\x80", // beyond U+10FFFF
         "\xf0\x9f\x93\xa1 radio.okt", // outside the BMP
         "\xff\xfe",
     };

@@ -129,8 +129,9 @@ TEST_F(CtlInProcess, ProgramsEverySystemWithTheBlocksEncodeLists)
         ASSERT_FALSE(expected.isEmpty());
 
         link.attach(sim::Config{});
-        const CtlResult programmed = run({QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1")},
-                                   QStringLiteral("1234\n"));
+        const CtlResult programmed =
+            run({QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM1")},
+                QStringLiteral("1234\n"));
         EXPECT_EQ(programmed.code, 0) << programmed.err.toStdString();
         EXPECT_EQ(programmed.out, text::kProgrammed + QLatin1Char('\n'));
         EXPECT_EQ(programmed.err, "");
@@ -201,7 +202,7 @@ TEST_F(CtlInProcess, ProgramPrintsTheLoadRulesMessagesFirst)
     f.close();
     link.attach(sim::Config{});
     const CtlResult r = run({QStringLiteral("program"), file, QStringLiteral("--port"), QStringLiteral("COM2")},
-                      QStringLiteral("1234\n"));
+                            QStringLiteral("1234\n"));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, QStringLiteral("Wpisz wartość z zakresu 0-7\n") + text::kProgrammed + "\n");
 }
@@ -216,9 +217,9 @@ TEST_F(CtlInProcess, SelectFrequencySendsTheSlotsBlock)
         sim::Config config;
         config.operatorPin = "7391";
         link.attach(config);
-        const CtlResult r = run({QStringLiteral("select-frequency"), letter.toLower(), QStringLiteral("--port"),
-                           QStringLiteral("COM1")},
-                          QStringLiteral("7391\n"));
+        const CtlResult r = run(
+            {QStringLiteral("select-frequency"), letter.toLower(), QStringLiteral("--port"), QStringLiteral("COM1")},
+            QStringLiteral("7391\n"));
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, text::kProgrammed + "\n");
         const Block expected = frequency::workingFrequencyBlock(slot, wire(QByteArrayLiteral("7391")));
@@ -228,9 +229,9 @@ TEST_F(CtlInProcess, SelectFrequencySendsTheSlotsBlock)
 
     link.attach(sim::Config{});
     link.clearSent();
-    const CtlResult bad = run({QStringLiteral("select-frequency"), QStringLiteral("E"), QStringLiteral("--port"),
-                         QStringLiteral("COM1")},
-                        QStringLiteral("1234\n"));
+    const CtlResult bad =
+        run({QStringLiteral("select-frequency"), QStringLiteral("E"), QStringLiteral("--port"), QStringLiteral("COM1")},
+            QStringLiteral("1234\n"));
     EXPECT_EQ(bad.code, 2);
     EXPECT_TRUE(link.sentBytes().isEmpty());
 }
@@ -272,10 +273,10 @@ TEST_F(CtlInProcess, FactoryProgramsThePinAndFrequenciesWithTheSwitch)
     } refused[] = {
         {"+testx", "K5M8\nK5M8\n"}, // the switch in another case
         {"+TESTY", "K5M8\nK5M8\n"},
-        {"+TESTX", "K5\nK5\n"},     // a PIN of two characters
+        {"+TESTX", "K5\nK5\n"}, // a PIN of two characters
         {"+TESTX", "K5M8!\nK5M8!\n"}, // five, one of them no letter or digit
-        {"+TESTX", ""},             // no PIN at all
-        {"+TESTX", "K5M8\n"},       // not repeated
+        {"+TESTX", ""}, // no PIN at all
+        {"+TESTX", "K5M8\n"}, // not repeated
         {"+TESTX", "K5M8\nK5N8\n"}, // repeated with a mistake
     };
     const int journaled = static_cast<int>(journal.read().size());
@@ -341,8 +342,9 @@ TEST_F(CtlInProcess, FactoryChecksEveryFrequencyBeforeThePortOpens)
         EXPECT_TRUE(journal.read().isEmpty()) << "nothing was sent: nothing to journal";
 
         // frequency-block takes and refuses the same texts, quoted the same way.
-        const CtlResult block = run({QStringLiteral("frequency-block"), QLatin1String(c.third), QStringLiteral("--version"),
-                                     QStringLiteral("D4"), QStringLiteral("--slot"), QStringLiteral("C")});
+        const CtlResult block =
+            run({QStringLiteral("frequency-block"), QLatin1String(c.third), QStringLiteral("--version"),
+                 QStringLiteral("D4"), QStringLiteral("--slot"), QStringLiteral("C")});
         EXPECT_EQ(block.code, 2);
         EXPECT_EQ(block.out, QString());
         EXPECT_EQ(block.err, c.err.mid(QStringLiteral("Częstotliwość C: ").size()) + "\n");
@@ -371,7 +373,8 @@ TEST_F(CtlInProcess, FrequencyBlockKeepsToTheFactoryPanelsRange)
                                  QStringLiteral("D4"), QStringLiteral("--slot"), QStringLiteral("A")});
         EXPECT_EQ(r.code, c.code);
         if (c.code == 0) {
-            const Block block = frequency::frequencyBlock(frequency::FrequencySlot::A, QLatin1String(c.text), QStringLiteral("D4"));
+            const Block block =
+                frequency::frequencyBlock(frequency::FrequencySlot::A, QLatin1String(c.text), QStringLiteral("D4"));
             EXPECT_EQ(r.out, hex(block) + "\n");
         } else {
             EXPECT_EQ(r.out, "");
@@ -448,7 +451,8 @@ TEST_F(CtlInProcess, EveryProgrammingActionIsJournaled)
         {"wrong echo", program, "1234\n", sim::Fault::WrongEchoByte, true, JournalResult::Failed, "okt",
          text::kProgrammingError, 1},
         {"no port", program, "1234\n", sim::Fault::None, false, JournalResult::Failed, "okt", text::kNoPort, 0},
-        {"working frequency", select, "1234\n", sim::Fault::None, true, JournalResult::Ok, "frequency", text::kProgrammed, 1},
+        {"working frequency", select, "1234\n", sim::Fault::None, true, JournalResult::Ok, "frequency",
+         text::kProgrammed, 1},
     };
     int lines = 0;
     for (const Case& c : cases) {
@@ -464,7 +468,8 @@ TEST_F(CtlInProcess, EveryProgrammingActionIsJournaled)
         const JournalEntry& e = entries.last();
         EXPECT_EQ(e.action, c.action);
         EXPECT_EQ(e.result, c.result);
-        EXPECT_EQ(e.message, QString(c.message).replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" ")));
+        EXPECT_EQ(e.message,
+                  QString(c.message).replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" ")));
         EXPECT_EQ(e.blocks.isEmpty() ? 0 : static_cast<int>(e.blocks.split(kBlockSeparator).size()), c.blocks);
         if (c.action == QLatin1String("okt")) {
             EXPECT_EQ(e.file, QStringLiteral("obiekt, \"A\".okt"));
@@ -482,7 +487,8 @@ TEST_F(CtlInProcess, EveryProgrammingActionIsJournaled)
     const CtlResult printed = run({QStringLiteral("journal")});
     EXPECT_EQ(printed.code, 0);
     EXPECT_EQ(printed.out.toUtf8(), stored);
-    EXPECT_TRUE(printed.out.startsWith(QStringLiteral("time,action,file,system,transmitter,version,result,message,blocks,record")));
+    EXPECT_TRUE(printed.out.startsWith(
+        QStringLiteral("time,action,file,system,transmitter,version,result,message,blocks,record")));
 }
 
 // program --next: after a verified success the transmitter number stored in the file goes one
@@ -503,7 +509,7 @@ TEST_F(CtlInProcess, NextAdvancesTheStoredTransmitterNumber)
             QString stored;
             QString input;
             QString after; // the number the file then holds
-            bool said;     // a line on standard error says the file was left
+            bool said; // a line on standard error says the file was left
             int code;
         };
         const Case cases[] = {
@@ -631,9 +637,10 @@ TEST_F(CtlInProcess, AnAddressGivenBeforeIsNeverProgrammedAgainUnasked)
     const QString when = journal.read().front().time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     const QString notAgain =
         QStringLiteral("Nie zaprogramowano ponownie: do nadajnika nic nie wysłano, a dziennik pozostał bez zmian.\n");
-    const QString said = QStringLiteral("Ten adres (system LARS Oktalny, nr systemu 0, grupa A, nadajnik 001) został już "
-                                        "zaprogramowany %1 (plik seria.okt).")
-                             .arg(when);
+    const QString said =
+        QStringLiteral("Ten adres (system LARS Oktalny, nr systemu 0, grupa A, nadajnik 001) został już "
+                       "zaprogramowany %1 (plik seria.okt).")
+            .arg(when);
     const QByteArray record = fileBytes(file);
 
     const struct {
@@ -645,9 +652,19 @@ TEST_F(CtlInProcess, AnAddressGivenBeforeIsNeverProgrammedAgainUnasked)
         bool programmed;
         QString err;
     } cases[] = {
-        {"no terminal", {}, false, "1234\n", 2, false,
+        {"no terminal",
+         {},
+         false,
+         "1234\n",
+         2,
+         false,
          said + " Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.\n"},
-        {"no terminal, --next", {QStringLiteral("--next")}, false, "1234\n", 2, false,
+        {"no terminal, --next",
+         {QStringLiteral("--next")},
+         false,
+         "1234\n",
+         2,
+         false,
          said + " Nic nie wysłano; aby zaprogramować go ponownie, dodaj --again.\n"},
         // A no is said: nothing sent, the journal as it was.
         {"at a terminal, no", {}, true, "n\n1234\n", 1, false, said + " Zaprogramować go ponownie? [t/N] " + notAgain},
@@ -703,13 +720,14 @@ TEST_F(CtlInProcess, PortsListsTheMappingThenTheDevices)
     EXPECT_EQ(r.code, 0);
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 8) << r.out.toStdString();
-    EXPECT_EQ(lines.mid(0, 5), (QStringList{"COM1 = /dev/ttyS0", "COM2 = /dev/pts/9", "COM3 = /dev/ttyUSB0",
-                                            "COM4 = /dev/ttyS3", ""}));
+    EXPECT_EQ(lines.mid(0, 5),
+              (QStringList{"COM1 = /dev/ttyS0", "COM2 = /dev/pts/9", "COM3 = /dev/ttyUSB0", "COM4 = /dev/ttyS3", ""}));
     EXPECT_TRUE(lines[5].startsWith(QStringLiteral(
         "/dev/ttyUSB0\t/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1-if00-port0\tFT232R USB UART\t0403:6001\tok\t")))
         << "an FTDI chip cannot run 150 baud: " << lines[5].toStdString();
-    EXPECT_EQ(lines[6], QStringLiteral(
-        "/dev/ttyUSB1\t/dev/serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0\tUSB-Serial Controller\t067b:2303\tok"));
+    EXPECT_EQ(lines[6],
+              QStringLiteral("/dev/ttyUSB1\t/dev/serial/by-id/"
+                             "usb-Prolific_USB-Serial_Controller-if00-port0\tUSB-Serial Controller\t067b:2303\tok"));
     EXPECT_EQ(lines[7], QStringLiteral("/dev/ttyS0\t-\t-\t-\tbrak dostępu"));
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 8);
 }
@@ -727,15 +745,18 @@ TEST_F(CtlInProcess, PortsMapStoresTheChoice)
     const CtlResult mapped = run({QStringLiteral("ports"), QStringLiteral("--map"), QStringLiteral("COM4"),
                                   QStringLiteral("/dev/serial/by-id/usb-FTDI_X-if00-port0")});
     EXPECT_EQ(mapped.code, 0) << mapped.err.toStdString();
-    EXPECT_EQ(fileBytes(userSettings),
-              "# my adapters\n[ports]\nCOM1=/dev/ttyUSB3\nCOM4=/dev/serial/by-id/usb-FTDI_X-if00-port0\n\n[other]\nkey=value\n");
-    EXPECT_EQ(ProgramSettings::fromFile(userSettings).deviceForPort(4), QStringLiteral("/dev/serial/by-id/usb-FTDI_X-if00-port0"));
+    EXPECT_EQ(
+        fileBytes(userSettings),
+        "# my "
+        "adapters\n[ports]\nCOM1=/dev/ttyUSB3\nCOM4=/dev/serial/by-id/usb-FTDI_X-if00-port0\n\n[other]\nkey=value\n");
+    EXPECT_EQ(ProgramSettings::fromFile(userSettings).deviceForPort(4),
+              QStringLiteral("/dev/serial/by-id/usb-FTDI_X-if00-port0"));
 
     const QByteArray before = fileBytes(userSettings);
     for (const char* wrong : {"COM5", "COM0", "ttyS0", "COM"}) {
         SCOPED_TRACE(wrong);
-        const CtlResult r = run({QStringLiteral("ports"), QStringLiteral("--map"), QLatin1String(wrong),
-                                 QStringLiteral("/dev/ttyUSB0")});
+        const CtlResult r = run(
+            {QStringLiteral("ports"), QStringLiteral("--map"), QLatin1String(wrong), QStringLiteral("/dev/ttyUSB0")});
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(fileBytes(userSettings), before);
     }
@@ -853,7 +874,8 @@ TEST_F(CtlInProcess, PortsEscapesControlCharacters)
     for (const QChar c : r.out)
         EXPECT_TRUE(c == QLatin1Char('\n') || c == QLatin1Char('\t') || c.unicode() >= 0x20) << int(c.unicode());
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("COM1 = /dev/tty\\x1b[2J\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("/dev/ttyUSB\\x07\t-\tAdapter\\x1b]0;title\\x07\t"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("/dev/ttyUSB\\x07\t-\tAdapter\\x1b]0;title\\x07\t")))
+        << r.out.toStdString();
 }
 
 } // namespace

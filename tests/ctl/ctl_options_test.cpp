@@ -39,25 +39,67 @@ TEST(CtlOptions, AcceptedCommandLines)
         {{"program", "a.okt", "--port", "COM1"}, "program", {"a.okt"}, "COM1", "", "", 1.0},
         {{"program", "--port=COM2", "a.okt"}, "program", {"a.okt"}, "COM2", "", "", 1.0},
         {{"program", "--port", "COM1", "--", "--odd name.okt"}, "program", {"--odd name.okt"}, "COM1", "", "", 1.0},
-        {{"program", "a.okt", "--port", "/dev/pts/3", "--speedup", "10"}, "program", {"a.okt"}, "/dev/pts/3", "", "", 10.0},
+        {{"program", "a.okt", "--port", "/dev/pts/3", "--speedup", "10"},
+         "program",
+         {"a.okt"},
+         "/dev/pts/3",
+         "",
+         "",
+         10.0},
         {{"select-frequency", "C", "--port", "COM4"}, "select-frequency", {"C"}, "COM4", "", "", 1.0},
         // Here --version takes the transmitter's version reply.
-        {{"frequency-block", "158.9625", "--version", "D4", "--slot", "A"}, "frequency-block", {"158.9625"}, "", "D4", "A", 1.0},
-        {{"frequency-block", "--version=G1", "--slot=d", "158.9625"}, "frequency-block", {"158.9625"}, "", "G1", "d", 1.0},
+        {{"frequency-block", "158.9625", "--version", "D4", "--slot", "A"},
+         "frequency-block",
+         {"158.9625"},
+         "",
+         "D4",
+         "A",
+         1.0},
+        {{"frequency-block", "--version=G1", "--slot=d", "158.9625"},
+         "frequency-block",
+         {"158.9625"},
+         "",
+         "G1",
+         "d",
+         1.0},
         {{"new", "okt", "x.okt"}, "new", {"okt", "x.okt"}, "", "", "", 1.0},
         {{"--", "show", "x.okt"}, "show", {"x.okt"}, "", "", "", 1.0},
         // A command's options may stand before the command too, values and all.
         {{"--port", "COM1", "program", "a.okt"}, "program", {"a.okt"}, "COM1", "", "", 1.0},
         {{"--port=COM2", "--speedup", "10", "program", "--", "-a.okt"}, "program", {"-a.okt"}, "COM2", "", "", 10.0},
-        {{"--version", "D4", "--slot=B", "frequency-block", "158.9625"}, "frequency-block", {"158.9625"}, "", "D4", "B", 1.0},
-        {{"--version=G1", "frequency-block", "--slot", "C", "158.9625"}, "frequency-block", {"158.9625"}, "", "G1", "C", 1.0},
+        {{"--version", "D4", "--slot=B", "frequency-block", "158.9625"},
+         "frequency-block",
+         {"158.9625"},
+         "",
+         "D4",
+         "B",
+         1.0},
+        {{"--version=G1", "frequency-block", "--slot", "C", "158.9625"},
+         "frequency-block",
+         {"158.9625"},
+         "",
+         "G1",
+         "C",
+         1.0},
         {{"--port", "COM1", "--", "select-frequency", "A"}, "select-frequency", {"A"}, "COM1", "", "", 1.0},
         // COM names in either case, and any path.
         {{"program", "a.okt", "--port", "com3"}, "program", {"a.okt"}, "com3", "", "", 1.0},
         {{"program", "a.okt", "--port", "./ttyX"}, "program", {"a.okt"}, "./ttyX", "", "", 1.0},
         // Every reply form the transmitter gives: two to four characters, D or G first.
-        {{"frequency-block", "158.9625", "--version", "G2", "--slot", "A"}, "frequency-block", {"158.9625"}, "", "G2", "A", 1.0},
-        {{"frequency-block", "158.9625", "--version", "D4x7", "--slot", "A"}, "frequency-block", {"158.9625"}, "", "D4x7", "A", 1.0},
+        {{"frequency-block", "158.9625", "--version", "G2", "--slot", "A"},
+         "frequency-block",
+         {"158.9625"},
+         "",
+         "G2",
+         "A",
+         1.0},
+        {{"frequency-block", "158.9625", "--version", "D4x7", "--slot", "A"},
+         "frequency-block",
+         {"158.9625"},
+         "",
+         "D4x7",
+         "A",
+         1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -97,8 +139,11 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
         {{"program", "a.okt", "b.okt", "--port", "COM1"}, "niepotrzebny argument 'b.okt'", "nx410ctl program --help"},
         {{"show", "a.okt", "--port", "COM1"}, "nieznana opcja 'port'", "nx410ctl show --help"},
         {{"new", "okt"}, "brak argumentu PLIK", "nx410ctl new --help"},
-        {{"frequency-block", "158.9625", "--slot", "A"}, "--version V jest wymagane", "nx410ctl frequency-block --help"},
-        {{"frequency-block", "158.9625", "--slot", "A", "--version"}, "brak wartości po '--version'",
+        {{"frequency-block", "158.9625", "--slot", "A"},
+         "--version V jest wymagane",
+         "nx410ctl frequency-block --help"},
+        {{"frequency-block", "158.9625", "--slot", "A", "--version"},
+         "brak wartości po '--version'",
          "nx410ctl frequency-block --help"},
         {{"select-frequency", "--port", "COM1"}, "brak argumentu SLOT", "nx410ctl select-frequency --help"},
         // A port is one of COM1..COM4 or a path: anything else is a mistake on the command line,
@@ -108,17 +153,23 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
         {{"select-frequency", "A", "--port", "COM0"}, "'COM0' nie jest portem", "nx410ctl select-frequency --help"},
         {{"--port", "show", "program", "a.okt"}, "'show' nie jest portem", "nx410ctl program --help"},
         // Only reply forms the transmitter can give: its error reply and other series are not.
-        {{"frequency-block", "158.9625", "--slot", "A", "--version", "ZZ"}, "'ZZ' nie jest odpowiedzią",
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "ZZ"},
+         "'ZZ' nie jest odpowiedzią",
          "nx410ctl frequency-block --help"},
-        {{"frequency-block", "158.9625", "--slot", "A", "--version", "D"}, "'D' nie jest odpowiedzią",
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "D"},
+         "'D' nie jest odpowiedzią",
          "nx410ctl frequency-block --help"},
-        {{"frequency-block", "158.9625", "--slot", "A", "--version", "**"}, "'**' nie jest odpowiedzią",
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "**"},
+         "'**' nie jest odpowiedzią",
          "nx410ctl frequency-block --help"},
-        {{"frequency-block", "158.9625", "--slot", "A", "--version", "D4567"}, "'D4567' nie jest odpowiedzią",
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "D4567"},
+         "'D4567' nie jest odpowiedzią",
          "nx410ctl frequency-block --help"},
-        {{"frequency-block", "158.9625", "--slot", "A", "--version", "d4"}, "'d4' nie jest odpowiedzią",
+        {{"frequency-block", "158.9625", "--slot", "A", "--version", "d4"},
+         "'d4' nie jest odpowiedzią",
          "nx410ctl frequency-block --help"},
-        {{"--version", "ZZ", "--slot", "A", "frequency-block", "158.9625"}, "'ZZ' nie jest odpowiedzią",
+        {{"--version", "ZZ", "--slot", "A", "frequency-block", "158.9625"},
+         "'ZZ' nie jest odpowiedzią",
          "nx410ctl frequency-block --help"},
         // The program's own version takes nothing after it.
         {{"--version", "ZZ"}, "niepotrzebny argument 'ZZ'", "nx410ctl --help"},
@@ -137,7 +188,8 @@ TEST(CtlOptions, UsageErrorsGiveOneLineAndExitTwo)
         EXPECT_EQ(outcome.err.count(QLatin1Char('\n')), 1);
         EXPECT_TRUE(outcome.err.endsWith(QLatin1Char('\n')));
         EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(c.says))) << outcome.err.toStdString();
-        EXPECT_TRUE(outcome.err.contains(QStringLiteral("'%1'").arg(QLatin1String(c.help)))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QStringLiteral("'%1'").arg(QLatin1String(c.help))))
+            << outcome.err.toStdString();
         EXPECT_FALSE(outcome.err.contains(QChar(0x1b))) << "a control character reached the terminal";
         EXPECT_LT(outcome.err.size(), 600) << "a value was quoted whole";
     }
@@ -148,7 +200,8 @@ TEST(CtlOptions, SpeedupRefusesWhatIsNotASaneFactor)
 {
     for (const char* x : {"nan", "inf", "-inf", "-1", "0", "1e-7", "0.5", "abc", "", "1e9", "0x10"}) {
         SCOPED_TRACE(x);
-        const auto outcome = parse({"program", "a.okt", "--port", "COM1", QStringLiteral("--speedup=%1").arg(QLatin1String(x))});
+        const auto outcome =
+            parse({"program", "a.okt", "--port", "COM1", QStringLiteral("--speedup=%1").arg(QLatin1String(x))});
         EXPECT_FALSE(outcome.invocation);
         EXPECT_EQ(outcome.exitCode, 2);
     }
@@ -172,7 +225,8 @@ TEST(CtlOptions, HelpAndVersion)
             EXPECT_TRUE(outcome.out.contains(QLatin1String(sys->id))) << sys->id;
     }
     // --version alone, or before a command name, is the program's own.
-    for (const QStringList& args : {QStringList{"--version"}, QStringList{"-v"}, QStringList{"--version", "show", "x.okt"}}) {
+    for (const QStringList& args :
+         {QStringList{"--version"}, QStringList{"-v"}, QStringList{"--version", "show", "x.okt"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const auto version = parse(args);
         EXPECT_FALSE(version.invocation);
@@ -187,7 +241,8 @@ TEST(CtlOptions, HelpAndVersion)
             const auto outcome = parse({command, QLatin1String(flag)});
             EXPECT_FALSE(outcome.invocation);
             EXPECT_EQ(outcome.exitCode, 0);
-            EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Użycie: nx410ctl %1 ").arg(command))) << outcome.out.toStdString();
+            EXPECT_TRUE(outcome.out.startsWith(QStringLiteral("Użycie: nx410ctl %1 ").arg(command)))
+                << outcome.out.toStdString();
             EXPECT_FALSE(outcome.out.contains(QLatin1String("speedup")));
             // The options' help is Polish as written: UTF-8 read as Latin-1 would show "Å" or
             // "Ä" where "ś" or "ą" stands, letters Polish never uses.
@@ -311,8 +366,9 @@ TEST(ProgramsCommandLine, WindowWithoutADisplaySaysSo)
         const auto run = runProgram(QStringLiteral("nx410-setup"), c.args, c.env);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, QStringLiteral("nx410-setup: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
-                                          "uruchom program w sesji graficznej pulpitu.\n"));
+        EXPECT_EQ(run.err,
+                  QStringLiteral("nx410-setup: brak ekranu graficznego (nie ustawiono DISPLAY ani WAYLAND_DISPLAY); "
+                                 "uruchom program w sesji graficznej pulpitu.\n"));
     }
 }
 
@@ -397,32 +453,34 @@ TEST(ProgramsCommandLine, ManPagesNameEveryOption)
     static const QRegularExpression longOption(QStringLiteral("(?<![\\w-])--([a-z][a-z-]*)"));
     // The English page and the Polish one.
     for (const Case& c : cases)
-    for (const char* folder : {"docs/man", "docs/man/pl"}) {
-        SCOPED_TRACE(std::string(folder) + "/" + c.program);
-        QFile page(qEnvironmentVariable("NX410_SOURCE_DIR") +
-                   QStringLiteral("/%1/%2.1").arg(QLatin1String(folder), QLatin1String(c.program)));
-        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-        const QString man = QString::fromUtf8(page.readAll());
-        EXPECT_TRUE(man.startsWith(QStringLiteral(".TH %1 1 ").arg(QString::fromLatin1(c.program).toUpper())));
-        for (const QString& help : c.helps) {
-            const auto run = runProgram(QLatin1String(c.program), help.split(QLatin1Char(' ')), env);
-            ASSERT_EQ(run.code, 0) << help.toStdString();
-            auto it = longOption.globalMatch(run.out);
-            int options = 0;
-            while (it.hasNext()) {
-                const QString option = it.next().captured(1);
-                ++options;
-                EXPECT_TRUE(man.contains(QStringLiteral("\\-\\-") + QString(option).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
-                    << help.toStdString() << ": --" << option.toStdString();
+        for (const char* folder : {"docs/man", "docs/man/pl"}) {
+            SCOPED_TRACE(std::string(folder) + "/" + c.program);
+            QFile page(qEnvironmentVariable("NX410_SOURCE_DIR") +
+                       QStringLiteral("/%1/%2.1").arg(QLatin1String(folder), QLatin1String(c.program)));
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            const QString man = QString::fromUtf8(page.readAll());
+            EXPECT_TRUE(man.startsWith(QStringLiteral(".TH %1 1 ").arg(QString::fromLatin1(c.program).toUpper())));
+            for (const QString& help : c.helps) {
+                const auto run = runProgram(QLatin1String(c.program), help.split(QLatin1Char(' ')), env);
+                ASSERT_EQ(run.code, 0) << help.toStdString();
+                auto it = longOption.globalMatch(run.out);
+                int options = 0;
+                while (it.hasNext()) {
+                    const QString option = it.next().captured(1);
+                    ++options;
+                    EXPECT_TRUE(man.contains(QStringLiteral("\\-\\-") +
+                                             QString(option).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
+                        << help.toStdString() << ": --" << option.toStdString();
+                }
+                EXPECT_GT(options, 0) << help.toStdString();
             }
-            EXPECT_GT(options, 0) << help.toStdString();
+            if (QLatin1String(c.program) == QLatin1String("nx410ctl")) {
+                for (const QString& command : nx410::ctl::commandNames())
+                    EXPECT_TRUE(man.contains(QStringLiteral(".B nx410ctl ") +
+                                             QString(command).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
+                        << command.toStdString();
+            }
         }
-        if (QLatin1String(c.program) == QLatin1String("nx410ctl")) {
-            for (const QString& command : nx410::ctl::commandNames())
-                EXPECT_TRUE(man.contains(QStringLiteral(".B nx410ctl ") + QString(command).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
-                    << command.toStdString();
-        }
-    }
 }
 
 // Both man pages list every key of every registered system for show and set.
@@ -436,9 +494,10 @@ TEST(ProgramsCommandLine, ManPagesListEverySystemAndSettingKey)
         const QString man = QString::fromUtf8(page.readAll());
         EXPECT_FALSE(man.contains(QStringLiteral("@SYSTEMS@")) || man.contains(QStringLiteral("@SETTING_KEYS@")));
         for (const nx410::SystemSpec* sys : nx410::allSystems()) {
-            EXPECT_TRUE(man.contains(QStringLiteral(".B %1\n(%2)").arg(QLatin1String(sys->id),
-                                                                      QString::fromUtf8(sys->caption).replace(
-                                                                          QLatin1Char('-'), QStringLiteral("\\-")))))
+            EXPECT_TRUE(man.contains(
+                QStringLiteral(".B %1\n(%2)")
+                    .arg(QLatin1String(sys->id),
+                         QString::fromUtf8(sys->caption).replace(QLatin1Char('-'), QStringLiteral("\\-")))))
                 << folder << " " << sys->id;
             const qsizetype at = man.indexOf(QStringLiteral(".TP\n.B %1\n").arg(QLatin1String(sys->id)));
             ASSERT_GE(at, 0) << folder << " " << sys->id;

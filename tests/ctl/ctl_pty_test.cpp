@@ -70,7 +70,10 @@ public:
         ::tcgetattr(slave_, &t);
         return t;
     }
-    void type(const QByteArray& keys) { [[maybe_unused]] const auto n = ::write(master_, keys.constData(), static_cast<size_t>(keys.size())); }
+    void type(const QByteArray& keys)
+    {
+        [[maybe_unused]] const auto n = ::write(master_, keys.constData(), static_cast<size_t>(keys.size()));
+    }
 
     // Reads what the program writes until `text` has appeared or the time is up.
     bool waitFor(const QByteArray& text, int timeoutMs)
@@ -128,8 +131,8 @@ TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
 
     struct Case {
         const char* what;
-        QByteArray keys;   // typed at the prompt; empty: a signal is sent instead
-        int signal;        // the signal that ends the program, 0: it ends by itself
+        QByteArray keys; // typed at the prompt; empty: a signal is sent instead
+        int signal; // the signal that ends the program, 0: it ends by itself
         int exitCode;
     };
     const Case cases[] = {
@@ -338,7 +341,10 @@ public:
         ::tcgetattr(slave_, &t);
         return t;
     }
-    void type(const QByteArray& keys) { [[maybe_unused]] const auto n = ::write(master_, keys.constData(), static_cast<size_t>(keys.size())); }
+    void type(const QByteArray& keys)
+    {
+        [[maybe_unused]] const auto n = ::write(master_, keys.constData(), static_cast<size_t>(keys.size()));
+    }
     bool waitFor(const QByteArray& text, int timeoutMs)
     {
         QElapsedTimer timer;
@@ -460,7 +466,7 @@ TEST(CtlGivenAddress, AskedAtTheTerminalBeforeThePin)
         QByteArray answer; // empty: not asked
         int exitCode;
         int lines; // the journal's, header included
-        const char* says;  // on the terminal after the answer
+        const char* says; // on the terminal after the answer
     } cases[] = {
         {"first time", {}, 0, 2, "zaprogramowane poprawnie"},
         {"given before, no", "n\r", 1, 2,
@@ -487,7 +493,8 @@ TEST(CtlGivenAddress, AskedAtTheTerminalBeforeThePin)
         ASSERT_NE(status, -1) << "the program did not end";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << run.transcript().toStdString();
-        EXPECT_EQ(run.transcript().contains("zaprogramowane poprawnie"), c.exitCode == 0) << run.transcript().toStdString();
+        EXPECT_EQ(run.transcript().contains("zaprogramowane poprawnie"), c.exitCode == 0)
+            << run.transcript().toStdString();
         EXPECT_TRUE(run.transcript().contains(c.says)) << run.transcript().toStdString();
         EXPECT_EQ(lines(), c.lines);
     }
@@ -696,7 +703,8 @@ TEST(CtlProgress, ATerminalSeesTheBlocksCounting)
         EXPECT_FALSE(seen.contains(QStringLiteral("4821"))) << "the PIN was shown";
 
         // Every redraw starts at the line's start and clears what was there.
-        EXPECT_TRUE(seen.contains(QStringLiteral("\r\x1b[Ksprawdzanie wersji nadajnika"))) << run.transcript().toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral("\r\x1b[Ksprawdzanie wersji nadajnika")))
+            << run.transcript().toStdString();
         qsizetype at = 0;
         for (const char* step : {"blok 1 z 3", "blok 2 z 3", "blok 3 z 3"}) {
             const qsizetype found = seen.indexOf(QStringLiteral("\r\x1b[K") + QLatin1String(step), at);
@@ -714,7 +722,8 @@ TEST(CtlProgress, ATerminalSeesTheBlocksCounting)
         for (qsizetype i = 1; i < seconds.size(); ++i)
             EXPECT_LE(seconds[i], seconds[i - 1]) << run.transcript().toStdString();
         // The line ends with the result, before the program's own message.
-        const qsizetype result = seen.indexOf(QStringLiteral("\r\x1b[KWynik: zaprogramowano, sprawdzone bloki: 3 z 3\r\n"));
+        const qsizetype result =
+            seen.indexOf(QStringLiteral("\r\x1b[KWynik: zaprogramowano, sprawdzone bloki: 3 z 3\r\n"));
         ASSERT_GT(result, at) << run.transcript().toStdString();
         EXPECT_GT(seen.indexOf(QStringLiteral("zaprogramowane poprawnie")), result);
     }

@@ -107,7 +107,7 @@ TEST(CtlRealSpeed, FactoryProgramsThePinAndTheFourFrequencies)
                          QStringLiteral(" ** ** ** **")};
     for (std::size_t i = 0; i < 4; ++i)
         expected << logHex(nx410::frequency::frequencyBlock(nx410::frequency::kFrequencySlots[i],
-                                                             frequencies[static_cast<int>(i)], QStringLiteral("D4")));
+                                                            frequencies[static_cast<int>(i)], QStringLiteral("D4")));
     EXPECT_EQ(blocks, expected) << lines.join('\n').toStdString();
 }
 

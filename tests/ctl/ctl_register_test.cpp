@@ -85,8 +85,8 @@ TEST(CtlRegister, TwoRunsOfOneAddressAtOnceNeverBothSend)
     EXPECT_FALSE(heard.contains(" in ")) << heard.toStdString();
 
     // One line in the journal, and the next run of that address asks (none here: exit 2).
-    const auto again = runCtl({"program", a, "--port", simA.device()}, "4821\n", {},
-                              {QStringLiteral("XDG_DATA_HOME=") + data});
+    const auto again =
+        runCtl({"program", a, "--port", simA.device()}, "4821\n", {}, {QStringLiteral("XDG_DATA_HOME=") + data});
     EXPECT_EQ(again.exitCode, 2);
 }
 

@@ -115,7 +115,8 @@ TEST(Ctl, SetTakesBackWhatShowPrintsAndEditsOneField)
                 number = line.section(" = ", 1).chopped(1) + QLatin1Char('2');
         ASSERT_FALSE(number.isEmpty()) << system.toStdString();
         // A second field where the system has it: the first input turned to NO.
-        const bool hasInput = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("wejscie_1 "); });
+        const bool hasInput =
+            std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("wejscie_1 "); });
         QStringList edits{"set", path, "numer_nadajnika=" + number};
         if (hasInput)
             edits << "wejscie_1 = NO";
@@ -152,7 +153,8 @@ TEST(Ctl, SetRefusesWhatTheRulesWouldChangeAndLeavesTheFile)
         {{"grupa=C", "grupa=Q"},
          "nx410ctl set: grupa: Wartość od A do P (pole pokazałoby \"P\"). Zobacz 'nx410ctl set --help'.\n"},
         {{"czas_testu_h=64"},
-         "nx410ctl set: czas_testu_h: Wartość maksymalna - 63! (pole pokazałoby \"63\"). Zobacz 'nx410ctl set --help'.\n"},
+         "nx410ctl set: czas_testu_h: Wartość maksymalna - 63! (pole pokazałoby \"63\"). Zobacz 'nx410ctl set "
+         "--help'.\n"},
         {{"x"}, "nx410ctl set: 'x': oczekiwano KLUCZ=WARTOŚĆ. Zobacz 'nx410ctl set --help'.\n"},
         {{"grupa=C", "kolor=zielony"}, nullptr},
     };
@@ -195,10 +197,13 @@ TEST(Ctl, SetRefusesARecordThatDoesNotFitItsSystem)
     int text = -1, check = -1, item = -1;
     for (const nx410::RecordSlot& slot : lars.record.entries) {
         const int width = slot.kind == nx410::RecordSlot::Kind::Text ? 1 + slot.capacity
-                          : slot.kind == nx410::RecordSlot::Kind::Check ? 1 : 4;
+            : slot.kind == nx410::RecordSlot::Kind::Check            ? 1
+                                                                     : 4;
         for (int i = 0; i < width; ++i)
             used[static_cast<size_t>(slot.offset + i)] = true;
-        int& first = slot.kind == nx410::RecordSlot::Kind::Text ? text : slot.kind == nx410::RecordSlot::Kind::Check ? check : item;
+        int& first = slot.kind == nx410::RecordSlot::Kind::Text ? text
+            : slot.kind == nx410::RecordSlot::Kind::Check       ? check
+                                                                : item;
         if (first < 0)
             first = slot.offset;
     }
@@ -273,14 +278,16 @@ TEST(Ctl, SetAndNewLeaveAFileASeriesRunHolds)
         ASSERT_EQ(runCtl({"set", path, "grupa=C"}).exitCode, 0);
         const QByteArray before = contentsOf(path);
         const QStringList args = QString::fromLatin1(command) == QStringLiteral("set")
-                                     ? QStringList{"set", path, "grupa=D"}
-                                     : QStringList{"new", "--force", "okt", path};
+            ? QStringList{"set", path, "grupa=D"}
+            : QStringList{"new", "--force", "okt", path};
         {
             const nx410::SeriesFile run(path);
             const auto refused = runCtl(args);
             EXPECT_EQ(refused.exitCode, 2);
-            EXPECT_EQ(refused.err, QStringLiteral("nx410ctl: ") + path + QStringLiteral(": plik serii jest używany przez programowanie (program --next); "
-                                                         "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy\n"));
+            EXPECT_EQ(refused.err,
+                      QStringLiteral("nx410ctl: ") + path +
+                          QStringLiteral(": plik serii jest używany przez programowanie (program --next); "
+                                         "plik pozostał bez zmian, spróbuj ponownie, gdy się zakończy\n"));
             EXPECT_EQ(refused.out, "");
             EXPECT_EQ(contentsOf(path), before);
         }
@@ -317,7 +324,9 @@ TEST(Ctl, FailuresGiveTheirExitCodes)
     QFile f(notNumber);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.seek(14);
-    f.write(QByteArray("\x01" "7", 2)); // test hours "7": shows "7_", not a number
+    f.write(QByteArray("\x01"
+                       "7",
+                       2)); // test hours "7": shows "7_", not a number
     f.close();
     const auto failed = runCtl({"encode", notNumber});
     EXPECT_EQ(failed.exitCode, 1);
@@ -382,11 +391,19 @@ TEST(Ctl, ProgramOutcomes)
     const Case cases[] = {
         {"wrong PIN", {}, "9999\n", '1', 1, "Podano nieprawidłowy kod !!!\n"},
         // The window shows the rules' messages while it loads a file; so does "program".
-        {"a stored value the rules correct", {}, "1234\n", '9', 0,
+        {"a stored value the rules correct",
+         {},
+         "1234\n",
+         '9',
+         0,
          "Wpisz wartość z zakresu 0-7\nParametry pracy NX410 zaprogramowane poprawnie !!!\n"},
         {"cancelled with four asterisks", {}, "****\n", '1', 1, "Podano nieprawidłowy kod !!!\n"},
         {"bad echo", {"--fault", "wrong-byte:4"}, "1234\n", '1', 1, "Wystapił błąd w trakcie programowania !!!\n"},
-        {"silent transmitter", {"--fault", "silent"}, "1234\n", '1', 1,
+        {"silent transmitter",
+         {"--fault", "silent"},
+         "1234\n",
+         '1',
+         1,
          "                        Brak komunikacji z NX410 !!!\r\r\n"
          "Sprawdź połączenie i ustaw nadajnik w tryb programowania !\n"},
     };
@@ -476,10 +493,14 @@ TEST(Ctl, PortThatCannotBeOpenedSaysWhichAndWhy)
         const char* fix;
     };
     const Case cases[] = {
-        {{"--port", "/dev/nx410-no-such-device"}, "/dev/nx410-no-such-device", "nie ma takiego urządzenia",
+        {{"--port", "/dev/nx410-no-such-device"},
+         "/dev/nx410-no-such-device",
+         "nie ma takiego urządzenia",
          "Podłącz przejściówkę USB"},
         {{"--port=/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0"},
-         "/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0", "nie ma takiego urządzenia", "Podłącz przejściówkę USB"},
+         "/dev/serial/by-id/usb-nx410-no-such-adapter-if00-port0",
+         "nie ma takiego urządzenia",
+         "Podłącz przejściówkę USB"},
         {{"--port", notADevice}, notADevice, "nie jest portem szeregowym", "Sprawdź, które urządzenie"},
     };
     for (const Case& c : cases) {

@@ -62,7 +62,7 @@ TEST(PinBlock, CarriesNewPinInWireForm)
     } cases[] = {
         {"AB12", {0x00, 0x00, 0x00, 0x00, 0x55, 0x00, 0x82, 0x42, 0x8C, 0x4C}},
         {"1234", {0x00, 0x00, 0x00, 0x00, 0x55, 0x00, 0x8C, 0x4C, 0xCC, 0x2C}},
-        {"AB", {0x00, 0x00, 0x00, 0x00, 0x55, 0x00, 0x82, 0x42, 0x04, 0x04}},       // unfilled: blanks
+        {"AB", {0x00, 0x00, 0x00, 0x00, 0x55, 0x00, 0x82, 0x42, 0x04, 0x04}}, // unfilled: blanks
         {"1234AB", {0x00, 0x00, 0x00, 0x00, 0x55, 0x00, 0x8C, 0x4C, 0xCC, 0x2C}}, // first four only
     };
     for (const auto& c : cases) {
@@ -96,12 +96,17 @@ TEST(RangeCheck, MhzPartDecides)
         const QString* message; // nullptr: accepted
         const char* reset;
     } cases[] = {
-        {"147.9999", &tooLow, "148.0000"},  {"000.0000", &tooLow, "148.0000"},
-        {"176.0000", &tooHigh, "175.0000"}, {"999.9999", &tooHigh, "175.0000"},
-        {"148.0000", nullptr, ""},          {"175.5000", nullptr, ""},
-        {"175.9999", nullptr, ""},          {"158.9625", nullptr, ""},
+        {"147.9999", &tooLow, "148.0000"},
+        {"000.0000", &tooLow, "148.0000"},
+        {"176.0000", &tooHigh, "175.0000"},
+        {"999.9999", &tooHigh, "175.0000"},
+        {"148.0000", nullptr, ""},
+        {"175.5000", nullptr, ""},
+        {"175.9999", nullptr, ""},
+        {"158.9625", nullptr, ""},
         // The decimals are never looked at, not even whether they are there.
-        {"175.____", nullptr, ""},          {"176", &tooHigh, "175.0000"},
+        {"175.____", nullptr, ""},
+        {"176", &tooHigh, "175.0000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

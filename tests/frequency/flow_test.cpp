@@ -51,7 +51,8 @@ QStringList actionStatuses(const ScriptedInteraction& ui)
 {
     QStringList out;
     for (const QString& entry : ui.statusHistory)
-        if (entry.startsWith(QStringLiteral("progress:Programowanie")) || entry.startsWith(QStringLiteral("progress:Ustawianie")) ||
+        if (entry.startsWith(QStringLiteral("progress:Programowanie")) ||
+            entry.startsWith(QStringLiteral("progress:Ustawianie")) ||
             entry == QStringLiteral("progress:Weryfikacja..."))
             out << entry.mid(QStringLiteral("progress:").size());
     return out;
@@ -63,13 +64,14 @@ struct FactoryValues {
     std::array<QString, 4> frequencies;
 };
 
-const FactoryValues kValues{QStringLiteral("5678"),
-                            {QStringLiteral("158.9625"), QStringLiteral("148.0000"), QStringLiteral("175.9999"),
-                             QStringLiteral("160.0125")}};
+const FactoryValues kValues{
+    QStringLiteral("5678"),
+    {QStringLiteral("158.9625"), QStringLiteral("148.0000"), QStringLiteral("175.9999"), QStringLiteral("160.0125")}};
 
 // The factory programming as nx410ctl factory runs it: the switch given, the panel's values set
 // (the new PIN typed twice), then "Programuj".
-ProgramResult programFrequenciesAndPin(InstallerActions& actions, ProgramSettings& settings, const FactoryValues& values)
+ProgramResult programFrequenciesAndPin(InstallerActions& actions, ProgramSettings& settings,
+                                       const FactoryValues& values)
 {
     settings.setFactorySwitch(QStringLiteral("+TESTX"));
     actions.acceptFactorySwitch(QStringLiteral("+TESTX"));
@@ -148,17 +150,18 @@ TEST_P(FactorySequenceTest, FiveBlocksWithRefreshesBetween)
     EXPECT_EQ(link.transmitter()->blocks(), blocks);
     EXPECT_EQ(link.transmitter()->operatorPin(), QByteArray("5678"));
 
-    EXPECT_EQ(actionStatuses(ui), (QStringList{
-                                      QStringLiteral("Programowanie hasla operatora (kod PIN) ..."),
-                                      QStringLiteral("Weryfikacja..."),
-                                      QStringLiteral("Programowanie częstotliwości A ..."),
-                                      QStringLiteral("Weryfikacja..."),
-                                      QStringLiteral("Programowanie częstotliwości B ..."),
-                                      QStringLiteral("Weryfikacja..."),
-                                      QStringLiteral("Programowanie częstotliwości C ..."),
-                                      QStringLiteral("Weryfikacja..."),
-                                      QStringLiteral("Programowanie częstotliwości D ..."),
-                                  }));
+    EXPECT_EQ(actionStatuses(ui),
+              (QStringList{
+                  QStringLiteral("Programowanie hasla operatora (kod PIN) ..."),
+                  QStringLiteral("Weryfikacja..."),
+                  QStringLiteral("Programowanie częstotliwości A ..."),
+                  QStringLiteral("Weryfikacja..."),
+                  QStringLiteral("Programowanie częstotliwości B ..."),
+                  QStringLiteral("Weryfikacja..."),
+                  QStringLiteral("Programowanie częstotliwości C ..."),
+                  QStringLiteral("Weryfikacja..."),
+                  QStringLiteral("Programowanie częstotliwości D ..."),
+              }));
     EXPECT_EQ(ui.progress, QString());
 
     // 3 s in the exchange, five echo waits of 2.5 s, four refreshes of 2 x 1.26 s.
@@ -200,8 +203,8 @@ TEST_F(FrequencyFlowTest, RefusedManufacturerCodeSendsNoBlock)
 {
     const struct {
         const char* version;
-        const char* ourCode;     // what the program's settings hold for the version ("" none)
-        const char* theirCode;   // what the transmitter accepts
+        const char* ourCode; // what the program's settings hold for the version ("" none)
+        const char* theirCode; // what the transmitter accepts
         QList<QByteArray> sends; // what goes on the line
     } cases[] = {
         {"D2", "QWER", "ASDF", {QByteArray(1, static_cast<char>(0xFC)), wireOf("QWER")}},

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     const size_t maskLength = std::min<size_t>(data[0] % 16, size - 1);
-    const QString mask = QString::fromLatin1(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(maskLength));
+    const QString mask =
+        QString::fromLatin1(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(maskLength));
     nx410::MaskedField field(mask);
     const QString fixed = field.shownText();
 
@@ -20,9 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QChar c = QChar::fromLatin1(static_cast<char>(data[i + 1]));
         const int pos = static_cast<int>(op >> 2) - 4; // also before and past the field
         switch (op & 3) {
-        case 0: field.type(pos, c); break;
-        case 1: field.clear(pos); break;
-        case 2: field.setText(QString(8, c)); break;
+        case 0:
+            field.type(pos, c);
+            break;
+        case 1:
+            field.clear(pos);
+            break;
+        case 2:
+            field.setText(QString(8, c));
+            break;
         case 3:
             if (field.nextEditable(pos) > field.length() || field.previousEditable(pos) < -1)
                 std::abort();

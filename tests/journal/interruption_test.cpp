@@ -36,7 +36,7 @@ struct InterruptCase {
     // Raised once this many blocks have left and `afterMs` more have passed.
     int blocksSent;
     double afterMs;
-    int sent;     // blocks sent in all
+    int sent; // blocks sent in all
     int verified; // of them verified
     QString told; // the message: nothing sent, or some of the settings may have been taken
     QString detail;
@@ -100,7 +100,8 @@ TEST(Interruption, TheFlowStopsTellsAndRecords)
         const QList<QByteArray> lines = csv.readAll().split('\n');
         ASSERT_GE(lines.size(), 2);
         EXPECT_TRUE(lines[1].contains(",cancelled,")) << lines[1].toStdString();
-        const QStringList blocks = entries[0].blocks.isEmpty() ? QStringList{} : entries[0].blocks.split(kBlockSeparator);
+        const QStringList blocks =
+            entries[0].blocks.isEmpty() ? QStringList{} : entries[0].blocks.split(kBlockSeparator);
         EXPECT_EQ(blocks.size(), c.sent);
         EXPECT_TRUE(entries[0].message.startsWith(QStringLiteral("Programowanie przerwane")));
     }

@@ -63,9 +63,16 @@ TransmitterAddress octalAddress(const QString& system, const QString& group, con
 JournalEntry octal(int minute, const QString& group, const QString& transmitter, JournalResult result,
                    const QString& file = QStringLiteral("hala.okt"))
 {
-    return {at(minute), QStringLiteral("okt"), file, QStringLiteral("1"), transmitter, QStringLiteral("D4"), result,
+    return {at(minute),
+            QStringLiteral("okt"),
+            file,
+            QStringLiteral("1"),
+            transmitter,
+            QStringLiteral("D4"),
+            result,
             QStringLiteral("Parametry pracy NX410 zaprogramowane poprawnie !!!"),
-            QStringLiteral("01 FF 1C CA A0 0C 50 10 03 00"), octalRecord(QStringLiteral("1"), group, transmitter)};
+            QStringLiteral("01 FF 1C CA A0 0C 50 10 03 00"),
+            octalRecord(QStringLiteral("1"), group, transmitter)};
 }
 
 class JournalStoreTest : public ::testing::Test {
@@ -86,10 +93,18 @@ protected:
 TEST_F(JournalStoreTest, OnePassGivesEveryEntryAsStored)
 {
     const Journal journal(path());
-    JournalEntry quoted = octal(5, QStringLiteral("B"), QStringLiteral("017"), JournalResult::Ok,
-                                QStringLiteral("Łódź, hala \"B\".okt"));
-    JournalEntry frequency{at(7, -5400), kFrequencyAction, {}, {}, {}, {}, JournalResult::Failed,
-                           QStringLiteral("  Brak komunikacji"), {}, {}};
+    JournalEntry quoted =
+        octal(5, QStringLiteral("B"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("Łódź, hala \"B\".okt"));
+    JournalEntry frequency{at(7, -5400),
+                           kFrequencyAction,
+                           {},
+                           {},
+                           {},
+                           {},
+                           JournalResult::Failed,
+                           QStringLiteral("  Brak komunikacji"),
+                           {},
+                           {}};
     ASSERT_TRUE(journal.append(quoted));
     ASSERT_TRUE(journal.append(frequency));
     appendBytes("rubbish,\"\r\n");
@@ -143,7 +158,8 @@ TEST_F(JournalStoreTest, FollowsAppendsAndStartsAgainWhenTheFileChanges)
     const QString other = dir.filePath(QStringLiteral("other.csv"));
     const Journal otherJournal(other);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(otherJournal.append(octal(10 + i, QStringLiteral("C"), QStringLiteral("1%1").arg(i), JournalResult::Ok)));
+        ASSERT_TRUE(
+            otherJournal.append(octal(10 + i, QStringLiteral("C"), QStringLiteral("1%1").arg(i), JournalResult::Ok)));
     ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path()).constData()), 0);
     p = follower.readMore(store);
     EXPECT_TRUE(p.restarted);
@@ -192,7 +208,8 @@ TEST_F(JournalStoreTest, CancelledLinesReadBackAsPinNotGivenOrInterruptedByTheir
         {JournalResult::Cancelled, QStringLiteral("Podano nieprawidłowy kod !!!"), JournalResult::Cancelled},
         {JournalResult::Cancelled, {}, JournalResult::Cancelled},
         {JournalResult::Interrupted,
-         QStringLiteral("Programowanie przerwane !!! Nadajnik mógł przyjąć część nowych ustawień – zaprogramuj go ponownie."),
+         QStringLiteral(
+             "Programowanie przerwane !!! Nadajnik mógł przyjąć część nowych ustawień – zaprogramuj go ponownie."),
          JournalResult::Interrupted},
         // A line of an older journal that says "przerwano".
         {JournalResult::Cancelled, QStringLiteral("Programowanie: przerwano"), JournalResult::Interrupted},
@@ -228,11 +245,20 @@ TEST_F(JournalStoreTest, CancelledLinesReadBackAsPinNotGivenOrInterruptedByTheir
 TEST_F(JournalStoreTest, AddressesGivenBySuccessfulProgrammings)
 {
     const Journal journal(path());
-    ASSERT_TRUE(journal.append(octal(1, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("a.okt"))));
-    ASSERT_TRUE(journal.append(octal(2, QStringLiteral("B"), QStringLiteral("017"), JournalResult::Failed, QStringLiteral("b.okt"))));
+    ASSERT_TRUE(journal.append(
+        octal(1, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("a.okt"))));
+    ASSERT_TRUE(journal.append(
+        octal(2, QStringLiteral("B"), QStringLiteral("017"), JournalResult::Failed, QStringLiteral("b.okt"))));
     ASSERT_TRUE(journal.append(octal(3, QStringLiteral("C"), QStringLiteral("020"), JournalResult::Cancelled)));
-    ASSERT_TRUE(journal.append(JournalEntry{at(4), QStringLiteral("dec"), QStringLiteral("d.dec"), QStringLiteral("2"),
-                                            QStringLiteral("0345"), QStringLiteral("D4"), JournalResult::Ok, {}, {},
+    ASSERT_TRUE(journal.append(JournalEntry{at(4),
+                                            QStringLiteral("dec"),
+                                            QStringLiteral("d.dec"),
+                                            QStringLiteral("2"),
+                                            QStringLiteral("0345"),
+                                            QStringLiteral("D4"),
+                                            JournalResult::Ok,
+                                            {},
+                                            {},
                                             decimalRecord(QStringLiteral("2"), QStringLiteral("0345"))}));
     ASSERT_TRUE(journal.append(JournalEntry{at(5), kFrequencyAction, {}, {}, {}, {}, JournalResult::Ok, {}, {}, {}}));
 
@@ -240,7 +266,8 @@ TEST_F(JournalStoreTest, AddressesGivenBySuccessfulProgrammings)
     JournalFollower follower(path());
     follower.readMore(store);
     const TransmitterAddress a = octalAddress(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("017"));
-    TransmitterAddress decimal = *addressOf(lars1_decimal::kSystem, decimalRecord(QStringLiteral("2"), QStringLiteral("0345")));
+    TransmitterAddress decimal =
+        *addressOf(lars1_decimal::kSystem, decimalRecord(QStringLiteral("2"), QStringLiteral("0345")));
     TransmitterAddress otherSystem = decimal;
     otherSystem.system = QStringLiteral("vis");
     const struct {
@@ -250,7 +277,8 @@ TEST_F(JournalStoreTest, AddressesGivenBySuccessfulProgrammings)
         {a, QStringLiteral("a.okt")},
         {octalAddress(QStringLiteral("1"), QStringLiteral("B"), QStringLiteral("017")), std::nullopt}, // failed
         {octalAddress(QStringLiteral("1"), QStringLiteral("C"), QStringLiteral("020")), std::nullopt}, // cancelled
-        {octalAddress(QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("017")), std::nullopt}, // other system number
+        {octalAddress(QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("017")),
+         std::nullopt}, // other system number
         {decimal, QStringLiteral("d.dec")},
         {otherSystem, std::nullopt}, // other system
     };
@@ -272,7 +300,8 @@ TEST_F(JournalStoreTest, AddressesGivenBySuccessfulProgrammings)
     EXPECT_FALSE(addressOf(kFactoryAction, QByteArray()).has_value());
 
     // An append keeps the index up to date: the later success names its own date and file.
-    ASSERT_TRUE(journal.append(octal(30, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("znowu.okt"))));
+    ASSERT_TRUE(journal.append(
+        octal(30, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("znowu.okt"))));
     EXPECT_EQ(follower.readMore(store).added, 1);
     ASSERT_TRUE(store.lastSuccess(a).has_value());
     EXPECT_EQ(store.lastSuccess(a)->file, QStringLiteral("znowu.okt"));
@@ -316,9 +345,11 @@ TEST_F(JournalStoreTest, AnAddressesOnlyStoreAnswersAlikeAndHoldsLittle)
     }
     EXPECT_GT(given, 100);
     // It follows appends as the whole store does.
-    ASSERT_TRUE(journal.append(octal(59, QStringLiteral("D"), QStringLiteral("077"), JournalResult::Ok, QStringLiteral("nowy.okt"))));
+    ASSERT_TRUE(journal.append(
+        octal(59, QStringLiteral("D"), QStringLiteral("077"), JournalResult::Ok, QStringLiteral("nowy.okt"))));
     following.readMore(addresses);
-    const auto added = addresses.lastSuccess(octalAddress(QStringLiteral("1"), QStringLiteral("D"), QStringLiteral("077")));
+    const auto added =
+        addresses.lastSuccess(octalAddress(QStringLiteral("1"), QStringLiteral("D"), QStringLiteral("077")));
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->file, QStringLiteral("nowy.okt"));
     EXPECT_EQ(following.bytesRead(), QFileInfo(path()).size());
@@ -328,22 +359,34 @@ TEST_F(JournalStoreTest, AnAddressesOnlyStoreAnswersAlikeAndHoldsLittle)
 TEST_F(JournalStoreTest, MatchFindsTheTextInAnyColumn)
 {
     const Journal journal(path());
-    ASSERT_TRUE(journal.append(octal(1, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("ŁÓDŹ.okt"))));
-    ASSERT_TRUE(journal.append(JournalEntry{at(2), kFrequencyAction, {}, {}, {}, QStringLiteral("G7"), JournalResult::Failed,
+    ASSERT_TRUE(journal.append(
+        octal(1, QStringLiteral("A"), QStringLiteral("017"), JournalResult::Ok, QStringLiteral("ŁÓDŹ.okt"))));
+    ASSERT_TRUE(journal.append(JournalEntry{at(2),
+                                            kFrequencyAction,
+                                            {},
+                                            {},
+                                            {},
+                                            QStringLiteral("G7"),
+                                            JournalResult::Failed,
                                             QStringLiteral("Wystapił błąd w trakcie programowania !!!"),
-                                            QStringLiteral("00 00 00 00 00 04 ** ** ** **"), {}}));
+                                            QStringLiteral("00 00 00 00 00 04 ** ** ** **"),
+                                            {}}));
     JournalStore store;
     JournalFollower(path()).readMore(store);
-    const QStringList actions = {QStringLiteral("LARS Oktalny"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"),
-                                 QStringLiteral("x"), QStringLiteral("Wybór częstotliwości pracy"), QStringLiteral("x")};
+    const QStringList actions = {QStringLiteral("LARS Oktalny"),
+                                 QStringLiteral("x"),
+                                 QStringLiteral("x"),
+                                 QStringLiteral("x"),
+                                 QStringLiteral("x"),
+                                 QStringLiteral("Wybór częstotliwości pracy"),
+                                 QStringLiteral("x")};
     const QStringList results = {QStringLiteral("poprawnie"), QStringLiteral("przerwano"), QStringLiteral("błąd")};
     const struct {
         const char* needle;
         std::vector<char> expected;
     } cases[] = {
-        {"łódź", {1, 0}},     {"BŁĄD", {0, 1}}, {"g7", {0, 1}},      {"** **", {0, 1}},
-        {"06:01", {1, 0}},    {"oktalny", {1, 0}}, {"POPRAWNIE", {1, 0}}, {"nic", {0, 0}},
-        {"", {1, 1}},         {"D4", {1, 0}},
+        {"łódź", {1, 0}},    {"BŁĄD", {0, 1}},      {"g7", {0, 1}},  {"** **", {0, 1}}, {"06:01", {1, 0}},
+        {"oktalny", {1, 0}}, {"POPRAWNIE", {1, 0}}, {"nic", {0, 0}}, {"", {1, 1}},      {"D4", {1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.needle);
@@ -402,7 +445,8 @@ TEST_F(JournalStoreTest, AnAppendAfterALineCutShortStartsOnANewLine)
     int skipped = -1;
     EXPECT_EQ(journal.read(&skipped), (QList<JournalEntry>{first, third}));
     EXPECT_EQ(skipped, 1);
-    EXPECT_TRUE(journal.contents().endsWith((QStringLiteral("\r\n") + journalLine(third) + QStringLiteral("\r\n")).toUtf8()));
+    EXPECT_TRUE(
+        journal.contents().endsWith((QStringLiteral("\r\n") + journalLine(third) + QStringLiteral("\r\n")).toUtf8()));
 
     // A whole last line without its line end, or cut between the two bytes of it, or ended as
     // an editor ends lines, stays whole and readable.

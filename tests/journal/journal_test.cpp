@@ -21,10 +21,7 @@ namespace {
 
 const QString kHeader = QStringLiteral("time,action,file,system,transmitter,version,result,message,blocks,record");
 
-QDateTime at(int offsetSeconds)
-{
-    return QDateTime(QDate(2026, 12, 15), QTime(6, 10, 42), QTimeZone(offsetSeconds));
-}
+QDateTime at(int offsetSeconds) { return QDateTime(QDate(2026, 12, 15), QTime(6, 10, 42), QTimeZone(offsetSeconds)); }
 
 JournalEntry sample()
 {
@@ -52,9 +49,10 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 TEST(JournalLine, ColumnsAndHeader)
 {
     EXPECT_EQ(journalColumns().join(QChar(',')), kHeader);
-    EXPECT_EQ(journalLine(sample()),
-              QStringLiteral("2026-12-15T06:10:42+01:00,okt,hala.okt,0,017,D4,ok,"
-                             "Parametry pracy NX410 zaprogramowane poprawnie !!!,01 FF 1C CA A0 0C 50 10 03 00,0100010241"));
+    EXPECT_EQ(
+        journalLine(sample()),
+        QStringLiteral("2026-12-15T06:10:42+01:00,okt,hala.okt,0,017,D4,ok,"
+                       "Parametry pracy NX410 zaprogramowane poprawnie !!!,01 FF 1C CA A0 0C 50 10 03 00,0100010241"));
 }
 
 TEST(JournalLine, TimeKeepsItsOffset)
@@ -102,8 +100,9 @@ TEST(JournalLine, LineBreaksBecomeBlanks)
     EXPECT_FALSE(line.contains(QChar('\r')));
     const auto back = parseJournalLine(line);
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->message, QStringLiteral("                        Brak komunikacji z NX410 !!! "
-                                            "Sprawdź połączenie i ustaw nadajnik w tryb programowania !"));
+    EXPECT_EQ(back->message,
+              QStringLiteral("                        Brak komunikacji z NX410 !!! "
+                             "Sprawdź połączenie i ustaw nadajnik w tryb programowania !"));
     EXPECT_EQ(back->file, QStringLiteral("dwa wiersze.okt"));
 }
 
@@ -123,14 +122,14 @@ TEST(JournalLine, DamagedLinesAreNotEntries)
     ASSERT_TRUE(parseJournalLine(good).has_value());
     const QStringList damaged = {
         kHeader,
-        good.left(good.lastIndexOf(QChar(','))),                     // a column short
-        good + QStringLiteral(",extra"),                               // a column too many
+        good.left(good.lastIndexOf(QChar(','))), // a column short
+        good + QStringLiteral(",extra"), // a column too many
         QStringLiteral("\"2026-12-15T06:10:42+01:00,okt,a,0,017,D4,ok,m,b,00"), // a quote never closed
         QStringLiteral("2026-12-15T06:10:42+01:00,okt,a\"b,0,017,D4,ok,m,b,00"), // a quote inside a field
         QString(good).replace(QStringLiteral("2026-12-15T06:10:42+01:00"), QStringLiteral("wczoraj")),
         QString(good).replace(QStringLiteral(",okt,"), QStringLiteral(",xyz,")),
         QString(good).replace(QStringLiteral(",ok,"), QStringLiteral(",maybe,")),
-        QString(good).replace(QStringLiteral("0100010241"), QStringLiteral("010001024")),  // odd hex
+        QString(good).replace(QStringLiteral("0100010241"), QStringLiteral("010001024")), // odd hex
         QString(good).replace(QStringLiteral("0100010241"), QStringLiteral("01000102ZZ")), // not hex
         QString(),
     };
@@ -162,9 +161,10 @@ TEST_F(JournalFileTest, HeaderOnceThenOneLinePerEntry)
     ASSERT_TRUE(journal.append(second));
 
     const QByteArray bytes = journal.contents();
-    EXPECT_EQ(bytes, (kHeader + QStringLiteral("\r\n") + journalLine(first) + QStringLiteral("\r\n") +
-                      journalLine(second) + QStringLiteral("\r\n"))
-                         .toUtf8());
+    EXPECT_EQ(bytes,
+              (kHeader + QStringLiteral("\r\n") + journalLine(first) + QStringLiteral("\r\n") + journalLine(second) +
+               QStringLiteral("\r\n"))
+                  .toUtf8());
     EXPECT_TRUE(bytes.contains("\"\xC5\x81\xC3\xB3\x64\xC5\xBA, hala \"\"B\"\".vis\"")) << "UTF-8, quoted";
     EXPECT_EQ(journal.read(), (QList<JournalEntry>{first, second}));
 }
@@ -187,7 +187,7 @@ TEST_F(JournalFileTest, DamagedLinesAreSkippedTheRestIsRead)
     const QByteArray bytes = (kHeader + QStringLiteral("\r\n") + journalLine(a) + QStringLiteral("\n") +
                               QStringLiteral("2026-12-15T06:11:00+01:00,okt,\"hala") + QStringLiteral("\r\n"))
                                  .toUtf8() +
-                             QByteArray("\x00\xFF\xFE garbage\r\n\"\r\n", 16) + journalLine(b).toUtf8();
+        QByteArray("\x00\xFF\xFE garbage\r\n\"\r\n", 16) + journalLine(b).toUtf8();
     QDir().mkpath(dir.filePath(QStringLiteral("nx410")));
     writeBytes(path(), bytes);
 
@@ -210,7 +210,7 @@ TEST_F(JournalFileTest, UnwritableJournalIsReportedNotThrown)
     QDir().mkpath(dir.filePath(QStringLiteral("folder.csv")));
     const QStringList paths = {
         dir.filePath(QStringLiteral("plik/journal.csv")), // a file where the folder should be
-        dir.filePath(QStringLiteral("folder.csv")),       // a folder where the file should be
+        dir.filePath(QStringLiteral("folder.csv")), // a folder where the file should be
     };
     for (const QString& p : paths) {
         SCOPED_TRACE(p.toStdString());

@@ -49,8 +49,8 @@ QStringList leaksIn(const QByteArray& haystack)
     QStringList found;
     for (const QByteArray& secret : {kOperatorPin, kNewPin, kCode})
         for (const QByteArray& bytes : {secret, wireOf(secret)})
-            for (const QByteArray& form : {bytes, bytes.toHex().toUpper(), bytes.toHex(), bytes.toHex(' ').toUpper(),
-                                           bytes.toHex(' ')})
+            for (const QByteArray& form :
+                 {bytes, bytes.toHex().toUpper(), bytes.toHex(), bytes.toHex(' ').toUpper(), bytes.toHex(' ')})
                 if (haystack.contains(form))
                     found << QString::fromLatin1(form);
     return found;
@@ -77,10 +77,14 @@ enum class Ending { Programmed, CodeRefused, EchoFailed, PinCancelled };
 const char* kindName(Kind k)
 {
     switch (k) {
-    case Kind::Octal: return "okt";
-    case Kind::Milcol: return "vis";
-    case Kind::Frequency: return "frequency";
-    case Kind::Factory: return "factory";
+    case Kind::Octal:
+        return "okt";
+    case Kind::Milcol:
+        return "vis";
+    case Kind::Frequency:
+        return "frequency";
+    case Kind::Factory:
+        return "factory";
     }
     return "?";
 }
@@ -88,10 +92,14 @@ const char* kindName(Kind k)
 const char* endingName(Ending e)
 {
     switch (e) {
-    case Ending::Programmed: return "programmed";
-    case Ending::CodeRefused: return "code refused";
-    case Ending::EchoFailed: return "echo failed";
-    case Ending::PinCancelled: return "PIN cancelled";
+    case Ending::Programmed:
+        return "programmed";
+    case Ending::CodeRefused:
+        return "code refused";
+    case Ending::EchoFailed:
+        return "echo failed";
+    case Ending::PinCancelled:
+        return "PIN cancelled";
     }
     return "?";
 }
@@ -167,7 +175,8 @@ protected:
         case Kind::Factory: {
             QStringList blocks{formatBlock(frequency::pinBlock(factoryValues.newPin), pinBytes)};
             for (frequency::FrequencySlot slot : frequency::kFrequencySlots)
-                blocks << formatBlock(frequency::frequencyBlock(slot, factoryValues.frequencies[frequency::slotIndex(slot)],
+                blocks << formatBlock(frequency::frequencyBlock(slot,
+                                                                factoryValues.frequencies[frequency::slotIndex(slot)],
                                                                 QStringLiteral("D4")),
                                       0);
             return blocks;
@@ -211,9 +220,10 @@ TEST_F(RecorderTest, OneMaskedLineForEachKindAndEnding)
             EXPECT_EQ(e.version, QStringLiteral("D4"));
             EXPECT_EQ(e.file, system ? QStringLiteral("hala 3, \"B\".x") : QString());
             EXPECT_EQ(e.transmitter, system ? QStringLiteral("017") : QString());
-            EXPECT_EQ(e.system, kind == Kind::Octal ? QStringLiteral("0")
-                                : kind == Kind::Milcol ? QStringLiteral("001")
-                                                       : QString());
+            EXPECT_EQ(e.system,
+                      kind == Kind::Octal        ? QStringLiteral("0")
+                          : kind == Kind::Milcol ? QStringLiteral("001")
+                                                 : QString());
             if (kind == Kind::Octal)
                 EXPECT_EQ(e.record, encodeRecord(lars_octal::kSystem.record, *panel));
             else if (kind == Kind::Milcol)
@@ -341,7 +351,8 @@ TEST_F(RecorderTest, LostDeviceIsJournaledAndPassedOn)
             const QList<JournalEntry> entries = journal.read();
             ASSERT_EQ(entries.size(), 1);
             EXPECT_EQ(entries[0].result, JournalResult::Failed);
-            EXPECT_EQ(entries[0].message, QString(text::kDeviceLost).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+            EXPECT_EQ(entries[0].message,
+                      QString(text::kDeviceLost).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
             EXPECT_EQ(entries[0].blocks.count(QStringLiteral(" / ")), 1) << "two blocks had gone out";
         }
     }

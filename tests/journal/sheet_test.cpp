@@ -94,7 +94,8 @@ TEST(SheetContents, ParametersInWordsWithUnits)
     EXPECT_EQ(valueOf(c, QStringLiteral("Alarm zaniku zasilania aktywny:")), QStringLiteral("nie"));
     EXPECT_EQ(valueOf(c, QStringLiteral("Zerowanie czasu testu przez alarm:")), QStringLiteral("tak"));
 
-    EXPECT_EQ(c.inputs.header, (QStringList{QStringLiteral("Wejście"), QStringLiteral("NC/NO"), QStringLiteral("B/P")}));
+    EXPECT_EQ(c.inputs.header,
+              (QStringList{QStringLiteral("Wejście"), QStringLiteral("NC/NO"), QStringLiteral("B/P")}));
     ASSERT_EQ(c.inputs.rows.size(), 8);
     EXPECT_EQ(c.inputs.rows[0], (QStringList{QStringLiteral("Wejście 1"), QStringLiteral("NC"), QStringLiteral("P")}));
     EXPECT_EQ(c.inputs.rows[2], (QStringList{QStringLiteral("Wejście 3"), QStringLiteral("NO"), QStringLiteral("P")}));
@@ -105,13 +106,16 @@ TEST(SheetContents, ParametersInWordsWithUnits)
 TEST(SheetContents, MilcolInputsCarryTheirEventCodes)
 {
     const SheetContents c = sheetContents(milcol_d::kSystem, milcolRecord());
-    EXPECT_EQ(c.inputs.header, (QStringList{QStringLiteral("Wejście"), QStringLiteral("NC/NO"), QStringLiteral("B/P"),
-                                            QStringLiteral("Kod alarmu"), QStringLiteral("Kod powrotu")}));
+    EXPECT_EQ(c.inputs.header,
+              (QStringList{QStringLiteral("Wejście"), QStringLiteral("NC/NO"), QStringLiteral("B/P"),
+                           QStringLiteral("Kod alarmu"), QStringLiteral("Kod powrotu")}));
     ASSERT_EQ(c.inputs.rows.size(), 8);
-    EXPECT_EQ(c.inputs.rows[3], (QStringList{QStringLiteral("Wejście 4"), QStringLiteral("NC"), QStringLiteral("P"),
-                                             QStringLiteral("E"), QStringLiteral("4")}));
-    EXPECT_EQ(c.inputs.rows[6], (QStringList{QStringLiteral("Wejście 7"), QStringLiteral("NC"), QStringLiteral("P"),
-                                             QStringLiteral("7"), QStringLiteral("9")}));
+    EXPECT_EQ(c.inputs.rows[3],
+              (QStringList{QStringLiteral("Wejście 4"), QStringLiteral("NC"), QStringLiteral("P"), QStringLiteral("E"),
+                           QStringLiteral("4")}));
+    EXPECT_EQ(c.inputs.rows[6],
+              (QStringList{QStringLiteral("Wejście 7"), QStringLiteral("NC"), QStringLiteral("P"), QStringLiteral("7"),
+                           QStringLiteral("9")}));
     EXPECT_EQ(valueOf(c, QStringLiteral("Numer nadajnika (000-777):")), QStringLiteral("645"));
     EXPECT_EQ(valueOf(c, QStringLiteral("Numer systemu (000-255):")), QStringLiteral("123"));
     EXPECT_EQ(valueOf(c, QStringLiteral("Kod testu okresowego:")), QStringLiteral("F"));
@@ -152,7 +156,8 @@ protected:
     QString textOf(const QString& pdf)
     {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput()).simplified();
@@ -162,7 +167,8 @@ protected:
     QList<QStringList> pagesOf(const QString& pdf)
     {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         EXPECT_TRUE(p.waitForFinished(30000));
         QStringList raw = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
         if (!raw.isEmpty() && raw.last().trimmed().isEmpty())
@@ -186,7 +192,8 @@ protected:
     QList<QList<Word>> wordsOf(const QString& pdf)
     {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         EXPECT_TRUE(p.waitForFinished(30000));
         const QString html = QString::fromUtf8(p.readAllStandardOutput());
         static const QRegularExpression word(QStringLiteral(
@@ -196,8 +203,8 @@ protected:
             QList<Word> words;
             for (auto it = word.globalMatch(page); it.hasNext();) {
                 const auto m = it.next();
-                words << Word{m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                              m.captured(4).toDouble()};
+                words << Word{m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                              m.captured(3).toDouble(), m.captured(4).toDouble()};
             }
             pages << words;
         }
@@ -245,8 +252,8 @@ JournalEntry frequencyEntry(const QString& action, const QString& blocks)
 constexpr uint16_t kPinPlaces = 0x3C0; // bytes 6-9
 const QByteArray kOperatorPinWire("\x2C\xCC\x4C\x8C", 4);
 const QString kNewPin = QStringLiteral("KOT9");
-const QStringList kFactoryFrequencies{QStringLiteral("150.0000"), QStringLiteral("158.9625"), QStringLiteral("165.5000"),
-                                      QStringLiteral("172.3125")};
+const QStringList kFactoryFrequencies{QStringLiteral("150.0000"), QStringLiteral("158.9625"),
+                                      QStringLiteral("165.5000"), QStringLiteral("172.3125")};
 
 QString workingFrequencyBlocks(frequency::FrequencySlot slot)
 {
@@ -312,16 +319,26 @@ TEST_F(SheetPdfTest, InterruptedAndPinNotGivenSheetsSayWhich)
         QStringList expected;
         QStringList absent;
     } cases[] = {
-        {JournalResult::Interrupted, text::kInterrupted, blocks(3),
-         {QStringLiteral("Wynik: przerwano sygnałem"), QStringLiteral("Bloki: wysłano 3, sprawdzone 1–2, blok 3 przerwano")},
+        {JournalResult::Interrupted,
+         text::kInterrupted,
+         blocks(3),
+         {QStringLiteral("Wynik: przerwano sygnałem"),
+          QStringLiteral("Bloki: wysłano 3, sprawdzone 1–2, blok 3 przerwano")},
          {QStringLiteral("nie podano kodu PIN")}},
-        {JournalResult::Interrupted, text::kInterrupted, blocks(1),
-         {QStringLiteral("Wynik: przerwano sygnałem"), QStringLiteral("Bloki: wysłano 1, przerwano przy jego sprawdzaniu")},
+        {JournalResult::Interrupted,
+         text::kInterrupted,
+         blocks(1),
+         {QStringLiteral("Wynik: przerwano sygnałem"),
+          QStringLiteral("Bloki: wysłano 1, przerwano przy jego sprawdzaniu")},
          {QStringLiteral("nie podano kodu PIN"), QStringLiteral("sprawdzone 1")}},
-        {JournalResult::Interrupted, text::kInterrupted, {},
+        {JournalResult::Interrupted,
+         text::kInterrupted,
+         {},
          {QStringLiteral("Wynik: przerwano sygnałem"), QStringLiteral("Bloki: nie wysłano żadnego")},
          {QStringLiteral("nie podano kodu PIN")}},
-        {JournalResult::Cancelled, QStringLiteral("Podano nieprawidłowy kod !!!"), {},
+        {JournalResult::Cancelled,
+         QStringLiteral("Podano nieprawidłowy kod !!!"),
+         {},
          {QStringLiteral("Wynik: przerwano (nie podano kodu PIN)")},
          {QStringLiteral("sygnałem"), QStringLiteral("Bloki:")}},
     };
@@ -349,9 +366,9 @@ TEST_F(SheetPdfTest, SheetOfAFileHasNoResultFields)
     const QString pdf = dir.filePath(QStringLiteral("milcol.pdf"));
     ASSERT_TRUE(writeSheet(pdf, sheetForRecord(milcol_d::kSystem, milcolRecord(), QStringLiteral("/x/obiekt.vis"))));
     const QString text = textOf(pdf);
-    for (const QString& expected : {QStringLiteral("MILCOL D"), QStringLiteral("obiekt.vis"),
-                                    QStringLiteral("Numer nadajnika (000-777): 645"), QStringLiteral("Kod alarmu Kod powrotu"),
-                                    QStringLiteral("Wejście 4 NC P E 4")})
+    for (const QString& expected :
+         {QStringLiteral("MILCOL D"), QStringLiteral("obiekt.vis"), QStringLiteral("Numer nadajnika (000-777): 645"),
+          QStringLiteral("Kod alarmu Kod powrotu"), QStringLiteral("Wejście 4 NC P E 4")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
     for (const QString& absent : {QStringLiteral("Wynik"), QStringLiteral("Wersja nadajnika")})
         EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
@@ -412,7 +429,9 @@ TEST(SheetAddress, TransmitterSystemAndGroupInTheStationsOrder)
     // From a file: the numbers as the panel shows them, the ranges left out of the captions.
     EXPECT_EQ(lines(sheetAddress(sheetForRecord(milcol_d::kSystem, milcolRecord()))),
               (QStringList{"Numer nadajnika=645", "Numer systemu=123"}));
-    EXPECT_TRUE(sheetAddress(sheetForEntry(frequencyEntry(kFrequencyAction, workingFrequencyBlocks(frequency::FrequencySlot::B)))).isEmpty());
+    EXPECT_TRUE(sheetAddress(sheetForEntry(
+                                 frequencyEntry(kFrequencyAction, workingFrequencyBlocks(frequency::FrequencySlot::B))))
+                    .isEmpty());
 }
 
 // The slot and the frequencies come from the blocks the journal holds; a run cut short names
@@ -468,7 +487,8 @@ TEST_F(SheetPdfTest, EverySystemsSheetOpensWithItsAddressAndFootsEveryPage)
         const SheetData data = sheetForEntry(e);
         const QList<SheetLine> parts = sheetAddress(data);
         ASSERT_FALSE(parts.isEmpty());
-        EXPECT_EQ(parts.first().caption, fieldLabel(*sys, transmitterNumberField(*sys)).remove(QRegularExpression(" \\(.*\\)$")));
+        EXPECT_EQ(parts.first().caption,
+                  fieldLabel(*sys, transmitterNumberField(*sys)).remove(QRegularExpression(" \\(.*\\)$")));
         const QString number = parts.first().caption + QStringLiteral(": ") + a.transmitter;
         const QString address = first[1];
         EXPECT_TRUE(address.startsWith(number)) << address.toStdString();
@@ -500,8 +520,8 @@ TEST_F(SheetPdfTest, EverySystemsSheetOpensWithItsAddressAndFootsEveryPage)
 // the page's width from the left margin).
 TEST_F(SheetPdfTest, PanelValuesAreCentredInTheirBoxes)
 {
-    constexpr double kPoint = 72.0 / 25.4;          // points per millimetre
-    constexpr double kLeft = 18 * kPoint;           // the page's left margin
+    constexpr double kPoint = 72.0 / 25.4; // points per millimetre
+    constexpr double kLeft = 18 * kPoint; // the page's left margin
     const double scale = (210 - 36) * kPoint / 537; // the panel's 537 pixels across the text width
     for (const SystemSpec* sys : allSystems()) {
         SCOPED_TRACE(sys->id);
@@ -530,7 +550,8 @@ TEST_F(SheetPdfTest, PanelValuesAreCentredInTheirBoxes)
         for (int i = 0; i < panel.count(); ++i) {
             const FieldSpec& f = panel.fieldSpec(i);
             const QString value = panel.shownText(i).trimmed();
-            if (f.kind != FieldKind::Masked || value.isEmpty() || value.contains(QChar(' ')) || values.count(value) != 1)
+            if (f.kind != FieldKind::Masked || value.isEmpty() || value.contains(QChar(' ')) ||
+                values.count(value) != 1)
                 continue;
             SCOPED_TRACE(f.name);
             const double middle = kLeft + (f.place.x() + f.place.width() / 2.0) * scale;
@@ -558,10 +579,10 @@ TEST_F(SheetPdfTest, WorkingFrequencySheetNamesTheSlotAndNoPin)
         JournalEntry e = frequencyEntry(kFrequencyAction, workingFrequencyBlocks(slot));
         ASSERT_TRUE(writeSheet(pdf, sheetForEntry(e)));
         const QString text = textOf(pdf);
-        for (const QString& expected : {QStringLiteral("Czynność: Wybór częstotliwości pracy"),
-                                        QStringLiteral("Wybrana częstotliwość: %1").arg(letter),
-                                        QStringLiteral("15.12.2026 · Wybór częstotliwości pracy"),
-                                        QStringLiteral("strona 1 z 1")})
+        for (const QString& expected :
+             {QStringLiteral("Czynność: Wybór częstotliwości pracy"),
+              QStringLiteral("Wybrana częstotliwość: %1").arg(letter),
+              QStringLiteral("15.12.2026 · Wybór częstotliwości pracy"), QStringLiteral("strona 1 z 1")})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
         // Neither the PIN's characters nor its places nor any block reach the sheet.
         for (const QString& absent : {QStringLiteral("1234"), QStringLiteral("**"), e.blocks.left(14)})
@@ -576,10 +597,9 @@ TEST_F(SheetPdfTest, FactorySheetNamesTheFourFrequenciesAndNoPin)
     ASSERT_TRUE(writeSheet(pdf, sheetForEntry(e)));
     QString text = textOf(pdf);
     for (const QString& expected :
-         {QStringLiteral("Czynność: Programowanie częstotliwości"),
-          QStringLiteral("Częstotliwość A: 150.0000 MHz"), QStringLiteral("Częstotliwość B: 158.9625 MHz"),
-          QStringLiteral("Częstotliwość C: 165.5000 MHz"), QStringLiteral("Częstotliwość D: 172.3125 MHz"),
-          QStringLiteral("strona 1 z 1")})
+         {QStringLiteral("Czynność: Programowanie częstotliwości"), QStringLiteral("Częstotliwość A: 150.0000 MHz"),
+          QStringLiteral("Częstotliwość B: 158.9625 MHz"), QStringLiteral("Częstotliwość C: 165.5000 MHz"),
+          QStringLiteral("Częstotliwość D: 172.3125 MHz"), QStringLiteral("strona 1 z 1")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
     for (const QString& absent : {kNewPin, QStringLiteral("**"), QStringLiteral("00 00 00 00 55")})
         EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
@@ -587,8 +607,9 @@ TEST_F(SheetPdfTest, FactorySheetNamesTheFourFrequenciesAndNoPin)
     // A run that stopped after B says which frequencies were never sent.
     ASSERT_TRUE(writeSheet(pdf, sheetForEntry(frequencyEntry(kFactoryAction, factoryBlocks(2)))));
     text = textOf(pdf);
-    for (const QString& expected : {QStringLiteral("Częstotliwość B: 158.9625 MHz"), QStringLiteral("Częstotliwość C: nie wysłano"),
-                                    QStringLiteral("Częstotliwość D: nie wysłano")})
+    for (const QString& expected :
+         {QStringLiteral("Częstotliwość B: 158.9625 MHz"), QStringLiteral("Częstotliwość C: nie wysłano"),
+          QStringLiteral("Częstotliwość D: nie wysłano")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
 }
 

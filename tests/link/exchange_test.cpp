@@ -79,7 +79,15 @@ TEST_F(Exchange, Outcomes)
         {"cancelled dialog", "D4", {PinAnswer::Kind::Cancel, {}}, Refused, nullptr, "D4", false},
         {"four asterisks count as cancelled", "D4", {PinAnswer::Kind::Ok, "****"}, Refused, nullptr, "D4", false},
         {"closed with the close box", "D4", {PinAnswer::Kind::Closed, {}}, Refused, nullptr, "D4", false},
-        {"zero byte inside the reply", QByteArray("D\0" "3", 3), {PinAnswer::Kind::Ok, "1234"}, Refused, nullptr, "D3", true},
+        {"zero byte inside the reply",
+         QByteArray("D\0"
+                    "3",
+                    3),
+         {PinAnswer::Kind::Ok, "1234"},
+         Refused,
+         nullptr,
+         "D3",
+         true},
         {"one-character reply", "D", {}, Abandoned, &text::kBadReply, "**", false},
         {"reply beginning with *", "*1", {}, Abandoned, &text::kBadReply, "*1", false},
         {"reply beginning with X", "X1", {}, Abandoned, &text::kWrongSeries, "X1", false},
@@ -226,7 +234,8 @@ TEST(DeviceLostAfterTheEcho, TheLastMatchingEchoIsTheResult)
         std::optional<ProgramResult::Outcome> outcome; // nothing: the device lost is reported
     } cases[] = {
         {"last block echoed whole and matching", 1, 1, sim::Fault::None, false, ProgramResult::Outcome::Programmed},
-        {"last of three blocks echoed whole and matching", 3, 3, sim::Fault::None, false, ProgramResult::Outcome::Programmed},
+        {"last of three blocks echoed whole and matching", 3, 3, sim::Fault::None, false,
+         ProgramResult::Outcome::Programmed},
         {"echo of the first of two blocks, then gone", 2, 1, sim::Fault::None, false, std::nullopt},
         {"last block echoed wrong", 1, 1, sim::Fault::WrongEchoByte, false, std::nullopt},
         {"gone before the echo came", 1, 1, sim::Fault::None, true, std::nullopt},
@@ -258,7 +267,8 @@ TEST(DeviceLostAfterTheEcho, TheLastMatchingEchoIsTheResult)
         });
         std::vector<BlockStep> blocks;
         for (int i = 0; i < c.blocks; ++i)
-            blocks.push_back({text::kProgrammingParameters, [i] { return Block{uint8_t(0x10 + i), 1, 2, 3, 4, 5, 6, 7, 8, 9}; }});
+            blocks.push_back(
+                {text::kProgrammingParameters, [i] { return Block{uint8_t(0x10 + i), 1, 2, 3, 4, 5, 6, 7, 8, 9}; }});
         std::optional<ProgramResult::Outcome> outcome;
         try {
             outcome = session.program(kPurposeParameters, blocks).outcome;
@@ -297,7 +307,7 @@ TEST(ProgramSettingsTest, SettingsFilesAreLayered)
     s.overlay(user);
     EXPECT_TRUE(s.overlayFactory(factory));
     EXPECT_EQ(s.deviceForPort(1), "/dev/ttyUSB0"); // the user's mapping wins
-    EXPECT_EQ(s.deviceForPort(3), "/dev/ttyS8");   // the installed one stays where the user set none
+    EXPECT_EQ(s.deviceForPort(3), "/dev/ttyS8"); // the installed one stays where the user set none
     EXPECT_EQ(s.manufacturerCode("D4"), "ABCD");
     EXPECT_EQ(s.factorySwitch(), "+ABCDE");
     EXPECT_EQ(s.defaultOperatorPin(), "QQ11");
@@ -332,7 +342,8 @@ TEST(ProgramSettingsTest, FactorySecretsAreTakenOnlyFromAPrivateFactoryFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("settings-%1.conf").arg(QString::fromLatin1(c.name).replace(' ', '-')));
+        const QString path =
+            dir.filePath(QStringLiteral("settings-%1.conf").arg(QString::fromLatin1(c.name).replace(' ', '-')));
         writeSettings(path, secrets, c.permissions);
         ProgramSettings s;
         if (c.factoryFile)

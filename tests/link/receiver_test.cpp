@@ -38,7 +38,7 @@ TEST(Receiver, ExactlyEightAreHeldUntilTheNextDelivery)
     r.setPending();
     r.deliver(onLine({1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_FALSE(r.pending()); // cleared on every delivery
-    EXPECT_EQ(r.reply(0), 0);  // nothing decoded yet
+    EXPECT_EQ(r.reply(0), 0); // nothing decoded yet
     EXPECT_EQ(r.accumulator().size(), 8);
     r.deliver(onLine({9, 10}));
     EXPECT_EQ(r.reply(0), 1);
@@ -68,7 +68,7 @@ TEST(Receiver, CharactersPastTheTenthAreDropped)
 
 TEST(Delay, SliceArithmetic)
 {
-    const std::pair<int, int> cases[] = {{0, 0},  {10, 0},      {30, 1},       {50, 1},     {400, 1},
+    const std::pair<int, int> cases[] = {{0, 0},   {10, 0},     {30, 1},     {50, 1},      {400, 1},
                                          {420, 2}, {25000, 63}, {30000, 75}, {50000, 125}, {-5, 0}};
     for (auto [n, slices] : cases)
         EXPECT_EQ(delaySlices(n), slices) << n;

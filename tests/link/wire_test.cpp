@@ -18,8 +18,8 @@ TEST(Wire, InvertByteEqualsTheTextConversionForEveryByte)
 
 TEST(Wire, WorkedValues)
 {
-    const std::pair<unsigned, unsigned> cases[] = {{1, 128}, {6, 96},     {224, 7},     {252, 63},  {0x38, 0x1C},
-                                                   {0x53, 0xCA}, {0, 0}, {255, 255}, {0x81, 0x81}, {0x18, 0x18},
+    const std::pair<unsigned, unsigned> cases[] = {{1, 128},     {6, 96},      {224, 7},   {252, 63},    {0x38, 0x1C},
+                                                   {0x53, 0xCA}, {0, 0},       {255, 255}, {0x81, 0x81}, {0x18, 0x18},
                                                    {0x3C, 0x3C}, {0x1FF, 0xFF}}; // wider values: low 8 bits
     for (auto [in, out] : cases)
         EXPECT_EQ(InvertByte(in), out) << in;

@@ -55,18 +55,21 @@ TEST(SerialLinkDevices, OpenFailureDetailsListTheAdaptersPresentWhenAsked)
             EXPECT_TRUE(lines[0].startsWith(missing + QStringLiteral(": "))) << lines[0].toStdString();
             EXPECT_EQ(lines[0], missing + QStringLiteral(": ") + portProblemReason(PortProblem::Missing));
             // Under the message: the reason and the fix, in plain words.
-            EXPECT_TRUE(e.explanation().startsWith(QStringLiteral("Urządzenie %1: nie ma takiego urządzenia").arg(missing)))
+            EXPECT_TRUE(
+                e.explanation().startsWith(QStringLiteral("Urządzenie %1: nie ma takiego urządzenia").arg(missing)))
                 << e.explanation().toStdString();
-            EXPECT_EQ(e.explanation().contains(QStringLiteral("menu \"Opcje\"")), listed) << e.explanation().toStdString();
+            EXPECT_EQ(e.explanation().contains(QStringLiteral("menu \"Opcje\"")), listed)
+                << e.explanation().toStdString();
             if (listed) {
-                EXPECT_EQ(lines.mid(1), (QStringList{
-                                            QString(),
-                                            QStringLiteral("Podłączone przejściówki USB:"),
-                                            QStringLiteral("  /dev/ttyUSB0 — FT232R USB UART, 0403:6001 "
-                                                           "[nie obsługuje 150 bodów]"),
-                                            QStringLiteral("  /dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
-                                            QStringLiteral("Przejściówkę wybierzesz w menu \"Opcje\"."),
-                                        }));
+                EXPECT_EQ(lines.mid(1),
+                          (QStringList{
+                              QString(),
+                              QStringLiteral("Podłączone przejściówki USB:"),
+                              QStringLiteral("  /dev/ttyUSB0 — FT232R USB UART, 0403:6001 "
+                                             "[nie obsługuje 150 bodów]"),
+                              QStringLiteral("  /dev/ttyUSB1 — USB-Serial Controller, 067b:2303"),
+                              QStringLiteral("Przejściówkę wybierzesz w menu \"Opcje\"."),
+                          }));
             } else {
                 EXPECT_EQ(lines.size(), 1) << e.detail().toStdString();
             }

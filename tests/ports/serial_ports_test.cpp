@@ -30,8 +30,9 @@ const SerialDevice kFtdi = usbAdapter("/dev/ttyUSB0", 0x0403, 0x6001, "FT232R US
                                       "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
 const SerialDevice kCp2102 = usbAdapter("/dev/ttyUSB1", 0x10C4, 0xEA60, "CP2102 USB to UART Bridge Controller",
                                         "/dev/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0");
-const SerialDevice kPl2303 = usbAdapter("/dev/ttyUSB2", 0x067B, 0x2303, "USB-Serial Controller",
-                                        "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0");
+const SerialDevice kPl2303 =
+    usbAdapter("/dev/ttyUSB2", 0x067B, 0x2303, "USB-Serial Controller",
+               "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0");
 const SerialDevice kCh340 = usbAdapter("/dev/ttyUSB3", 0x1A86, 0x7523, "USB2.0-Serial");
 const SerialDevice kUnknownUsb = usbAdapter("/dev/ttyACM0", 0x2341, 0x0043, "Arduino Uno");
 
@@ -116,7 +117,8 @@ TEST(DeviceList, StableNamesComeFromTheLinksThatLeadToTheDevices)
     const QString plLink = byId + QStringLiteral("/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0");
     ASSERT_TRUE(QFile::link(QStringLiteral("../../ttyUSB0"), ftdiLink));
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("dev/ttyUSB1")), plLink));
-    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("dev/ttyUSB9")), byId + QStringLiteral("/usb-gone-if00-port0")));
+    ASSERT_TRUE(
+        QFile::link(root.filePath(QStringLiteral("dev/ttyUSB9")), byId + QStringLiteral("/usb-gone-if00-port0")));
 
     QList<SerialDevice> devices = {builtInPort(""), builtInPort(""), builtInPort("")};
     devices[0].path = root.filePath(QStringLiteral("dev/ttyUSB0"));
@@ -214,8 +216,8 @@ TEST(OpenFailure, DetailsNameTheDeviceTheReasonAndTheAdaptersPresent)
     const OpenFailure missing{QStringLiteral("/dev/ttyS0"), PortProblem::Missing, {}};
     const OpenFailure forbidden{QStringLiteral("/dev/ttyUSB0"), PortProblem::NoPermission, QStringLiteral("dialout")};
     const QString missingReason = QStringLiteral("nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa)");
-    const QString groupHint =
-        QStringLiteral("Dodaj użytkownika do grupy \"dialout\" (sudo usermod -aG dialout $USER) i zaloguj się ponownie.");
+    const QString groupHint = QStringLiteral(
+        "Dodaj użytkownika do grupy \"dialout\" (sudo usermod -aG dialout $USER) i zaloguj się ponownie.");
     const QList<SerialDevice> present = {builtInPort("/dev/ttyS1"), kPl2303, kFtdi};
     struct Case {
         const char* what;
@@ -225,9 +227,15 @@ TEST(OpenFailure, DetailsNameTheDeviceTheReasonAndTheAdaptersPresent)
         QString details;
     };
     const Case cases[] = {
-        {"nothing else present", missing, {}, QStringLiteral("menu \"Opcje\""),
+        {"nothing else present",
+         missing,
+         {},
+         QStringLiteral("menu \"Opcje\""),
          QStringLiteral("/dev/ttyS0: ") + missingReason},
-        {"built-in ports only", missing, {builtInPort("/dev/ttyS1")}, QStringLiteral("menu \"Opcje\""),
+        {"built-in ports only",
+         missing,
+         {builtInPort("/dev/ttyS1")},
+         QStringLiteral("menu \"Opcje\""),
          QStringLiteral("/dev/ttyS0: ") + missingReason},
         {"adapters present", missing, present, QStringLiteral("menu \"Opcje\""),
          QStringLiteral("/dev/ttyS0: ") + missingReason +
@@ -236,12 +244,18 @@ TEST(OpenFailure, DetailsNameTheDeviceTheReasonAndTheAdaptersPresent)
                             "  /dev/ttyUSB0 — FT232R USB UART, 0403:6001 [nie obsługuje 150 bodów]\n"
                             "  /dev/ttyUSB2 — USB-Serial Controller, 067b:2303\n"
                             "Przejściówkę wybierzesz w menu \"Opcje\".")},
-        {"adapters, nowhere to choose", missing, {kPl2303}, QString(),
+        {"adapters, nowhere to choose",
+         missing,
+         {kPl2303},
+         QString(),
          QStringLiteral("/dev/ttyS0: ") + missingReason +
              QStringLiteral("\n\n"
                             "Podłączone przejściówki USB:\n"
                             "  /dev/ttyUSB2 — USB-Serial Controller, 067b:2303")},
-        {"permission denied", forbidden, {}, QString(),
+        {"permission denied",
+         forbidden,
+         {},
+         QString(),
          QStringLiteral("/dev/ttyUSB0: brak uprawnień do urządzenia\n") + groupHint},
     };
     for (const Case& c : cases)
@@ -264,21 +278,41 @@ TEST(OpenFailure, ExplanationGivesTheReasonThenTheFix)
     };
     const QString where = QStringLiteral("menu „Opcje”");
     const Case cases[] = {
-        {PortProblem::Missing, {}, where, QStringLiteral("nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa)"),
+        {PortProblem::Missing,
+         {},
+         where,
+         QStringLiteral("nie ma takiego urządzenia (przejściówka odłączona lub błędna nazwa)"),
          QStringLiteral("Podłącz przejściówkę USB albo sprawdź, które urządzenie jest przypisane do portu. "
                         "Inny port wybierzesz w menu „Opcje”.")},
         {PortProblem::NoPermission, QStringLiteral("dialout"), where, QStringLiteral("brak uprawnień do urządzenia"),
-         QStringLiteral("Dodaj użytkownika do grupy \"dialout\" (sudo usermod -aG dialout $USER) i zaloguj się ponownie.")},
-        {PortProblem::NoPermission, {}, {}, QStringLiteral("brak uprawnień do urządzenia"),
+         QStringLiteral(
+             "Dodaj użytkownika do grupy \"dialout\" (sudo usermod -aG dialout $USER) i zaloguj się ponownie.")},
+        {PortProblem::NoPermission,
+         {},
+         {},
+         QStringLiteral("brak uprawnień do urządzenia"),
          QStringLiteral("Poproś administratora o dostęp do urządzenia.")},
-        {PortProblem::InUse, {}, {}, QStringLiteral("port jest zajęty przez inny program"),
-         QStringLiteral("Zamknij program, który go używa (np. drugie okno nx410-setup, nx410ctl albo program terminala), "
-                        "i spróbuj ponownie.")},
-        {PortProblem::NotSerial, {}, {}, QStringLiteral("to urządzenie nie jest portem szeregowym"),
+        {PortProblem::InUse,
+         {},
+         {},
+         QStringLiteral("port jest zajęty przez inny program"),
+         QStringLiteral(
+             "Zamknij program, który go używa (np. drugie okno nx410-setup, nx410ctl albo program terminala), "
+             "i spróbuj ponownie.")},
+        {PortProblem::NotSerial,
+         {},
+         {},
+         QStringLiteral("to urządzenie nie jest portem szeregowym"),
          QStringLiteral("Sprawdź, które urządzenie jest przypisane do portu.")},
-        {PortProblem::Gone, {}, {}, QStringLiteral("urządzenie zamknęło linię (odłączone lub wyłączone)"),
+        {PortProblem::Gone,
+         {},
+         {},
+         QStringLiteral("urządzenie zamknęło linię (odłączone lub wyłączone)"),
          QStringLiteral("Sprawdź połączenie przejściówki z komputerem i z nadajnikiem.")},
-        {PortProblem::Other, {}, {}, QStringLiteral("system nie pozwolił otworzyć urządzenia"),
+        {PortProblem::Other,
+         {},
+         {},
+         QStringLiteral("system nie pozwolił otworzyć urządzenia"),
          QStringLiteral("Sprawdź połączenie przejściówki i spróbuj ponownie.")},
     };
     for (const Case& c : cases) {
@@ -311,8 +345,8 @@ TEST(OpenFailure, ClassifiedByTheDeviceFile)
     };
     const Case cases[] = {
         {"no such file", dir.filePath(QStringLiteral("ttyUSB9")), QSerialPort::PermissionError, PortProblem::Missing},
-        {"no such file, reported as not found", dir.filePath(QStringLiteral("ttyUSB9")), QSerialPort::DeviceNotFoundError,
-         PortProblem::Missing},
+        {"no such file, reported as not found", dir.filePath(QStringLiteral("ttyUSB9")),
+         QSerialPort::DeviceNotFoundError, PortProblem::Missing},
         {"a regular file", plain, QSerialPort::UnknownError, PortProblem::NotSerial},
         {"locked by another program", pty.slave(), QSerialPort::PermissionError, PortProblem::InUse},
         {"not a terminal", pty.slave(), QSerialPort::UnsupportedOperationError, PortProblem::NotSerial},
@@ -333,8 +367,9 @@ TEST(DeviceList, LabelsCarryDescriptionMakerIdAndAccess)
     SerialDevice d = kPl2303;
     d.manufacturer = QStringLiteral("Prolific Technology Inc.");
     d.accessible = false;
-    EXPECT_EQ(deviceLabel(d),
-              QStringLiteral("/dev/ttyUSB2 — USB-Serial Controller, Prolific Technology Inc., 067b:2303 [brak dostępu]"));
+    EXPECT_EQ(
+        deviceLabel(d),
+        QStringLiteral("/dev/ttyUSB2 — USB-Serial Controller, Prolific Technology Inc., 067b:2303 [brak dostępu]"));
     EXPECT_EQ(deviceLabel(builtInPort("COM1")), QStringLiteral("COM1"));
 }
 

@@ -35,7 +35,8 @@ JournalEntry entryNumber(int i)
     e.system = QString::number(i % 4);
     e.transmitter = QStringLiteral("%1").arg(i % 6, 3, 10, QLatin1Char('0'));
     e.version = i % 2 ? QStringLiteral("D4") : QString();
-    e.result = std::array{JournalResult::Ok, JournalResult::Failed, JournalResult::Cancelled}[static_cast<std::size_t>(i % 7 % 3)];
+    e.result = std::array{JournalResult::Ok, JournalResult::Failed,
+                          JournalResult::Cancelled}[static_cast<std::size_t>(i % 7 % 3)];
     e.message = QString::fromUtf8(messages[i % 4]);
     e.blocks = QStringLiteral("01 %1").arg(i % 3);
     return e;
@@ -118,7 +119,7 @@ TEST_F(RegisterBrowserTest, PagesInEveryOrderAreTheSortedOrder)
     EXPECT_EQ(b.entries(), kRows);
     RegisterBrowser::Filter ok;
     ok.folded = QStringLiteral("zŁy").toCaseFolded().toUtf8(); // a message's text, any case
-    ok.actions = {QStringLiteral("vis")};                     // or a title matched
+    ok.actions = {QStringLiteral("vis")}; // or a title matched
     for (int c = 0; c < RegisterBrowser::kColumns; ++c)
         for (const bool descending : {false, true}) {
             SCOPED_TRACE(testing::Message() << "column " << c << (descending ? " descending" : " ascending"));
@@ -150,7 +151,8 @@ TEST_F(RegisterBrowserTest, EveryOrderReadsItsIndex)
                 SCOPED_TRACE(plan.toStdString());
                 EXPECT_TRUE(plan.contains(QStringLiteral("INDEX journal_")));
                 EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE")));
-                EXPECT_FALSE(plan.startsWith(QStringLiteral("SCAN actions\n")) || plan == QStringLiteral("SCAN actions"));
+                EXPECT_FALSE(plan.startsWith(QStringLiteral("SCAN actions\n")) ||
+                             plan == QStringLiteral("SCAN actions"));
             }
 }
 
@@ -196,8 +198,8 @@ TEST_F(RegisterBrowserTest, UpgradesAFirstSchemaRegisterInPlace)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     for (const char* sql :
-         {"DROP TRIGGER actions_entries_insert", "DROP TRIGGER actions_entries_update", "DROP TRIGGER actions_entries_delete",
-          "DELETE FROM meta WHERE key = 'entries'", "PRAGMA user_version = 1"})
+         {"DROP TRIGGER actions_entries_insert", "DROP TRIGGER actions_entries_update",
+          "DROP TRIGGER actions_entries_delete", "DELETE FROM meta WHERE key = 'entries'", "PRAGMA user_version = 1"})
         ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     for (const char* index : {"journal_time", "journal_action", "journal_file", "journal_system", "journal_transmitter",
                               "journal_version", "journal_result", "journal_message", "journal_blocks"})

@@ -176,8 +176,9 @@ TEST_F(PortMappingTest, EnvironmentThenLaterFileThenStoredChoiceThenDefault)
     EXPECT_EQ(m[1].device, QStringLiteral("/dev/pts/7"));
     EXPECT_EQ(m[1].source, PortMapping::Source::Environment);
     EXPECT_TRUE(m[1].locked());
-    EXPECT_EQ(m[1].lockNote(),
-              QStringLiteral("Urządzenie portu COM2 wskazuje zmienna środowiskowa NX410_COM2; tu nie można go zmienić."));
+    EXPECT_EQ(
+        m[1].lockNote(),
+        QStringLiteral("Urządzenie portu COM2 wskazuje zmienna środowiskowa NX410_COM2; tu nie można go zmienić."));
 
     EXPECT_EQ(m[2].device, QStringLiteral("/dev/ttyACM0"));
     EXPECT_EQ(m[2].source, PortMapping::Source::LaterFile);
@@ -191,8 +192,8 @@ TEST_F(PortMappingTest, EnvironmentThenLaterFileThenStoredChoiceThenDefault)
 
 TEST(PortNames, OnlyCom1ToCom4)
 {
-    const std::pair<const char*, int> cases[] = {{"COM1", 1}, {"COM4", 4}, {"com2", 2}, {"COM0", 0},
-                                                 {"COM5", 0}, {"COM10", 0}, {"COM", 0},  {"/dev/ttyS0", 0},
+    const std::pair<const char*, int> cases[] = {{"COM1", 1},  {"COM4", 4},  {"com2", 2}, {"COM0", 0},
+                                                 {"COM5", 0},  {"COM10", 0}, {"COM", 0},  {"/dev/ttyS0", 0},
                                                  {" COM1", 0}, {"", 0}};
     for (const auto& [name, port] : cases)
         EXPECT_EQ(portNumberOf(QString::fromLatin1(name)), port) << name;
@@ -234,5 +235,6 @@ TEST(UserSettingsWriter, ConcurrentWritersOfDifferentKeysAllSurvive)
     const QByteArray text = f.readAll();
     for (int w = 1; w <= kWriters; ++w)
         EXPECT_TRUE(text.contains(QStringLiteral("COM%1=/dev/ttyUSB%1-%2\n").arg(w).arg(kRounds - 1).toUtf8()))
-            << "COM" << w << " lost in:\n" << text.toStdString();
+            << "COM" << w << " lost in:\n"
+            << text.toStdString();
 }

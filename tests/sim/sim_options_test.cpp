@@ -15,9 +15,9 @@ namespace {
 
 struct OptionsCase {
     const char* name;
-    QStringList arguments;                         // after --settings FILE
-    std::function<void(const Options&)> check;     // set: the arguments are accepted
-    const char* secret = nullptr;                  // refused: a text the error must not contain
+    QStringList arguments; // after --settings FILE
+    std::function<void(const Options&)> check; // set: the arguments are accepted
+    const char* secret = nullptr; // refused: a text the error must not contain
 };
 
 class SimOptions : public ::testing::TestWithParam<OptionsCase> {
@@ -55,15 +55,13 @@ TEST_P(SimOptions, AreReadOrRefused)
     }
 }
 
-QByteArray code(const Options& o, const char* version)
-{
-    return o.model.manufacturerCodes.value(version);
-}
+QByteArray code(const Options& o, const char* version) { return o.model.manufacturerCodes.value(version); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimOptions,
     ::testing::Values(
-        OptionsCase{"Defaults", {},
+        OptionsCase{"Defaults",
+                    {},
                     [](const Options& o) {
                         EXPECT_EQ(o.model.versionReply, QByteArray("D4"));
                         EXPECT_EQ(o.model.operatorPin, QByteArray("1234"));
@@ -74,18 +72,27 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(code(o, "D2"), QByteArray("AAAA"));
                         EXPECT_EQ(code(o, "D4"), QByteArray("BBBB"));
                     }},
-        OptionsCase{"VersionReplyText", {"--version-reply", "G1"},
+        OptionsCase{"VersionReplyText",
+                    {"--version-reply", "G1"},
                     [](const Options& o) { EXPECT_EQ(o.model.versionReply, QByteArray("G1")); }},
-        OptionsCase{"VersionReplyHexWithZero", {"--version-reply-hex", "44 00 33"},
-                    [](const Options& o) { EXPECT_EQ(o.model.versionReply, QByteArray("D\0" "3", 3)); }},
+        OptionsCase{"VersionReplyHexWithZero",
+                    {"--version-reply-hex", "44 00 33"},
+                    [](const Options& o) {
+                        EXPECT_EQ(o.model.versionReply,
+                                  QByteArray("D\0"
+                                             "3",
+                                             3));
+                    }},
         OptionsCase{"VersionReplyHexOddDigits", {"--version-reply-hex", "44 0"}, nullptr},
         OptionsCase{"VersionReplyHexNotHex", {"--version-reply-hex", "4G"}, nullptr},
         OptionsCase{"BothVersionReplies", {"--version-reply", "D2", "--version-reply-hex", "4432"}, nullptr},
         OptionsCase{"EmptyVersionReply", {"--version-reply", ""}, nullptr},
-        OptionsCase{"Pin", {"--pin", "9Q8W"}, [](const Options& o) { EXPECT_EQ(o.model.operatorPin, QByteArray("9Q8W")); }},
+        OptionsCase{
+            "Pin", {"--pin", "9Q8W"}, [](const Options& o) { EXPECT_EQ(o.model.operatorPin, QByteArray("9Q8W")); }},
         OptionsCase{"PinTooLong", {"--pin", "12345"}, nullptr, "12345"},
         OptionsCase{"PinTooShort", {"--pin", "987"}, nullptr, "987"},
-        OptionsCase{"CodeOverridesSettings", {"--code", "D4=QQQQ", "--code", "G2=RRRR"},
+        OptionsCase{"CodeOverridesSettings",
+                    {"--code", "D4=QQQQ", "--code", "G2=RRRR"},
                     [](const Options& o) {
                         EXPECT_EQ(code(o, "D4"), QByteArray("QQQQ"));
                         EXPECT_EQ(code(o, "G2"), QByteArray("RRRR"));
@@ -94,21 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"CodeTooShort", {"--code", "D4=QQQ"}, nullptr, "QQQ"},
         OptionsCase{"CodeWithoutVersion", {"--code", "=QQQQ"}, nullptr, "QQQQ"},
         OptionsCase{"CodeWithoutEquals", {"--code", "D4QQQQ"}, nullptr, "QQQQ"},
-        OptionsCase{"WrongByte", {"--fault", "wrong-byte:7"},
+        OptionsCase{"WrongByte",
+                    {"--fault", "wrong-byte:7"},
                     [](const Options& o) {
                         EXPECT_EQ(o.model.fault, Fault::WrongEchoByte);
                         EXPECT_EQ(o.model.faultByte, 7);
                     }},
-        OptionsCase{"WrongByteDefault", {"--fault", "wrong-byte"},
-                    [](const Options& o) { EXPECT_EQ(o.model.faultByte, 0); }},
+        OptionsCase{
+            "WrongByteDefault", {"--fault", "wrong-byte"}, [](const Options& o) { EXPECT_EQ(o.model.faultByte, 0); }},
         OptionsCase{"WrongByteOutOfBlock", {"--fault", "wrong-byte:10"}, nullptr},
-        OptionsCase{"Disappear", {"--fault", "disappear:3"},
+        OptionsCase{"Disappear",
+                    {"--fault", "disappear:3"},
                     [](const Options& o) {
                         EXPECT_EQ(o.model.fault, Fault::Disappear);
                         EXPECT_EQ(o.model.faultBlock, 3);
                     }},
-        OptionsCase{"DisappearDefault", {"--fault", "disappear"},
-                    [](const Options& o) { EXPECT_EQ(o.model.faultBlock, 1); }},
+        OptionsCase{
+            "DisappearDefault", {"--fault", "disappear"}, [](const Options& o) { EXPECT_EQ(o.model.faultBlock, 1); }},
         OptionsCase{"DisappearAtZero", {"--fault", "disappear:0"}, nullptr},
         OptionsCase{"NumberOnPlainFault", {"--fault", "split-echo:2"}, nullptr},
         OptionsCase{"UnknownFault", {"--fault", "garbled"}, nullptr},
@@ -121,20 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"SpeedupSlowDown", {"--speedup", "0.5"}, nullptr},
         OptionsCase{"SpeedupHuge", {"--speedup", "1e9"}, nullptr},
         OptionsCase{"SpeedupTopOfRange", {"--speedup", "1000"}, [](const Options& o) { EXPECT_EQ(o.speedup, 1000.0); }},
-        OptionsCase{"LogTurnsTraceOn", {"--log", "/tmp/x.log", "--device", "/dev/ttyUSB7"},
+        OptionsCase{"LogTurnsTraceOn",
+                    {"--log", "/tmp/x.log", "--device", "/dev/ttyUSB7"},
                     [](const Options& o) {
                         EXPECT_TRUE(o.model.trace);
                         EXPECT_EQ(o.logPath, QStringLiteral("/tmp/x.log"));
                         EXPECT_EQ(o.device, QStringLiteral("/dev/ttyUSB7"));
                     }},
-        OptionsCase{"UnknownOption", {"--baud", "9600"}, nullptr},
-        OptionsCase{"StrayArgument", {"D4"}, nullptr}),
+        OptionsCase{"UnknownOption", {"--baud", "9600"}, nullptr}, OptionsCase{"StrayArgument", {"D4"}, nullptr}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SimOptionsFiles, MissingSettingsFileIsRefused)
 {
-    const ParsedOptions parsed =
-        parseOptions({QStringLiteral("nx410-sim"), QStringLiteral("--settings"), QStringLiteral("/nonexistent/nx410.conf")});
+    const ParsedOptions parsed = parseOptions(
+        {QStringLiteral("nx410-sim"), QStringLiteral("--settings"), QStringLiteral("/nonexistent/nx410.conf")});
     EXPECT_FALSE(parsed.options);
     EXPECT_TRUE(parsed.error.contains(QStringLiteral("/nonexistent/nx410.conf")));
 }
@@ -164,8 +173,8 @@ TEST(SimOptionsFiles, HelpIsAnsweredNotRun)
     const ParsedOptions parsed = parseOptions({QStringLiteral("nx410-sim"), QStringLiteral("--help")});
     EXPECT_TRUE(parsed.help);
     EXPECT_FALSE(parsed.options);
-    for (const char* option : {"--device", "--version-reply-hex", "--pin", "--settings", "--code", "--fault",
-                               "--speedup", "--log"})
+    for (const char* option :
+         {"--device", "--version-reply-hex", "--pin", "--settings", "--code", "--fault", "--speedup", "--log"})
         EXPECT_TRUE(helpText().contains(QLatin1String(option))) << option;
 }
 

@@ -89,7 +89,8 @@ TEST(SimulatorProcess, FactorySequenceSetsThePinTheOperatorThenUses)
     const Block pinBlock = wireBlock(QByteArray(4, '\0') + QByteArray(1, '\xAA') + QByteArray(1, '\0') + newPin);
     const Block other{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
     const ProgramResult factory = tool.session.program(
-        kPurposeFactory, {{QStringLiteral("PIN"), [&] { return pinBlock; }}, {QStringLiteral("A"), [&] { return other; }}});
+        kPurposeFactory,
+        {{QStringLiteral("PIN"), [&] { return pinBlock; }}, {QStringLiteral("A"), [&] { return other; }}});
     ASSERT_EQ(factory.outcome, ProgramResult::Outcome::Programmed)
         << factory.describeEchoFailure().toStdString() << sim.diagnostics().toStdString();
     EXPECT_EQ(tool.ui.pinDialogs, 0);

@@ -145,14 +145,17 @@ TEST_P(VersionReply, FollowsThePurposeByteInWireFormOneBytePerByteTime)
         EXPECT_DOUBLE_EQ(times[i], kAnswerAfter + static_cast<double>(i) * kByteMs) << "byte " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VersionReply,
-    ::testing::Values(VersionCase{"D4AfterE0", "D4", kPurposeE0, QByteArray::fromHex("222C")},
-                      VersionCase{"G1AfterFC", "G1", kPurposeFC, QByteArray::fromHex("E28C")},
-                      // Zero bytes go out as given; the tool skips them.
-                      VersionCase{"ZeroInside", QByteArray("D\0" "3", 3), kPurposeE0, QByteArray::fromHex("2200CC")},
-                      VersionCase{"ErrorReply", "*", kPurposeFC, QByteArray::fromHex("54")}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VersionReply,
+                         ::testing::Values(VersionCase{"D4AfterE0", "D4", kPurposeE0, QByteArray::fromHex("222C")},
+                                           VersionCase{"G1AfterFC", "G1", kPurposeFC, QByteArray::fromHex("E28C")},
+                                           // Zero bytes go out as given; the tool skips them.
+                                           VersionCase{"ZeroInside",
+                                                       QByteArray("D\0"
+                                                                  "3",
+                                                                  3),
+                                                       kPurposeE0, QByteArray::fromHex("2200CC")},
+                                           VersionCase{"ErrorReply", "*", kPurposeFC, QByteArray::fromHex("54")}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(TransmitterModel, IgnoresOtherSingleBytesWhenIdle)
 {
@@ -192,20 +195,23 @@ TEST_P(CodeCheck, AcknowledgesOnlyTheRightCodeAndOnlyThenEchoesBlocks)
     EXPECT_EQ(bench.model.blocks().size(), c.accepted ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CodeCheck,
-    ::testing::Values(CodeCase{"OperatorPin", "D4", kPurposeE0, wire("1234"), true},
-                      CodeCase{"WrongPin", "D4", kPurposeE0, wire("1235"), false},
-                      CodeCase{"PinNotInWireForm", "D4", kPurposeE0, "1234", false},
-                      CodeCase{"ManufacturerCodeAfterE0", "D4", kPurposeE0, wire("WXYZ"), false},
-                      CodeCase{"ManufacturerCode", "D4", kPurposeFC, wire("WXYZ"), true},
-                      CodeCase{"OtherVersionsCode", "D4", kPurposeFC, wire("GHJK"), false},
-                      CodeCase{"PinAfterFC", "D4", kPurposeFC, wire("1234"), false},
-                      CodeCase{"VersionWithoutCode", "G2", kPurposeFC, wire("WXYZ"), false},
-                      CodeCase{"VersionWithZeroByte", QByteArray("D\0" "4", 3), kPurposeFC, wire("WXYZ"), true},
-                      CodeCase{"ThreeBytes", "D4", kPurposeE0, wire("123"), false},
-                      CodeCase{"FiveBytes", "D4", kPurposeE0, wire("12345"), false}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CodeCheck,
+                         ::testing::Values(CodeCase{"OperatorPin", "D4", kPurposeE0, wire("1234"), true},
+                                           CodeCase{"WrongPin", "D4", kPurposeE0, wire("1235"), false},
+                                           CodeCase{"PinNotInWireForm", "D4", kPurposeE0, "1234", false},
+                                           CodeCase{"ManufacturerCodeAfterE0", "D4", kPurposeE0, wire("WXYZ"), false},
+                                           CodeCase{"ManufacturerCode", "D4", kPurposeFC, wire("WXYZ"), true},
+                                           CodeCase{"OtherVersionsCode", "D4", kPurposeFC, wire("GHJK"), false},
+                                           CodeCase{"PinAfterFC", "D4", kPurposeFC, wire("1234"), false},
+                                           CodeCase{"VersionWithoutCode", "G2", kPurposeFC, wire("WXYZ"), false},
+                                           CodeCase{"VersionWithZeroByte",
+                                                    QByteArray("D\0"
+                                                               "4",
+                                                               3),
+                                                    kPurposeFC, wire("WXYZ"), true},
+                                           CodeCase{"ThreeBytes", "D4", kPurposeE0, wire("123"), false},
+                                           CodeCase{"FiveBytes", "D4", kPurposeE0, wire("12345"), false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct SpacingCase {
     const char* name;
@@ -322,9 +328,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PinCase{"NoMarker", kPurposeFC, wire("WXYZ"),
                               wire(QByteArray(4, '\0') + QByteArray(1, '\xAB') + QByteArray(1, '\0') + "5678"), "1234"},
                       PinCase{"ByteFiveSet", kPurposeFC, wire("WXYZ"),
-                              wire(QByteArray(4, '\0') + QByteArray(1, '\xAA') + QByteArray(1, '\x01') + "5678"), "1234"},
+                              wire(QByteArray(4, '\0') + QByteArray(1, '\xAA') + QByteArray(1, '\x01') + "5678"),
+                              "1234"},
                       PinCase{"ByteZeroSet", kPurposeFC, wire("WXYZ"),
-                              wire(QByteArray(1, '\x01') + QByteArray(3, '\0') + QByteArray(1, '\xAA') + QByteArray(1, '\0') + "5678"),
+                              wire(QByteArray(1, '\x01') + QByteArray(3, '\0') + QByteArray(1, '\xAA') +
+                                   QByteArray(1, '\0') + "5678"),
                               "1234"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -334,8 +342,8 @@ struct FaultCase {
     int number;
     bool versionReply;
     bool ack;
-    QByteArray afterBlock;   // everything said after the block
-    double longestPauseMs;   // the longest pause between two bytes of that answer
+    QByteArray afterBlock; // everything said after the block
+    double longestPauseMs; // the longest pause between two bytes of that answer
     bool gone;
 };
 
@@ -375,19 +383,19 @@ TEST_P(Faults, ChangeTheAnswersAsNamed)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Faults,
-    ::testing::Values(FaultCase{"None", Fault::None, 0, true, true, kBlock, kByteMs, false},
-                      FaultCase{"Silent", Fault::Silent, 0, false, false, {}, 0, false},
-                      FaultCase{"NoAck", Fault::NoAck, 0, true, false, {}, 0, false},
-                      FaultCase{"WrongByte", Fault::WrongEchoByte, 3, true, true, flipped(kBlock, 3), kByteMs, false},
-                      FaultCase{"WrongLastByte", Fault::WrongEchoByte, 9, true, true, flipped(kBlock, 9), kByteMs, false},
-                      FaultCase{"ShortEcho", Fault::ShortEcho, 0, true, true, kBlock.left(9), kByteMs, false},
-                      FaultCase{"SplitEcho", Fault::SplitEcho, 0, true, true, kBlock, 400, false},
-                      FaultCase{"LongAnswer", Fault::LongAnswer, 0, true, true, kBlock + QByteArray::fromHex("5AA53C"),
-                                kByteMs, false},
-                      FaultCase{"Unasked", Fault::Unasked, 0, true, true, kBlock + QByteArray::fromHex("55AA"), 500,
-                                false},
-                      FaultCase{"DisappearAtFirstBlock", Fault::Disappear, 1, true, true, {}, 0, true},
-                      FaultCase{"DisappearAtSecondBlock", Fault::Disappear, 2, true, true, kBlock, kByteMs, false}),
+    ::testing::Values(
+        FaultCase{"None", Fault::None, 0, true, true, kBlock, kByteMs, false},
+        FaultCase{"Silent", Fault::Silent, 0, false, false, {}, 0, false},
+        FaultCase{"NoAck", Fault::NoAck, 0, true, false, {}, 0, false},
+        FaultCase{"WrongByte", Fault::WrongEchoByte, 3, true, true, flipped(kBlock, 3), kByteMs, false},
+        FaultCase{"WrongLastByte", Fault::WrongEchoByte, 9, true, true, flipped(kBlock, 9), kByteMs, false},
+        FaultCase{"ShortEcho", Fault::ShortEcho, 0, true, true, kBlock.left(9), kByteMs, false},
+        FaultCase{"SplitEcho", Fault::SplitEcho, 0, true, true, kBlock, 400, false},
+        FaultCase{"LongAnswer", Fault::LongAnswer, 0, true, true, kBlock + QByteArray::fromHex("5AA53C"), kByteMs,
+                  false},
+        FaultCase{"Unasked", Fault::Unasked, 0, true, true, kBlock + QByteArray::fromHex("55AA"), 500, false},
+        FaultCase{"DisappearAtFirstBlock", Fault::Disappear, 1, true, true, {}, 0, true},
+        FaultCase{"DisappearAtSecondBlock", Fault::Disappear, 2, true, true, kBlock, kByteMs, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(FaultNames, ReadBackAsWritten)
@@ -418,7 +426,8 @@ TEST(Trace, MasksCodesAndPinsAndShowsTheRest)
     EXPECT_TRUE(lines.contains(QStringLiteral("      0.0 ms  in   FC"))) << all.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("   1500.0 ms  in   ** ** ** **"))) << all.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("   1605.0 ms  out  60"))) << all.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("   3000.0 ms  in   00 00 00 00 55 00 ** ** ** **"))) << all.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("   3000.0 ms  in   00 00 00 00 55 00 ** ** ** **")))
+        << all.toStdString();
     EXPECT_EQ(all.count(QStringLiteral("out  **")), 4) << "the echoed PIN is masked too";
     // Neither the code's nor the new PIN's wire bytes appear anywhere.
     for (const char* secret : {"EA", "1A", "9A", "5A", "AC", "6C", "EC", "1C"})
@@ -447,8 +456,8 @@ TEST(Trace, MasksSecretsWhereverTheToolSendsThem)
         const char* name;
         QByteArray purpose;
         QByteArray code;
-        QByteArray later;   // sent at 2500 ms, after the acknowledgement
-        const char* line;   // the log line of that frame
+        QByteArray later; // sent at 2500 ms, after the acknowledgement
+        const char* line; // the log line of that frame
     } cases[] = {
         {"operator PIN again after the acknowledgement", kPurposeE0, wire("1234"), wire("1234"),
          "   2500.0 ms  in   ** ** ** **"},

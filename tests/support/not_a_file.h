@@ -23,7 +23,8 @@ inline const std::array<NotAFile, 3>& notRegularFiles()
     static const std::array<NotAFile, 3> kinds = {{
         {"FIFO", [](const QByteArray& place, const QByteArray&) { return ::mkfifo(place.constData(), 0600); }},
         {"folder", [](const QByteArray& place, const QByteArray&) { return ::mkdir(place.constData(), 0700); }},
-        {"link", [](const QByteArray& place, const QByteArray& target) {
+        {"link",
+         [](const QByteArray& place, const QByteArray& target) {
              return ::symlink(target.constData(), place.constData());
          }},
     }};

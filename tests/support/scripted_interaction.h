@@ -55,7 +55,7 @@ public:
     std::vector<FileDialogRequest> openRequests;
     std::vector<FileDialogRequest> saveRequests;
     QString progress; // the progress text last shown
-    QString version;  // the version last shown
+    QString version; // the version last shown
     // "progress:text" for every progress text shown, "version:text" for every version shown.
     QStringList statusHistory;
     bool busy = false;

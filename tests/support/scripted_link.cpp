@@ -13,10 +13,7 @@ ScriptedLink::ScriptedLink(VirtualClock& clock, QString portName) : clock_(clock
     clock_.onAdvance([this](double now) { onTime(now); });
 }
 
-void ScriptedLink::attach(const sim::Config& config)
-{
-    model_ = std::make_unique<sim::TransmitterModel>(config);
-}
+void ScriptedLink::attach(const sim::Config& config) { model_ = std::make_unique<sim::TransmitterModel>(config); }
 
 void ScriptedLink::raiseSignalAfter(int signal, int blocks, double afterMs)
 {
@@ -33,10 +30,7 @@ void ScriptedLink::raiseSignalAfter(int signal, int blocks, double afterMs)
     });
 }
 
-void ScriptedLink::arriveAt(double atMs, const QByteArray& bytes)
-{
-    scheduled_.emplace_back(atMs, bytes);
-}
+void ScriptedLink::arriveAt(double atMs, const QByteArray& bytes) { scheduled_.emplace_back(atMs, bytes); }
 
 void ScriptedLink::open()
 {

@@ -18,10 +18,7 @@ void ensureCoreApplication()
     new QCoreApplication(argc, argv); // lives until the process ends
 }
 
-QString SimProcess::executable()
-{
-    return qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410-sim");
-}
+QString SimProcess::executable() { return qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410-sim"); }
 
 SimProcess::SimProcess(const QStringList& arguments, int startTimeoutMs, Input input)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // nx410-sim as a child process: started with the given arguments, its device path read from
-// the first line of its output, stopped with SIGTERM when the fixture goes. Tests open the device with a SerialLink and run real exchanges over it.
+// the first line of its output, stopped with SIGTERM when the fixture goes. Tests open the device with a SerialLink and
+// run real exchanges over it.
 
 #include <QProcess>
 #include <QString>

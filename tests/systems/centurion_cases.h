@@ -60,8 +60,13 @@ inline SystemCases centurionCases(const SystemSpec& system, bool multi)
     using Outcome = NextNumber::Outcome;
     constexpr int kWord = 8; // the address word: indexes 8 and 9 read as one logical value
     auto logical = [](const char* what, PanelChange set, int index, int mask, int expected) {
-        return ByteCase{.what = what, .set = set, .index = index, .expected = expected, .form = Form::Logical,
-                        .width = index == kWord ? 2 : 1, .mask = mask};
+        return ByteCase{.what = what,
+                        .set = set,
+                        .index = index,
+                        .expected = expected,
+                        .form = Form::Logical,
+                        .width = index == kWord ? 2 : 1,
+                        .mask = mask};
     };
     SystemCases cases{
         system,
@@ -71,37 +76,51 @@ inline SystemCases centurionCases(const SystemSpec& system, bool multi)
         "01 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00",
         {},
         {
-            logical("codes 17 rounded down", [](Panel& p) { p.setText(Codes, "17"); }, 2, 0x0F, 8),
-            logical("codes 16", [](Panel& p) { p.setText(Codes, "16"); }, 2, 0x0F, 8),
-            logical("codes 1 rounded down", [](Panel& p) { p.setText(Codes, "01"); }, 2, 0x0F, 0),
-            logical("system 511, transmitter 255: word",
-                    [](Panel& p) {
-                        p.setText(SystemNumber, "511");
-                        p.setText(TransmitterNumber, "255");
-                    },
-                    kWord, 0xFFFF, 0x1FFF),
-            logical("system 511, transmitter 255: index 4 is F0 plus 10 alarm repetitions",
-                    [](Panel& p) {
-                        p.setText(SystemNumber, "511");
-                        p.setText(TransmitterNumber, "255");
-                    },
-                    4, 0xFF, 0xFA),
-            logical("transmitter 17: word", [](Panel& p) { p.setText(TransmitterNumber, "017"); }, kWord, 0xFFFF, 0x0011),
-            logical("transmitter 2: index 4", [](Panel& p) { p.setText(TransmitterNumber, "002"); }, 4, 0xFF, 0x2A),
-            logical("all inputs NC", [](Panel& p) { setInputs(p, 0); }, 0, 0xFF, 0x00),
-            logical("input 1 with no item chosen is sent as NC", [](Panel& p) { p.setItem(Input1, -1); }, 0, 0xFF, 0xFE),
+            logical(
+                "codes 17 rounded down", [](Panel& p) { p.setText(Codes, "17"); }, 2, 0x0F, 8),
+            logical(
+                "codes 16", [](Panel& p) { p.setText(Codes, "16"); }, 2, 0x0F, 8),
+            logical(
+                "codes 1 rounded down", [](Panel& p) { p.setText(Codes, "01"); }, 2, 0x0F, 0),
+            logical(
+                "system 511, transmitter 255: word",
+                [](Panel& p) {
+                    p.setText(SystemNumber, "511");
+                    p.setText(TransmitterNumber, "255");
+                },
+                kWord, 0xFFFF, 0x1FFF),
+            logical(
+                "system 511, transmitter 255: index 4 is F0 plus 10 alarm repetitions",
+                [](Panel& p) {
+                    p.setText(SystemNumber, "511");
+                    p.setText(TransmitterNumber, "255");
+                },
+                4, 0xFF, 0xFA),
+            logical(
+                "transmitter 17: word", [](Panel& p) { p.setText(TransmitterNumber, "017"); }, kWord, 0xFFFF, 0x0011),
+            logical(
+                "transmitter 2: index 4", [](Panel& p) { p.setText(TransmitterNumber, "002"); }, 4, 0xFF, 0x2A),
+            logical(
+                "all inputs NC", [](Panel& p) { setInputs(p, 0); }, 0, 0xFF, 0x00),
+            logical(
+                "input 1 with no item chosen is sent as NC", [](Panel& p) { p.setItem(Input1, -1); }, 0, 0xFF, 0xFE),
             logical("everything off: index 1", everythingOff, 1, 0xFF, 0xFF),
             logical("everything off: index 2 keeps bit 4 (and bit 7 on MULTI)", everythingOff, 2, 0xFF,
                     multi ? 0x90 : 0x10),
             logical("everything off: index 6 keeps bit 7", everythingOff, 6, 0xFF, 0x80),
-            logical("test repetitions 0 sent as 1", [](Panel& p) { p.setText(TestRepeats, "0"); }, 3, 0xFF, 0x11),
-            logical("test repetitions 9 sent as 10", [](Panel& p) { p.setText(TestRepeats, "9"); }, 3, 0xFF, 0x1A),
+            logical(
+                "test repetitions 0 sent as 1", [](Panel& p) { p.setText(TestRepeats, "0"); }, 3, 0xFF, 0x11),
+            logical(
+                "test repetitions 9 sent as 10", [](Panel& p) { p.setText(TestRepeats, "9"); }, 3, 0xFF, 0x1A),
             // Values only a loaded file can bring run into the neighbouring bits.
-            logical("loaded transmitter 300: word", [](Panel& p) { p.setText(TransmitterNumber, "300"); }, kWord,
-                    0xFFFF, 0x0022), // 1 x 16 + 300 div 16
-            logical("loaded transmitter 300: index 4", [](Panel& p) { p.setText(TransmitterNumber, "300"); }, 4, 0xFF,
-                    0xCA), // (300 mod 16) x 16 + 10
-            logical("loaded test period 300", [](Panel& p) { p.setText(TestPeriod, "300"); }, 5, 0xFF, 0x2C),
+            logical(
+                "loaded transmitter 300: word", [](Panel& p) { p.setText(TransmitterNumber, "300"); }, kWord, 0xFFFF,
+                0x0022), // 1 x 16 + 300 div 16
+            logical(
+                "loaded transmitter 300: index 4", [](Panel& p) { p.setText(TransmitterNumber, "300"); }, 4, 0xFF,
+                0xCA), // (300 mod 16) x 16 + 10
+            logical(
+                "loaded test period 300", [](Panel& p) { p.setText(TestPeriod, "300"); }, 5, 0xFF, 0x2C),
         },
         {
             {"system 512", SystemNumber, Entry::Typed, "512", "Wartość maksymalna numeru sieci - 511!", "511"},
@@ -156,13 +175,17 @@ inline SystemCases centurionCases(const SystemSpec& system, bool multi)
     if (multi) {
         cases.worked = {
             {"start values", nullptr, {"FF FF 9F A8 58 78 51 10 00 08"}, {"FF FF F9 15 1A 1E 8A 08 00 10"}},
-            {"system 511, transmitter 255", system511Transmitter255, {"01 FF FD 88 0F 80 01 00 F8 FF"},
+            {"system 511, transmitter 255",
+             system511Transmitter255,
+             {"01 FF FD 88 0F 80 01 00 F8 FF"},
              {"80 FF BF 11 F0 01 80 00 1F FF"}},
         };
     } else {
         cases.worked = {
             {"start values", nullptr, {"FF FF 9E A8 58 78 51 10 00 08"}, {"FF FF 79 15 1A 1E 8A 08 00 10"}},
-            {"system 300, transmitter 200", system300Transmitter200, {"CA FF 3A 58 F1 FF C7 E4 48 33"},
+            {"system 300, transmitter 200",
+             system300Transmitter200,
+             {"CA FF 3A 58 F1 FF C7 E4 48 33"},
              {"53 FF 5C 1A 8F FF E3 27 12 CC"}},
         };
     }

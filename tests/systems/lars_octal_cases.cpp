@@ -31,25 +31,46 @@ const SystemCases kCases{
                  p.setText(Nr_sys_okt, "3");
                  p.setText(Nr_nad_okt, "257");
              },
-         .index = 8, .expected = 0x5F2D, .width = 2},
+         .index = 8,
+         .expected = 0x5F2D,
+         .width = 2},
         {.what = "all inputs NO",
-         .set = [](Panel& p) { for (int k = 0; k < 8; ++k) p.setItem(Wej1_okt + k, 1); },
-         .index = 0, .expected = 0xFF},
+         .set =
+             [](Panel& p) {
+                 for (int k = 0; k < 8; ++k)
+                     p.setItem(Wej1_okt + k, 1);
+             },
+         .index = 0,
+         .expected = 0xFF},
         {.what = "all inputs P",
-         .set = [](Panel& p) { for (int k = 0; k < 8; ++k) p.setItem(Wej1AB_okt + k, 1); },
-         .index = 1, .expected = 0xFF},
+         .set =
+             [](Panel& p) {
+                 for (int k = 0; k < 8; ++k)
+                     p.setItem(Wej1AB_okt + k, 1);
+             },
+         .index = 1,
+         .expected = 0xFF},
         {.what = "input 1 NC, 2-8 NO",
-         .set = [](Panel& p) { for (int k = 1; k < 8; ++k) p.setItem(Wej1_okt + k, 1); },
-         .index = 0, .expected = 0x7F},
+         .set =
+             [](Panel& p) {
+                 for (int k = 1; k < 8; ++k)
+                     p.setItem(Wej1_okt + k, 1);
+             },
+         .index = 0,
+         .expected = 0x7F},
         {.what = "test period 63 h 3 q",
          .set =
              [](Panel& p) {
                  p.setText(Czas_testh_okt, "63");
                  p.setText(Czas_test_okt, "3");
              },
-         .index = 5, .expected = 0xFF},
-        {.what = "transmitter 000", .set = [](Panel& p) { p.setText(Nr_nad_okt, "   "); }, .index = 8,
-         .expected = 0x0100, .width = 2},
+         .index = 5,
+         .expected = 0xFF},
+        {.what = "transmitter 000",
+         .set = [](Panel& p) { p.setText(Nr_nad_okt, "   "); },
+         .index = 8,
+         .expected = 0x0100,
+         .width = 2},
         // Typing 5 into the first position of the alarm period shows 50: the second position
         // shows the blank character 0.
         {.what = "alarm period typed as 5 in the first position",
@@ -59,7 +80,8 @@ const SystemCases kCases{
                  typed.type(0, '5');
                  p.userEdited(Czas_alarm_okt, typed);
              },
-         .index = 6, .expected = InvertByte(50)},
+         .index = 6,
+         .expected = InvertByte(50)},
     },
     // Field rules.
     {
@@ -101,7 +123,7 @@ const SystemCases kCases{
     {
         {.what = "loaded values pass through the change rules",
          .before = [](Panel& p) { p.setText(Nr_nad_okt, "123"); }, // something to be cleared
-         .patches = {{5, "39"}, {3, "5A"}},                          // transmitter "923", group Z
+         .patches = {{5, "39"}, {3, "5A"}}, // transmitter "923", group Z
          .messages = {"Wartość od A do P", "Wartość oktalna 000-777"},
          .fields = {{.field = Nr_grup_okt, .shown = "P"}, {.field = Nr_nad_okt, .shown = "000"}}},
         {.what = "lengths and indexes out of range never read outside their slot",
@@ -128,11 +150,40 @@ TEST(LarsOctalPanel, TabsDownEachColumn)
     // The left column from the top (the inputs' two groups side by side), then the right column,
     // then the buttons as they stand; never across the columns row by row.
     const std::vector<std::string> expected{
-        "Nr_sys_okt", "Nr_grup_okt", "Wej1_okt", "Wej1AB_okt", "Wej2_okt", "Wej2AB_okt", "Wej3_okt", "Wej3AB_okt",
-        "Wej4_okt", "Wej4AB_okt", "Wej5_okt", "Wej5AB_okt", "Wej6_okt", "Wej6AB_okt", "Wej7_okt", "Wej7AB_okt",
-        "Wej8_okt", "Wej8AB_okt", "Nr_nad_okt", "Licz_kod_okt", "Licz_test_okt", "Licz_alarm_okt", "Czas_testh_okt",
-        "Czas_test_okt", "Czas_alarm_okt", "Czash_zas_okt", "Czas_zas_okt", "Alarm_zas_akt", "Zerow_czas_test_okt",
-        "LARSON", "Button15", "Button16", "Button1", "Button3",
+        "Nr_sys_okt",
+        "Nr_grup_okt",
+        "Wej1_okt",
+        "Wej1AB_okt",
+        "Wej2_okt",
+        "Wej2AB_okt",
+        "Wej3_okt",
+        "Wej3AB_okt",
+        "Wej4_okt",
+        "Wej4AB_okt",
+        "Wej5_okt",
+        "Wej5AB_okt",
+        "Wej6_okt",
+        "Wej6AB_okt",
+        "Wej7_okt",
+        "Wej7AB_okt",
+        "Wej8_okt",
+        "Wej8AB_okt",
+        "Nr_nad_okt",
+        "Licz_kod_okt",
+        "Licz_test_okt",
+        "Licz_alarm_okt",
+        "Czas_testh_okt",
+        "Czas_test_okt",
+        "Czas_alarm_okt",
+        "Czash_zas_okt",
+        "Czas_zas_okt",
+        "Alarm_zas_akt",
+        "Zerow_czas_test_okt",
+        "LARSON",
+        "Button15",
+        "Button16",
+        "Button1",
+        "Button3",
     };
     std::vector<std::string> order;
     for (const char* name : tabOrderOf(kSystem))

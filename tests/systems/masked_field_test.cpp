@@ -25,7 +25,7 @@ const PlacementCase kPlacement[] = {
     {"000.0000;1;_", "158.9625", "158.9625", "158.9625"},
     {"000.0000", "1589625", "158.625_", "158.625 "}, // the point stays where the mask puts it
     {"000.0000", "", "___.____", "   .    "},
-    {"0", "2", "2", "2"},     // no blank part: "_" is the blank character
+    {"0", "2", "2", "2"}, // no blank part: "_" is the blank character
     {"0;1;_", "23", "2", "2"}, // extra characters are dropped
     {">A;1;_", "z", "z", "z"}, // a program's text is not case-converted or checked
 };

@@ -50,121 +50,215 @@ const SystemCases kCases{
     "01 36 01 37 01 38 01 44 01 42 00 00",
     // Worked blocks: settings, alarm codes, restore codes.
     {
-        {"start values", nullptr,
+        {"start values",
+         nullptr,
          {"01 FF FE 2B 2F 0C 50 10 01 00", "A0 80 70 64 50 40 30 20 10 C0", "B0 80 70 6C 50 40 30 20 10 D0"}},
-        {"transmitter 777", [](Panel& p) { p.setText(Nr_nad_vis, "777"); },
+        {"transmitter 777",
+         [](Panel& p) { p.setText(Nr_nad_vis, "777"); },
          {"01 FF FE 2B 2F 0C 50 10 01 FF", "A0 80 70 64 50 40 30 20 10 C0", "B0 80 70 6C 50 40 30 20 10 D0"}},
     },
     // Block bytes (wire form); nothing but the named byte moves.
     {
         {.what = "system 255",
          .set = [](Panel& p) { p.setText(Nr_sys_vis, "255"); },
-         .index = 8, .expected = 0xFF, .block = 0, .onlyThisByte = true},
+         .index = 8,
+         .expected = 0xFF,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "system 1 travels unreversed",
          .set = [](Panel& p) { p.setText(Nr_sys_vis, "001"); },
-         .index = 8, .expected = 0x01, .block = 0, .onlyThisByte = true},
+         .index = 8,
+         .expected = 0x01,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "system 128 travels unreversed",
          .set = [](Panel& p) { p.setText(Nr_sys_vis, "128"); },
-         .index = 8, .expected = 0x80, .block = 0, .onlyThisByte = true},
+         .index = 8,
+         .expected = 0x80,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "loaded system 300 modulo 256",
          .set = [](Panel& p) { p.setText(Nr_sys_vis, "300"); },
-         .index = 8, .expected = 300 - 256, .block = 0, .onlyThisByte = true},
+         .index = 8,
+         .expected = 300 - 256,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "Kod6 0",
          .set = [](Panel& p) { p.setText(Kod6, "0"); },
-         .index = 3, .expected = 0x04, .block = 1, .onlyThisByte = true},
+         .index = 3,
+         .expected = 0x04,
+         .block = 1,
+         .onlyThisByte = true},
         {.what = "Kodp6 0",
          .set = [](Panel& p) { p.setText(Kodp6, "0"); },
-         .index = 3, .expected = 0x0C, .block = 2, .onlyThisByte = true},
+         .index = 3,
+         .expected = 0x0C,
+         .block = 2,
+         .onlyThisByte = true},
         {.what = "Kod6 F",
          .set = [](Panel& p) { p.setText(Kod6, "F"); },
-         .index = 3, .expected = 0xF4, .block = 1, .onlyThisByte = true},
+         .index = 3,
+         .expected = 0xF4,
+         .block = 1,
+         .onlyThisByte = true},
         {.what = "Kodp6 F",
          .set = [](Panel& p) { p.setText(Kodp6, "F"); },
-         .index = 3, .expected = 0xFC, .block = 2, .onlyThisByte = true},
+         .index = 3,
+         .expected = 0xFC,
+         .block = 2,
+         .onlyThisByte = true},
         {.what = "Kod1 9",
          .set = [](Panel& p) { p.setText(Kod1, "9"); },
-         .index = 8, .expected = 0x90, .block = 1, .onlyThisByte = true},
+         .index = 8,
+         .expected = 0x90,
+         .block = 1,
+         .onlyThisByte = true},
         {.what = "battery restore E",
          .set = [](Panel& p) { p.setText(Kod_pow_niska_bat, "E"); },
-         .index = 9, .expected = 0xE0, .block = 2, .onlyThisByte = true},
+         .index = 9,
+         .expected = 0xE0,
+         .block = 2,
+         .onlyThisByte = true},
         {.what = "loaded Kod1 Z encodes as 0",
          .set = [](Panel& p) { p.setText(Kod1, "Z"); },
-         .index = 8, .expected = 0x00, .block = 1, .onlyThisByte = true},
+         .index = 8,
+         .expected = 0x00,
+         .block = 1,
+         .onlyThisByte = true},
         {.what = "loaded Kodp2 blank encodes as 0",
          .set = [](Panel& p) { p.setText(Kodp2, " "); },
-         .index = 7, .expected = 0x00, .block = 2, .onlyThisByte = true},
+         .index = 7,
+         .expected = 0x00,
+         .block = 2,
+         .onlyThisByte = true},
         {.what = "loaded Kodp3 small b encodes as B",
          .set = [](Panel& p) { p.setText(Kodp3, "b"); },
-         .index = 6, .expected = 0xB0, .block = 2, .onlyThisByte = true},
+         .index = 6,
+         .expected = 0xB0,
+         .block = 2,
+         .onlyThisByte = true},
         {.what = "Kodt F, 9 alarm repeats",
-         .set = [](Panel& p) {
-         p.setText(Kodt, "F");
-         p.setText(Licz_alarm_vis, "9");
-     },
-         .index = 4, .expected = 0x9F, .block = 0, .onlyThisByte = true},
+         .set =
+             [](Panel& p) {
+                 p.setText(Kodt, "F");
+                 p.setText(Licz_alarm_vis, "9");
+             },
+         .index = 4,
+         .expected = 0x9F,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "Kodt 0, 0 alarm repeats",
-         .set = [](Panel& p) {
-         p.setText(Kodt, "0");
-         p.setText(Licz_alarm_vis, "0");
-     },
-         .index = 4, .expected = 0x00, .block = 0, .onlyThisByte = true},
+         .set =
+             [](Panel& p) {
+                 p.setText(Kodt, "0");
+                 p.setText(Licz_alarm_vis, "0");
+             },
+         .index = 4,
+         .expected = 0x00,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "loaded Kodt Q counts as 0",
          .set = [](Panel& p) { p.setText(Kodt, "Q"); },
-         .index = 4, .expected = InvertByte(0x04), .block = 0, .onlyThisByte = true},
+         .index = 4,
+         .expected = InvertByte(0x04),
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "0 test repeats, no reset by alarms",
-         .set = [](Panel& p) {
-         p.setText(Licz_test_vis, "0");
-         p.setChecked(Zero_alarm, false);
-     },
-         .index = 3, .expected = 0x89, .block = 0, .onlyThisByte = true},
+         .set =
+             [](Panel& p) {
+                 p.setText(Licz_test_vis, "0");
+                 p.setChecked(Zero_alarm, false);
+             },
+         .index = 3,
+         .expected = 0x89,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "9 test repeats",
          .set = [](Panel& p) { p.setText(Licz_test_vis, "9"); },
-         .index = 3, .expected = InvertByte(0xDA), .block = 0, .onlyThisByte = true},
+         .index = 3,
+         .expected = InvertByte(0xDA),
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "all inputs NO",
          .set = [](Panel& p) { setAllItems(p, Wej1_vis); },
-         .index = 0, .expected = 0xFF, .block = 0, .onlyThisByte = true},
+         .index = 0,
+         .expected = 0xFF,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "all inputs P",
          .set = [](Panel& p) { setAllItems(p, Wej1AB_vis); },
-         .index = 1, .expected = 0xFF, .block = 0, .onlyThisByte = true},
+         .index = 1,
+         .expected = 0xFF,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "input 1 NO only",
-         .set = [](Panel& p) {
-         p.setItem(Wej1_vis, 1);
-         p.setItem(Wej8_vis, 0);
-     },
-         .index = 0, .expected = 0x80, .block = 0, .onlyThisByte = true},
+         .set =
+             [](Panel& p) {
+                 p.setItem(Wej1_vis, 1);
+                 p.setItem(Wej8_vis, 0);
+             },
+         .index = 0,
+         .expected = 0x80,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "input 2 B",
          .set = [](Panel& p) { p.setItem(Wej2AB_vis, 0); },
-         .index = 1, .expected = 0xBF, .block = 0, .onlyThisByte = true},
+         .index = 1,
+         .expected = 0xBF,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "no battery, no mains reports",
-         .set = [](Panel& p) {
-         p.setChecked(Bat_akt, false);
-         p.setChecked(Zasil_akt, false);
-     },
-         .index = 2, .expected = InvertByte(0x4F), .block = 0, .onlyThisByte = true},
+         .set =
+             [](Panel& p) {
+                 p.setChecked(Bat_akt, false);
+                 p.setChecked(Zasil_akt, false);
+             },
+         .index = 2,
+         .expected = InvertByte(0x4F),
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "loaded 20 codes overlap the flags",
          .set = [](Panel& p) { p.setText(Licz_kod_vis, "20"); },
-         .index = 2, .expected = InvertByte(0x74), .block = 0, .onlyThisByte = true},
+         .index = 2,
+         .expected = InvertByte(0x74),
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "test period 63 h 3 q",
-         .set = [](Panel& p) {
-         p.setText(Czash_test_vis, "63");
-         p.setText(Czas_test_vis, "3");
-     },
-         .index = 5, .expected = 0xFF, .block = 0, .onlyThisByte = true},
+         .set =
+             [](Panel& p) {
+                 p.setText(Czash_test_vis, "63");
+                 p.setText(Czas_test_vis, "3");
+             },
+         .index = 5,
+         .expected = 0xFF,
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "loaded test period 99 h 9 q modulo 256",
-         .set = [](Panel& p) {
-         p.setText(Czash_test_vis, "99");
-         p.setText(Czas_test_vis, "9");
-     },
-         .index = 5, .expected = InvertByte((99 * 4 + 9) % 256), .block = 0, .onlyThisByte = true},
+         .set =
+             [](Panel& p) {
+                 p.setText(Czash_test_vis, "99");
+                 p.setText(Czas_test_vis, "9");
+             },
+         .index = 5,
+         .expected = InvertByte((99 * 4 + 9) % 256),
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "alarm period 99 s",
          .set = [](Panel& p) { p.setText(Czas_alarm_vis, "99"); },
-         .index = 6, .expected = InvertByte(99), .block = 0, .onlyThisByte = true},
+         .index = 6,
+         .expected = InvertByte(99),
+         .block = 0,
+         .onlyThisByte = true},
         {.what = "power-loss delay 9 h 3 q",
-         .set = [](Panel& p) {
-         p.setText(Czash_zasil_vis, "9");
-         p.setText(Czas_zasil_vis, "3");
-     },
-         .index = 7, .expected = InvertByte(39), .block = 0, .onlyThisByte = true},
+         .set =
+             [](Panel& p) {
+                 p.setText(Czash_zasil_vis, "9");
+                 p.setText(Czas_zasil_vis, "3");
+             },
+         .index = 7,
+         .expected = InvertByte(39),
+         .block = 0,
+         .onlyThisByte = true},
     },
     // Field rules: typed from the first position and left, or set by the program (a loaded value).
     {
@@ -172,7 +266,8 @@ const SystemCases kCases{
         {"small b in a code", Kod3, Entry::Typed, "b", nullptr, "B"},
         {"Ą in a code", Kod_niska_bat, Entry::Typed, "Ą", kCodeMessage, "F"},
         {"0 in a code", Kodt, Entry::Typed, "0", nullptr, "0"},
-        {"300 in the system number", Nr_sys_vis, Entry::Typed, "300", "Wartość maksymalna numeru systemu - 255!", "255"},
+        {"300 in the system number", Nr_sys_vis, Entry::Typed, "300", "Wartość maksymalna numeru systemu - 255!",
+         "255"},
         {"255 in the system number", Nr_sys_vis, Entry::Typed, "255", nullptr, "255"},
         {"16 codes", Licz_kod_vis, Entry::Typed, "16", "Wartość maksymalna - 15 !", "15"},
         {"00 codes", Licz_kod_vis, Entry::Typed, "00", nullptr, "00"},
@@ -196,10 +291,12 @@ const SystemCases kCases{
     // Fields that hold no number stop the encoder, naming the field.
     {
         {"system number 1 5", [](Panel& p) { p.setText(Nr_sys_vis, "1 5"); }, Nr_sys_vis, "Numer systemu (000-255)"},
-        {"codes 5 and a blank", [](Panel& p) { p.setText(Licz_kod_vis, "5 "); }, Licz_kod_vis, "Liczba kodów w telegramie"},
+        {"codes 5 and a blank", [](Panel& p) { p.setText(Licz_kod_vis, "5 "); }, Licz_kod_vis,
+         "Liczba kodów w telegramie"},
         {"alarm period of blanks", [](Panel& p) { p.setText(Czas_alarm_vis, "  "); }, Czas_alarm_vis,
          "Czas powtarzania alarmów [s]"},
-        {"alarm repeats x", [](Panel& p) { p.setText(Licz_alarm_vis, "x"); }, Licz_alarm_vis, "Liczba powtórzeń alarmu"},
+        {"alarm repeats x", [](Panel& p) { p.setText(Licz_alarm_vis, "x"); }, Licz_alarm_vis,
+         "Liczba powtórzeń alarmu"},
         // "/" passes the octal rule (below "7") but is no digit.
         {"transmitter number /", [](Panel& p) { p.setText(Nr_nad_vis, "/"); }, Nr_nad_vis, "Numer nadajnika (000-777)"},
         {"test hours loaded as 1_", [](Panel& p) { p.setText(Czash_test_vis, "1"); }, Czash_test_vis,
@@ -222,21 +319,41 @@ const SystemCases kCases{
     // Loaded records.
     {
         // The transmitter number in the record: three characters, a blank for each 0.
-        {.what = "stored 001", .before = nullptr, .patches = {{5, "30 30 31"}}, .messages = {},
-         .fields = {{.field = Nr_nad_vis, .shown = "001"}}, .resavedOffset = 4, .resaved = "03 20 20 31"},
-        {.what = "stored 1 5", .before = nullptr, .patches = {{5, "31 20 35"}}, .messages = {},
-         .fields = {{.field = Nr_nad_vis, .shown = "105"}}, .resavedOffset = 4, .resaved = "03 31 20 35"},
-        {.what = "stored 1 and two blanks", .before = nullptr, .patches = {{5, "31 20 20"}}, .messages = {},
-         .fields = {{.field = Nr_nad_vis, .shown = "100"}}, .resavedOffset = 4, .resaved = "03 31 20 20"},
-        {.what = "stored three blanks", .before = nullptr, .patches = {{5, "20 20 20"}}, .messages = {},
-         .fields = {{.field = Nr_nad_vis, .shown = "000"}}, .resavedOffset = 4, .resaved = "03 20 20 20"},
+        {.what = "stored 001",
+         .before = nullptr,
+         .patches = {{5, "30 30 31"}},
+         .messages = {},
+         .fields = {{.field = Nr_nad_vis, .shown = "001"}},
+         .resavedOffset = 4,
+         .resaved = "03 20 20 31"},
+        {.what = "stored 1 5",
+         .before = nullptr,
+         .patches = {{5, "31 20 35"}},
+         .messages = {},
+         .fields = {{.field = Nr_nad_vis, .shown = "105"}},
+         .resavedOffset = 4,
+         .resaved = "03 31 20 35"},
+        {.what = "stored 1 and two blanks",
+         .before = nullptr,
+         .patches = {{5, "31 20 20"}},
+         .messages = {},
+         .fields = {{.field = Nr_nad_vis, .shown = "100"}},
+         .resavedOffset = 4,
+         .resaved = "03 31 20 20"},
+        {.what = "stored three blanks",
+         .before = nullptr,
+         .patches = {{5, "20 20 20"}},
+         .messages = {},
+         .fields = {{.field = Nr_nad_vis, .shown = "000"}},
+         .resavedOffset = 4,
+         .resaved = "03 20 20 20"},
         {.what = "loaded values pass only the transmitter number rule",
          .before = transmitter123,
-         .patches = {{6, "39"},        // transmitter number "193"
-                     {1, "39 39 39"},  // system number above 255
-                     {19, "37"},       // test quarter-hours above 3
-                     {97, "5A"},       // Kod1 "Z"
-                     {117, "20"}},     // Kodt a blank
+         .patches = {{6, "39"}, // transmitter number "193"
+                     {1, "39 39 39"}, // system number above 255
+                     {19, "37"}, // test quarter-hours above 3
+                     {97, "5A"}, // Kod1 "Z"
+                     {117, "20"}}, // Kodt a blank
          .messages = {kOctalMessage},
          .fields = {{.field = Nr_nad_vis, .shown = "000"},
                     {.field = Nr_sys_vis, .shown = "999"},
@@ -281,14 +398,20 @@ TEST(MilcolDPanel, TabsDownEachColumn)
     // The left column from the top (each input's row from its groups to its two codes, then the
     // test, mains and battery rows with their boxes), then the right column, the buttons last.
     const std::vector<std::string> expected{
-        "Nr_sys_vis", "Wej1_vis", "Wej1AB_vis", "Kod1", "Kodp1", "Wej2_vis", "Wej2AB_vis", "Kod2", "Kodp2",
-        "Wej3_vis", "Wej3AB_vis", "Kod3", "Kodp3", "Wej4_vis", "Wej4AB_vis", "Kod4", "Kodp4",
-        "Wej5_vis", "Wej5AB_vis", "Kod5", "Kodp5", "Wej6_vis", "Wej6AB_vis", "Kod6", "Kodp6",
-        "Wej7_vis", "Wej7AB_vis", "Kod7", "Kodp7", "Wej8_vis", "Wej8AB_vis", "Kod8", "Kodp8",
-        "Kodt", "Kod_zanik_zas", "Kod_pow_zas", "Zasil_akt", "Kod_niska_bat", "Kod_pow_niska_bat", "Bat_akt",
-        "Nr_nad_vis", "Licz_kod_vis", "Licz_test_vis", "Licz_alarm_vis", "Czash_test_vis", "Czas_test_vis",
-        "Czas_alarm_vis", "Czash_zasil_vis", "Czas_zasil_vis", "Zero_alarm",
-        "Button23", "Button24", "Button5", "Button6",
+        "Nr_sys_vis",     "Wej1_vis",      "Wej1AB_vis",        "Kod1",
+        "Kodp1",          "Wej2_vis",      "Wej2AB_vis",        "Kod2",
+        "Kodp2",          "Wej3_vis",      "Wej3AB_vis",        "Kod3",
+        "Kodp3",          "Wej4_vis",      "Wej4AB_vis",        "Kod4",
+        "Kodp4",          "Wej5_vis",      "Wej5AB_vis",        "Kod5",
+        "Kodp5",          "Wej6_vis",      "Wej6AB_vis",        "Kod6",
+        "Kodp6",          "Wej7_vis",      "Wej7AB_vis",        "Kod7",
+        "Kodp7",          "Wej8_vis",      "Wej8AB_vis",        "Kod8",
+        "Kodp8",          "Kodt",          "Kod_zanik_zas",     "Kod_pow_zas",
+        "Zasil_akt",      "Kod_niska_bat", "Kod_pow_niska_bat", "Bat_akt",
+        "Nr_nad_vis",     "Licz_kod_vis",  "Licz_test_vis",     "Licz_alarm_vis",
+        "Czash_test_vis", "Czas_test_vis", "Czas_alarm_vis",    "Czash_zasil_vis",
+        "Czas_zasil_vis", "Zero_alarm",    "Button23",          "Button24",
+        "Button5",        "Button6",
     };
     std::vector<std::string> order;
     for (const char* name : tabOrderOf(kSystem))
@@ -311,7 +434,7 @@ TEST_F(MilcolD, ProgrammingIsThreeStepsWithGrowingProgressTexts)
 
 struct TransmitterCase {
     const char* text; // the field's text as the program sets it
-    int byte9;        // -1: not given, checked only against N
+    int byte9; // -1: not given, checked only against N
     int byte2;
 };
 
@@ -347,8 +470,8 @@ TEST(MilcolDCodes, StrToVal)
         const char* text;
         int value;
     } cases[] = {
-        {"0", 0},  {"7", 7},  {"9", 9},  {"A", 10}, {"a", 10}, {"C", 12}, {"d", 13}, {"F", 15}, {"f", 15},
-        {"G", 0},  {"g", 0},  {"Z", 0},  {" ", 0},  {"/", 0},  {":", 0},  {"@", 0},  {"Ą", 0},  {"", 0},
+        {"0", 0}, {"7", 7}, {"9", 9}, {"A", 10}, {"a", 10}, {"C", 12}, {"d", 13}, {"F", 15}, {"f", 15},
+        {"G", 0}, {"g", 0}, {"Z", 0}, {" ", 0},  {"/", 0},  {":", 0},  {"@", 0},  {"Ą", 0},  {"", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -397,25 +520,35 @@ TEST_F(MilcolD, ALoadSetsTheFieldsInTheRecordsOrder)
     Panel other{kSystem.fields, nullptr};
     for (int f = 0; f < other.count(); ++f) {
         switch (other.fieldSpec(f).kind) {
-        case FieldKind::Masked: other.setText(f, f == Nr_nad_vis ? "7 7" : "9"); break; // no start value is 9
-        case FieldKind::Check: other.setChecked(f, false); break;
-        case FieldKind::Radio: other.setItem(f, 1 - other.item(f)); break;
+        case FieldKind::Masked:
+            other.setText(f, f == Nr_nad_vis ? "7 7" : "9");
+            break; // no start value is 9
+        case FieldKind::Check:
+            other.setChecked(f, false);
+            break;
+        case FieldKind::Radio:
+            other.setItem(f, 1 - other.item(f));
+            break;
         }
     }
     QStringList order;
     panel.onChanged([&](int f) { order << panel.name(f); });
     applyRecord(kSystem.record, encodeRecord(kSystem.record, other), panel);
 
-    QStringList expected{"Nr_sys_vis",      "Nr_nad_vis",      "Licz_kod_vis",   "Licz_test_vis", "Licz_alarm_vis",
-                         "Czash_test_vis",  "Czas_test_vis",   "Czas_alarm_vis", "Czash_zasil_vis",
-                         "Czas_zasil_vis",  "Zasil_akt",       "Bat_akt",        "Zero_alarm"};
+    QStringList expected{"Nr_sys_vis",     "Nr_nad_vis",    "Licz_kod_vis",   "Licz_test_vis",   "Licz_alarm_vis",
+                         "Czash_test_vis", "Czas_test_vis", "Czas_alarm_vis", "Czash_zasil_vis", "Czas_zasil_vis",
+                         "Zasil_akt",      "Bat_akt",       "Zero_alarm"};
     for (int k = 1; k <= 8; ++k)
         expected << QStringLiteral("Wej%1_vis").arg(k);
     for (int k = 1; k <= 8; ++k)
         expected << QStringLiteral("Wej%1AB_vis").arg(k);
     for (int k = 1; k <= 8; ++k)
         expected << QStringLiteral("Kod%1").arg(k);
-    expected << "Kod_niska_bat" << "Kod_zanik_zas" << "Kodt" << "Kod_pow_niska_bat" << "Kod_pow_zas";
+    expected << "Kod_niska_bat"
+             << "Kod_zanik_zas"
+             << "Kodt"
+             << "Kod_pow_niska_bat"
+             << "Kod_pow_zas";
     for (int k = 1; k <= 8; ++k)
         expected << QStringLiteral("Kodp%1").arg(k);
     EXPECT_EQ(order, expected);
@@ -503,8 +636,9 @@ TEST_F(MilcolDFlow, ThreeBlocksWithARefreshBeforeEachFurtherOne)
     }
     EXPECT_EQ(sends(), expected);
     EXPECT_EQ(link.transmitter()->blocks(), blocks);
-    EXPECT_EQ(progress(), (QStringList{"Programowanie parametrów...", "Programowanie parametrów......",
-                                       "Programowanie parametrów........."}));
+    EXPECT_EQ(progress(),
+              (QStringList{"Programowanie parametrów...", "Programowanie parametrów......",
+                           "Programowanie parametrów........."}));
     EXPECT_EQ(ui.progress, QString());
     EXPECT_FALSE(ui.busy);
     // 3 s of exchange, three echo waits of 2.5 s, two refreshes of 2 x 1.26 s.
@@ -569,8 +703,9 @@ TEST_F(MilcolDFlow, AFieldThatCannotBeReadIsNamedAndNothingIsSent)
     // exchange never starts.
     const auto steps = readProgramming(kSystem, panel, ui);
     ASSERT_FALSE(steps.has_value());
-    EXPECT_EQ(ui.messages, QStringList{"Pole \"Czas powtarzania testów [h]\" nie zawiera poprawnej liczby. "
-                                       "Nic nie zostało wysłane do nadajnika."});
+    EXPECT_EQ(ui.messages,
+              QStringList{"Pole \"Czas powtarzania testów [h]\" nie zawiera poprawnej liczby. "
+                          "Nic nie zostało wysłane do nadajnika."});
     EXPECT_TRUE(sends().isEmpty());
     EXPECT_EQ(ui.pinDialogs, 0);
     EXPECT_TRUE(ui.statusHistory.isEmpty());
@@ -582,8 +717,8 @@ TEST_F(MilcolDFlow, AFieldThatCannotBeReadIsNamedAndNothingIsSent)
     const auto mended = readProgramming(kSystem, panel, ui);
     ASSERT_TRUE(mended.has_value());
     EXPECT_TRUE(session->program(kPurposeParameters, *mended).ok());
-    EXPECT_EQ(link.transmitter()->blocks(), (std::vector<Block>{Przepis_vis(panel), Przepis_vis2(panel),
-                                                                Przepis_vis3(panel)}));
+    EXPECT_EQ(link.transmitter()->blocks(),
+              (std::vector<Block>{Przepis_vis(panel), Przepis_vis2(panel), Przepis_vis3(panel)}));
 }
 
 } // namespace

@@ -17,7 +17,14 @@ using namespace nx410;
 namespace {
 
 const FieldSpec kFields[] = {
-    {"Hours", FieldKind::Masked, "00;1;_", "12", nullptr, {}, nullptr, true,
+    {"Hours",
+     FieldKind::Masked,
+     "00;1;_",
+     "12",
+     nullptr,
+     {},
+     nullptr,
+     true,
      exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
     {"Digit", FieldKind::Masked, "9;1;0", " ", nullptr, {}, nullptr, true, changeFirstCharAbove('3', "0-3", "0")},
     {"Box", FieldKind::Check, nullptr, "1", nullptr, {}},
@@ -84,9 +91,9 @@ struct NumberCase {
 
 TEST(Numbers, StrictReading)
 {
-    const NumberCase cases[] = {{"0001", true, 1}, {"  12", true, 12}, {"12 ", false, 0}, {"1 5", false, 0},
-                                {"_2", false, 0},   {"", false, 0},     {"   ", false, 0}, {"-1", false, 0},
-                                {"99999999999", false, 0}};
+    const NumberCase cases[] = {{"0001", true, 1}, {"  12", true, 12}, {"12 ", false, 0},
+                                {"1 5", false, 0}, {"_2", false, 0},   {"", false, 0},
+                                {"   ", false, 0}, {"-1", false, 0},   {"99999999999", false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         int v = -7;

@@ -53,8 +53,12 @@ std::optional<QString> otherValue(const SystemSpec& sys, const QByteArray& recor
     const QString shown = shownValue(probe.panel(), field);
     QStringList candidates;
     switch (f.kind) {
-    case FieldKind::Check: candidates << (shown == "tak" ? "nie" : "tak"); break;
-    case FieldKind::Radio: candidates << QString::fromLatin1(f.items[shown == QLatin1String(f.items[0]) ? 1 : 0]); break;
+    case FieldKind::Check:
+        candidates << (shown == "tak" ? "nie" : "tak");
+        break;
+    case FieldKind::Radio:
+        candidates << QString::fromLatin1(f.items[shown == QLatin1String(f.items[0]) ? 1 : 0]);
+        break;
     case FieldKind::Masked:
         // One position at a time, from the last (the least significant digit) to the first.
         for (qsizetype pos = shown.size() - 1; pos >= 0; --pos)
@@ -84,7 +88,8 @@ TEST(SettingsText, KeysAreStatedOncePerFieldAndFoundAgain)
             EXPECT_FALSE(seen.contains(key)) << sys->id << " " << key.toStdString();
             seen.insert(key);
             EXPECT_EQ(fieldOfKey(*sys, key), static_cast<int>(i));
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z][a-z0-9_]*$")).match(key).hasMatch()) << key.toStdString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z][a-z0-9_]*$")).match(key).hasMatch())
+                << key.toStdString();
         }
         EXPECT_EQ(fieldOfKey(*sys, QStringLiteral("Numer_systemu")), -1);
     }
@@ -100,10 +105,10 @@ TEST(SettingsText, ShowPrintsWhatThePanelShows)
     const SettingsEditor editor(okt, startRecord(okt), nullptr);
     const QStringList lines = printed(editor);
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(okt.fields.size()));
-    EXPECT_EQ(lines[0], "numer_systemu = 0");      // " " with the blank character "0"
+    EXPECT_EQ(lines[0], "numer_systemu = 0"); // " " with the blank character "0"
     EXPECT_EQ(lines[1], "grupa = A");
-    EXPECT_EQ(lines[2], "numer_nadajnika = 001");  // "  1"
-    EXPECT_EQ(lines[8], "czas_alarmow_s = 10");    // "1 "
+    EXPECT_EQ(lines[2], "numer_nadajnika = 001"); // "  1"
+    EXPECT_EQ(lines[8], "czas_alarmow_s = 10"); // "1 "
     EXPECT_EQ(lines[11], "alarm_zaniku_zasilania = tak");
     EXPECT_EQ(lines[13], "tryb_n = nie");
     EXPECT_EQ(lines[14], "wejscie_1 = NC");
@@ -162,8 +167,12 @@ TEST(SettingsText, OddLoadedValuesRoundTrip)
                 for (int c = 0; c < slot.capacity; ++c)
                     record[slot.offset + 1 + c] = "\x01\"\\\xb3"[c % 4];
                 break;
-            case RecordSlot::Kind::Item: record[slot.offset] = 7; break;
-            case RecordSlot::Kind::Check: record[slot.offset] = 2; break;
+            case RecordSlot::Kind::Item:
+                record[slot.offset] = 7;
+                break;
+            case RecordSlot::Kind::Check:
+                record[slot.offset] = 2;
+                break;
             }
         }
         expectRoundTrip(*sys, record, QStringLiteral("odd"));
@@ -179,9 +188,9 @@ TEST(SettingsText, RulesRefuseWhatTheyWouldChangeWithTheirMessages)
         const char* reasonContains;
     };
     const Case cases[] = {
-        {"grupa=Q", "grupa: Wartość od A do P"},                       // change rule
+        {"grupa=Q", "grupa: Wartość od A do P"}, // change rule
         {"numer_nadajnika=008", "numer_nadajnika: Wartość oktalna 000-777"},
-        {"czas_testu_h=64", "czas_testu_h: Wartość maksymalna - 63!"},  // exit rule
+        {"czas_testu_h=64", "czas_testu_h: Wartość maksymalna - 63!"}, // exit rule
         {"liczba_kodow=0", "liczba_kodow: Dopuszczalne wartości z zakresu 1-9 (pole pokazałoby \"8\")"},
         {"czas_testu_h=6_", "czas_testu_h: pola nie można opuścić"},
         {"numer_nadajnika=1234", "numer_nadajnika: wartość musi mieć postać pola: 3"},

@@ -38,7 +38,7 @@ struct ByteCase {
     Form form = Form::Wire;
     int width = 1;
     int mask = 0xFFFF;
-    int block = 0;             // which block of one "Programuj"
+    int block = 0; // which block of one "Programuj"
     bool onlyThisByte = false; // the other bytes of the block stay as they were before `set`
 };
 
@@ -80,17 +80,17 @@ struct FieldAfterLoad {
     int field;
     const char* shown = nullptr;
     const char* plain = nullptr;
-    int item = -2;    // -2: not checked
+    int item = -2; // -2: not checked
     int checked = -1; // -1: not checked
 };
 struct LoadCase {
     const char* what;
     PanelChange before;
     std::vector<Patch> patches;
-    QStringList messages;                 // shown during the load, in order
+    QStringList messages; // shown during the load, in order
     std::vector<FieldAfterLoad> fields;
-    PanelChange sameBlocksAs = nullptr;         // the loaded panel encodes as a start panel after this
-    int resavedOffset = -1;               // saving the loaded panel again gives these bytes here
+    PanelChange sameBlocksAs = nullptr; // the loaded panel encodes as a start panel after this
+    int resavedOffset = -1; // saving the loaded panel again gives these bytes here
     const char* resaved = nullptr;
 };
 
@@ -114,9 +114,9 @@ struct SystemCases {
 };
 
 // Every registered system's cases, in registry order.
-#define NX410_SYSTEM(folder)            \
-    namespace folder {                  \
-    extern const SystemCases kCases;    \
+#define NX410_SYSTEM(folder)                                                                                           \
+    namespace folder {                                                                                                 \
+    extern const SystemCases kCases;                                                                                   \
     }
 #include "systems/systems.def"
 #undef NX410_SYSTEM

@@ -68,9 +68,12 @@ QString hexOfBlocks(const std::vector<Block>& blocks, bool logical)
 int slotSize(const RecordSlot& slot)
 {
     switch (slot.kind) {
-    case RecordSlot::Kind::Text: return 1 + slot.capacity;
-    case RecordSlot::Kind::Check: return 1;
-    case RecordSlot::Kind::Item: return 4;
+    case RecordSlot::Kind::Text:
+        return 1 + slot.capacity;
+    case RecordSlot::Kind::Check:
+        return 1;
+    case RecordSlot::Kind::Item:
+        return 4;
     }
     return 0;
 }
@@ -137,9 +140,9 @@ TEST_P(EverySystem, RecordSlotsFitTheirFieldsAndTheRecordWithoutOverlapping)
         ASSERT_LT(static_cast<std::size_t>(slot.field), sys().fields.size());
         const FieldSpec& f = sys().fields[static_cast<std::size_t>(slot.field)];
         SCOPED_TRACE(f.name);
-        const FieldKind expected = slot.kind == RecordSlot::Kind::Text    ? FieldKind::Masked
-                                   : slot.kind == RecordSlot::Kind::Check ? FieldKind::Check
-                                                                          : FieldKind::Radio;
+        const FieldKind expected = slot.kind == RecordSlot::Kind::Text ? FieldKind::Masked
+            : slot.kind == RecordSlot::Kind::Check                     ? FieldKind::Check
+                                                                       : FieldKind::Radio;
         EXPECT_EQ(f.kind, expected);
         if (slot.kind == RecordSlot::Kind::Text) {
             EXPECT_GE(slot.capacity, MaskedField(QString::fromUtf8(f.mask)).length());
@@ -149,8 +152,8 @@ TEST_P(EverySystem, RecordSlotsFitTheirFieldsAndTheRecordWithoutOverlapping)
         ASSERT_GE(slot.offset, 0);
         ASSERT_LE(slot.offset + slotSize(slot), layout.size);
         for (int i = slot.offset; i < slot.offset + slotSize(slot); ++i) {
-            EXPECT_EQ(owner[static_cast<std::size_t>(i)], -1) << "byte " << i << " is also "
-                                                              << sys().fields[std::size_t(owner[std::size_t(i)])].name;
+            EXPECT_EQ(owner[static_cast<std::size_t>(i)], -1)
+                << "byte " << i << " is also " << sys().fields[std::size_t(owner[std::size_t(i)])].name;
             owner[static_cast<std::size_t>(i)] = slot.field;
         }
     }

@@ -80,7 +80,8 @@ int main(int argc, char* argv[])
     if (systemsSeen > 1 || keysSeen > 1)
         return fail(QStringLiteral("%1: znacznik występuje więcej niż raz").arg(source.fileName()));
     QSaveFile target(QString::fromLocal8Bit(argv[2]));
-    if (!target.open(QIODevice::WriteOnly) || target.write(out.join(QLatin1Char('\n')).toUtf8()) < 0 || !target.commit())
+    if (!target.open(QIODevice::WriteOnly) || target.write(out.join(QLatin1Char('\n')).toUtf8()) < 0 ||
+        !target.commit())
         return fail(QStringLiteral("%1: %2").arg(target.fileName(), target.errorString()));
     return 0;
 }

@@ -23,12 +23,19 @@ QString deviceError(const QString& path)
     switch (errno) {
     case ENOENT:
     case ENODEV:
-    case ENXIO: error = QSerialPort::DeviceNotFoundError; break;
+    case ENXIO:
+        error = QSerialPort::DeviceNotFoundError;
+        break;
     case EACCES:
     case EPERM:
-    case EBUSY: error = QSerialPort::PermissionError; break;
-    case ENOTTY: error = QSerialPort::UnsupportedOperationError; break;
-    default: break;
+    case EBUSY:
+        error = QSerialPort::PermissionError;
+        break;
+    case ENOTTY:
+        error = QSerialPort::UnsupportedOperationError;
+        break;
+    default:
+        break;
     }
     const PortProblem problem = classifyOpenFailure(path, error);
     return QStringLiteral("%1: %2. %3")
@@ -36,15 +43,12 @@ QString deviceError(const QString& path)
              portProblemFix(problem, problem == PortProblem::NoPermission ? deviceGroup(path) : QString()));
 }
 
-QString pseudoTerminalError()
-{
-    return QStringLiteral("nie można utworzyć pseudoterminala");
-}
+QString pseudoTerminalError() { return QStringLiteral("nie można utworzyć pseudoterminala"); }
 
 // Raw bytes both ways: no echo, no line editing, no translation of CR or LF, 8N1 at 150 baud.
 bool makeRaw(int fd)
 {
-    termios t {};
+    termios t{};
     if (::tcgetattr(fd, &t) != 0)
         return false;
     ::cfmakeraw(&t);

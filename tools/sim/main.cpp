@@ -40,10 +40,7 @@ void onSignal(int)
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
 }
 
-void complain(const QString& text)
-{
-    std::fprintf(stderr, "nx410-sim: %s\n", qPrintable(text));
-}
+void complain(const QString& text) { std::fprintf(stderr, "nx410-sim: %s\n", qPrintable(text)); }
 
 // Runs the model against the line: bytes read are handed in with their time, answers are
 // written when the model says they are due, and a timer wakes the loop for the next event.

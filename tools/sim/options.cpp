@@ -41,11 +41,12 @@ const QCommandLineOption kFault(QStringLiteral("fault"),
                                 QStringLiteral("usterka: silent, no-ack, wrong-byte[:K], short-echo, split-echo, "
                                                "long-answer, unasked, disappear[:BLOK]"),
                                 QStringLiteral("NAZWA[:N]"));
-const QCommandLineOption kSpeedup(QStringLiteral("speedup"),
-                                  QStringLiteral("działa X razy szybciej niż prawdziwa linia (od %1 do %2, domyślnie 1)")
-                                      .arg(kMinSpeedup)
-                                      .arg(kMaxSpeedup),
-                                  QStringLiteral("X"));
+const QCommandLineOption
+    kSpeedup(QStringLiteral("speedup"),
+             QStringLiteral("działa X razy szybciej niż prawdziwa linia (od %1 do %2, domyślnie 1)")
+                 .arg(kMinSpeedup)
+                 .arg(kMaxSpeedup),
+             QStringLiteral("X"));
 const QCommandLineOption kLog(QStringLiteral("log"),
                               QStringLiteral("zapisuje ruch na linii do PLIKU (kody i PIN-y zamaskowane)"),
                               QStringLiteral("PLIK"));
@@ -57,15 +58,12 @@ const QCommandLineOption kVersion(QStringList{QStringLiteral("v"), QStringLitera
 
 const QList<QCommandLineOption>& allOptions()
 {
-    static const QList<QCommandLineOption> options{kDevice, kVersionReply, kVersionReplyHex, kPin,   kSettings,
-                                                   kCode,   kFault,        kSpeedup,         kLog,   kHelp, kVersion};
+    static const QList<QCommandLineOption> options{
+        kDevice, kVersionReply, kVersionReplyHex, kPin, kSettings, kCode, kFault, kSpeedup, kLog, kHelp, kVersion};
     return options;
 }
 
-void setUp(QCommandLineParser& parser)
-{
-    parser.addOptions(allOptions());
-}
+void setUp(QCommandLineParser& parser) { parser.addOptions(allOptions()); }
 
 std::optional<QByteArray> parseHex(const QString& text)
 {
@@ -77,10 +75,7 @@ std::optional<QByteArray> parseHex(const QString& text)
     return QByteArray::fromHex(digits.toLatin1());
 }
 
-bool isFourCharacters(const QString& text)
-{
-    return text.size() == 4 && toCp1250(text).size() == 4;
-}
+bool isFourCharacters(const QString& text) { return text.size() == 4 && toCp1250(text).size() == 4; }
 
 // Applies --fault NAME[:N]; returns an error text or an empty one.
 QString applyFault(const QString& given, Config& config)
@@ -89,7 +84,8 @@ QString applyFault(const QString& given, Config& config)
     const bool hasNumber = given.contains(QLatin1Char(':'));
     const auto fault = faultFromName(name);
     if (!fault)
-        return QStringLiteral("nieznana usterka \"%1\"; znane: %2").arg(forMessage(name), faultNames().join(QStringLiteral(", ")));
+        return QStringLiteral("nieznana usterka \"%1\"; znane: %2")
+            .arg(forMessage(name), faultNames().join(QStringLiteral(", ")));
     config.fault = *fault;
     if (!hasNumber)
         return {};
@@ -146,10 +142,7 @@ QString helpText()
     return text;
 }
 
-QString versionText()
-{
-    return QStringLiteral("nx410-sim %1\n").arg(QStringLiteral(NX410_VERSION));
-}
+QString versionText() { return QStringLiteral("nx410-sim %1\n").arg(QStringLiteral(NX410_VERSION)); }
 
 QString usageErrorLine(const QString& error)
 {
@@ -175,7 +168,8 @@ ParsedOptions parseOptions(const QStringList& arguments)
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        result.error = QStringLiteral("niepotrzebny argument \"%1\"").arg(forMessage(parser.positionalArguments().first()));
+        result.error =
+            QStringLiteral("niepotrzebny argument \"%1\"").arg(forMessage(parser.positionalArguments().first()));
         return result;
     }
 

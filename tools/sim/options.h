@@ -11,16 +11,16 @@ namespace nx410::sim {
 
 struct Options {
     Config model;
-    QString device;   // a serial device to serve; empty: a new pseudo-terminal
-    QString logPath;  // wire trace; empty: none
+    QString device; // a serial device to serve; empty: a new pseudo-terminal
+    QString logPath; // wire trace; empty: none
     double speedup = 1.0;
 };
 
 struct ParsedOptions {
     std::optional<Options> options; // set when the simulator should run
-    bool help = false;              // --help was asked for
-    bool version = false;           // --version was asked for
-    QString error;                  // what was wrong, when neither of the above
+    bool help = false; // --help was asked for
+    bool version = false; // --version was asked for
+    QString error; // what was wrong, when neither of the above
 };
 
 // `arguments` includes the program name, as QCoreApplication::arguments() gives it.

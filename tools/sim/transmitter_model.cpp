@@ -41,10 +41,7 @@ QByteArray wireForm(const QByteArray& plain)
     return wire;
 }
 
-uint8_t logical(const QByteArray& wire, int index)
-{
-    return InvertByte(static_cast<uint8_t>(wire[index]));
-}
+uint8_t logical(const QByteArray& wire, int index) { return InvertByte(static_cast<uint8_t>(wire[index])); }
 
 bool isPurpose(const QByteArray& frame)
 {
@@ -185,10 +182,7 @@ std::optional<double> TransmitterModel::nextEventMs() const
     return next;
 }
 
-std::vector<TraceEntry> TransmitterModel::takeTrace()
-{
-    return std::exchange(trace_, {});
-}
+std::vector<TraceEntry> TransmitterModel::takeTrace() { return std::exchange(trace_, {}); }
 
 QByteArray TransmitterModel::expectedCode() const
 {

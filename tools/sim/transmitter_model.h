@@ -25,14 +25,14 @@ namespace nx410::sim {
 
 enum class Fault {
     None,
-    Silent,         // never answers anything
-    NoAck,          // answers the purpose byte but never acknowledges a code
-    WrongEchoByte,  // echoes byte `faultByte` of every block altered (XOR 0xFF)
-    ShortEcho,      // echoes only the first nine bytes of a block
-    SplitEcho,      // echoes eight bytes, pauses `splitPauseMs`, then the last two
-    LongAnswer,     // echoes the block followed by three extra bytes in the same burst
-    Unasked,        // sends two unasked bytes 0x55 0xAA `unaskedDelayMs` after every echo
-    Disappear,      // the device goes away when block number `faultBlock` (1-based) arrives
+    Silent, // never answers anything
+    NoAck, // answers the purpose byte but never acknowledges a code
+    WrongEchoByte, // echoes byte `faultByte` of every block altered (XOR 0xFF)
+    ShortEcho, // echoes only the first nine bytes of a block
+    SplitEcho, // echoes eight bytes, pauses `splitPauseMs`, then the last two
+    LongAnswer, // echoes the block followed by three extra bytes in the same burst
+    Unasked, // sends two unasked bytes 0x55 0xAA `unaskedDelayMs` after every echo
+    Disappear, // the device goes away when block number `faultBlock` (1-based) arrives
 };
 
 // Names as given on nx410-sim's command line ("no-ack", "split-echo", ...; "none").
@@ -49,8 +49,8 @@ struct Config {
     // Manufacturer codes accepted after 252, by version reply ("D4" -> its four letters).
     QMap<QByteArray, QByteArray> manufacturerCodes;
     Fault fault = Fault::None;
-    int faultByte = 0;    // WrongEchoByte: 0..9
-    int faultBlock = 1;   // Disappear: 1-based count of blocks received
+    int faultByte = 0; // WrongEchoByte: 0..9
+    int faultBlock = 1; // Disappear: 1-based count of blocks received
     double byteMs = 1000.0 * 10 / 150;
     double frameGapMs = 100;
     double answerDelayMs = 5;
@@ -64,10 +64,10 @@ using Block = std::array<uint8_t, 10>;
 
 // What crossed the line: a frame the set-up tool sent, or bytes the transmitter sent.
 struct TraceEntry {
-    double atMs = 0;           // the frame's first byte, or when the bytes left
+    double atMs = 0; // the frame's first byte, or when the bytes left
     bool fromTool = true;
-    QByteArray bytes;          // as on the line
-    std::vector<bool> secret;  // per byte: a code or PIN character, never shown
+    QByteArray bytes; // as on the line
+    std::vector<bool> secret; // per byte: a code or PIN character, never shown
 };
 
 // "  1500.0 ms  in   ** ** ** **": time, direction (in: from the tool), hex with secrets masked.

@@ -27,7 +27,7 @@ Block encode(const Panel& p, bool multiFlag)
     logical[0] = inputBits(p, Input1);
     logical[1] = 255;
     logical[2] = (number(p, Codes) / 2) | 16 | (p.checked(Repeaters) ? 64 : 0) | (p.checked(MainsAlarm) ? 32 : 0) |
-                 (multiFlag ? 128 : 0);
+        (multiFlag ? 128 : 0);
     logical[3] = (number(p, TestRepeats) + 1) | 16;
     logical[4] = (n % 16) * 16 + number(p, AlarmRepeats);
     logical[5] = number(p, TestPeriod);

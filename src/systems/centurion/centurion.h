@@ -22,9 +22,25 @@ namespace nx410::centurion {
 
 // Both panels' fields, in the order of their tables (which is the record's order).
 enum Field : int {
-    SystemNumber, TransmitterNumber, Codes, TestRepeats, AlarmRepeats, TestPeriod, AlarmTime,
-    MainsHours, MainsQuarters, MainsAlarm, Repeaters,
-    Input1, Input2, Input3, Input4, Input5, Input6, Input7, Input8,
+    SystemNumber,
+    TransmitterNumber,
+    Codes,
+    TestRepeats,
+    AlarmRepeats,
+    TestPeriod,
+    AlarmTime,
+    MainsHours,
+    MainsQuarters,
+    MainsAlarm,
+    Repeaters,
+    Input1,
+    Input2,
+    Input3,
+    Input4,
+    Input5,
+    Input6,
+    Input7,
+    Input8,
 };
 inline constexpr int kFieldCount = Input8 + 1;
 inline constexpr int kMaskedCount = MainsQuarters + 1;
@@ -36,7 +52,8 @@ inline constexpr int kRecordSize = 64;
 // top follow from these.
 inline constexpr int kHighestSystem = 511;
 inline constexpr int kHighestTransmitter = 255;
-inline constexpr TransmitterNumberSpec kTransmitterNumber{.field = TransmitterNumber, .base = 10, .highest = kHighestTransmitter};
+inline constexpr TransmitterNumberSpec kTransmitterNumber{
+    .field = TransmitterNumber, .base = 10, .highest = kHighestTransmitter};
 
 // Each panel's names come from its own field list; they stand in this order.
 using Names = std::array<const char*, kFieldCount>;
@@ -44,8 +61,8 @@ using Names = std::array<const char*, kFieldCount>;
 struct Variant {
     std::array<const char*, kFieldCount> hints; // the inputs' entries included
     const char* quarterMask;
-    int quarterX;                               // the quarter-hour field's x
-    int twoDigitWidth;                          // codes, alarm repetitions, alarm time
+    int quarterX; // the quarter-hour field's x
+    int twoDigitWidth; // codes, alarm repetitions, alarm time
     std::array<const char*, 8> roleTexts;
     std::array<QPoint, 8> rolePlaces;
     std::array<const char*, kLabelCount> labelNames;
@@ -53,8 +70,8 @@ struct Variant {
     const char* cancelButton;
     const char* loadButton;
     const char* saveButton;
-    bool loadBeforeSave;                        // order of the two file buttons in the tab order
-    bool multiFlag;                             // bit 7 of index 2
+    bool loadBeforeSave; // order of the two file buttons in the tab order
+    bool multiFlag; // bit 7 of index 2
 };
 
 namespace detail {
@@ -69,12 +86,14 @@ constexpr FieldRow masked(const Variant& v, Field f, const char* mask, const cha
 }
 constexpr FieldRow check(const Variant& v, Field f, int y, const char* caption, int offset)
 {
-    return {f, {nullptr, FieldKind::Check, nullptr, "1", v.hints[f], QRect(254, y, 191, 17), caption}, storedAt(offset)};
+    return {
+        f, {nullptr, FieldKind::Check, nullptr, "1", v.hints[f], QRect(254, y, 191, 17), caption}, storedAt(offset)};
 }
 constexpr FieldRow input(const Variant& v, int k)
 {
     const int f = Input1 + k - 1;
-    return {f, {nullptr, FieldKind::Radio, nullptr, "1", v.hints[f], QRect(72, 94 + 32 * (k - 1), 49, 33)},
+    return {f,
+            {nullptr, FieldKind::Radio, nullptr, "1", v.hints[f], QRect(72, 94 + 32 * (k - 1), 49, 33)},
             storedAt(32 + 4 * (k - 1))};
 }
 
@@ -89,7 +108,8 @@ inline constexpr auto kHighestTransmitterText = numberText<kHighestTransmitter>(
 inline constexpr auto kSystemMessage = "Wartość maksymalna numeru sieci - " + kHighestSystemText + "!";
 inline constexpr auto kTransmitterMessage = "Wartość maksymalna numeru nadajnika - " + kHighestTransmitterText + "!";
 inline constexpr auto kSystemCaption = "Numer systemu (" + numberText<0, 10, 3>() + "-" + kHighestSystemText + "):";
-inline constexpr auto kTransmitterCaption = "Numer abonenta (" + numberText<0, 10, 3>() + "-" + kHighestTransmitterText + "):";
+inline constexpr auto kTransmitterCaption =
+    "Numer abonenta (" + numberText<0, 10, 3>() + "-" + kHighestTransmitterText + "):";
 
 constexpr std::array<FieldRow, kFieldCount> makeRows(const Variant& v)
 {
@@ -113,8 +133,14 @@ constexpr std::array<FieldRow, kFieldCount> makeRows(const Variant& v)
                exitFirstCharAbove('3', "Wpisz wartość z zakresu 0-3", "0")),
         detail::check(v, MainsAlarm, 238, "Alarm zaniku zasilania aktywny:", 29),
         detail::check(v, Repeaters, 262, "Włączona praca przez retransmitery:", 30),
-        detail::input(v, 1), detail::input(v, 2), detail::input(v, 3), detail::input(v, 4),
-        detail::input(v, 5), detail::input(v, 6), detail::input(v, 7), detail::input(v, 8),
+        detail::input(v, 1),
+        detail::input(v, 2),
+        detail::input(v, 3),
+        detail::input(v, 4),
+        detail::input(v, 5),
+        detail::input(v, 6),
+        detail::input(v, 7),
+        detail::input(v, 8),
     }};
 }
 
@@ -138,8 +164,8 @@ constexpr std::array<LabelSpec, kLabelCount> makeLabels(const Variant& v)
         {nullptr, "Konwencja wejść", {84, 60}},
         {nullptr, "NC / NO", {76, 80}},
     }};
-    constexpr std::array<const char*, 8> inputs{"Wejście 1:", "Wejście 2:", "Wejście 3:", "Wejście 4:",
-                                                "Wejście 5:", "Wejście 6:", "Wejście 7:", "Wejście 8:"};
+    constexpr std::array<const char*, 8> inputs{
+        "Wejście 1:", "Wejście 2:", "Wejście 3:", "Wejście 4:", "Wejście 5:", "Wejście 6:", "Wejście 7:", "Wejście 8:"};
     std::size_t n = 0;
     for (const LabelSpec& l : fixed)
         labels[n++] = l;
@@ -157,9 +183,28 @@ constexpr std::array<TabStop, kFieldCount + 4> makeTabOrder(const Variant& v)
 {
     std::array<TabStop, kFieldCount + 4> order{
         PanelButton::Program,
-        SystemNumber, TransmitterNumber, Codes, TestRepeats, AlarmRepeats, TestPeriod, AlarmTime, MainsHours, MainsQuarters,
-        Input1, Input2, Input3, Input4, Input5, Input6, Input7, Input8,
-        PanelButton::Cancel, MainsAlarm, Repeaters, PanelButton::Load, PanelButton::Save,
+        SystemNumber,
+        TransmitterNumber,
+        Codes,
+        TestRepeats,
+        AlarmRepeats,
+        TestPeriod,
+        AlarmTime,
+        MainsHours,
+        MainsQuarters,
+        Input1,
+        Input2,
+        Input3,
+        Input4,
+        Input5,
+        Input6,
+        Input7,
+        Input8,
+        PanelButton::Cancel,
+        MainsAlarm,
+        Repeaters,
+        PanelButton::Load,
+        PanelButton::Save,
     };
     if (!v.loadBeforeSave)
         std::swap(order[kFieldCount + 2], order[kFieldCount + 3]);

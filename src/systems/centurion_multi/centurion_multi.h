@@ -12,15 +12,16 @@ class Panel;
 namespace nx410::centurion_multi {
 
 // The panel's fields, in the order of the field table and of a load: centurion::Field's order.
+// clang-format off
 #define NX410_CENTURION_MULTI_FIELDS(F) \
     F(Nr_sieci_mul) F(Nr_nad_mul) F(Licz_kod_mul) F(Licz_test_mul) F(Licz_alarm_mul) \
     F(Czas_test_mul) F(Czas_alarm_mul) F(Czash_zasil_mul) F(Czas_zasil_mul) F(Alarm_zasil_mul) F(Retr_wlacz) \
     F(Wej1_mul) F(Wej2_mul) F(Wej3_mul) F(Wej4_mul) F(Wej5_mul) F(Wej6_mul) F(Wej7_mul) F(Wej8_mul)
+// clang-format on
 enum Field : int { NX410_CENTURION_MULTI_FIELDS(NX410_FIELD_ENUMERATOR) };
 inline constexpr centurion::Names kFieldNames = {NX410_CENTURION_MULTI_FIELDS(NX410_FIELD_NAME)};
-static_assert(int(Nr_sieci_mul) == centurion::SystemNumber &&
-              int(Czas_zasil_mul) == centurion::MainsQuarters && int(Retr_wlacz) == centurion::Repeaters &&
-              int(Wej8_mul) == centurion::Input8);
+static_assert(int(Nr_sieci_mul) == centurion::SystemNumber && int(Czas_zasil_mul) == centurion::MainsQuarters &&
+              int(Retr_wlacz) == centurion::Repeaters && int(Wej8_mul) == centurion::Input8);
 
 extern const SystemSpec kSystem;
 

@@ -43,34 +43,68 @@ constexpr FieldRow restore(int k)
 
 constexpr FieldRow kRows[] = {
     // The system number's blank character is 0: an emptied field shows 0 and passes the rule.
-    {MaskEdit1, {nullptr, FieldKind::Masked, "9;1;0", "1", "Numer systemu (1-7)", QRect(100, 24, 19, 21), nullptr, true,
-     changeFirstCharAbove('7', "Wpisz wartość z zakresu 0-7", "1")}, storedAt(0, 1)},
-    {Nr_nad_dec, {nullptr, FieldKind::Masked, "0000;1;_", "0001", "Numer nadajnika", QRect(400, 24, 33, 21), nullptr, true,
-     exitNumberAbove(kHighestTransmitter, kTransmitterMessage.c_str(), "0001")}, storedAt(2, 4)},
-    {Licz_kod_dec, {nullptr, FieldKind::Masked, "0;1;_", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21),
-     nullptr, true, firstCharRange(On::Change, '1', '9', "Dopuszczalne wartości z zakresu 1-9", "8", "8")}, storedAt(7, 1)},
-    {Licz_test_dec, {nullptr, FieldKind::Masked, "0;1;_", "2", "Liczba powtórzeń telegramów testowych (1-9)",
-     QRect(400, 88, 19, 21)}, storedAt(9, 1)},
-    {Licz_alarm_dec, {nullptr, FieldKind::Masked, "0;1;_", "4", "Liczba powtórzeń alarmów (1-9)", QRect(400, 112, 19, 21)}, storedAt(11, 1)},
-    {Czash_test_dec, {nullptr, FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
-     exitNumberAbove(63, "Wartość maksymalna - 63!", "63")}, storedAt(13, 2)},
-    {Czas_test_dec, {nullptr, FieldKind::Masked, "0;1;_", "0", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "0")}, storedAt(16, 1)},
-    {Czas_alarm_dec, {nullptr, FieldKind::Masked, "00;1;_", "10", "Czas powtarzania telegramów alarmowych",
-     QRect(400, 168, 21, 21)}, storedAt(18, 2)},
+    {MaskEdit1,
+     {nullptr, FieldKind::Masked, "9;1;0", "1", "Numer systemu (1-7)", QRect(100, 24, 19, 21), nullptr, true,
+      changeFirstCharAbove('7', "Wpisz wartość z zakresu 0-7", "1")},
+     storedAt(0, 1)},
+    {Nr_nad_dec,
+     {nullptr, FieldKind::Masked, "0000;1;_", "0001", "Numer nadajnika", QRect(400, 24, 33, 21), nullptr, true,
+      exitNumberAbove(kHighestTransmitter, kTransmitterMessage.c_str(), "0001")},
+     storedAt(2, 4)},
+    {Licz_kod_dec,
+     {nullptr, FieldKind::Masked, "0;1;_", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21), nullptr,
+      true, firstCharRange(On::Change, '1', '9', "Dopuszczalne wartości z zakresu 1-9", "8", "8")},
+     storedAt(7, 1)},
+    {Licz_test_dec,
+     {nullptr, FieldKind::Masked, "0;1;_", "2", "Liczba powtórzeń telegramów testowych (1-9)", QRect(400, 88, 19, 21)},
+     storedAt(9, 1)},
+    {Licz_alarm_dec,
+     {nullptr, FieldKind::Masked, "0;1;_", "4", "Liczba powtórzeń alarmów (1-9)", QRect(400, 112, 19, 21)},
+     storedAt(11, 1)},
+    {Czash_test_dec,
+     {nullptr, FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
+      exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
+     storedAt(13, 2)},
+    {Czas_test_dec,
+     {nullptr, FieldKind::Masked, "0;1;_", "0", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
+      changeFirstCharAbove('3', kRange03, "0")},
+     storedAt(16, 1)},
+    {Czas_alarm_dec,
+     {nullptr, FieldKind::Masked, "00;1;_", "10", "Czas powtarzania telegramów alarmowych", QRect(400, 168, 21, 21)},
+     storedAt(18, 2)},
     {Czash_zas_dec, {nullptr, FieldKind::Masked, "0", "2", kMainsHint, QRect(400, 192, 19, 21)}, storedAt(21, 2)},
-    {Czas_zas_dec, {nullptr, FieldKind::Masked, "0;1;_", "0", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "0")}, storedAt(24, 1)},
-    {Alarm_zas_akt_dec, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania sieciowego",
-     QRect(254, 238, 191, 17), "Alarm zaniku zasilania aktywny:     "}, storedAt(26)},
-    {Zerow_czas_test_dec, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie funkcji kasowania czasu testów przez alarmy",
-     QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:  "}, storedAt(27)},
+    {Czas_zas_dec,
+     {nullptr, FieldKind::Masked, "0;1;_", "0", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
+      changeFirstCharAbove('3', kRange03, "0")},
+     storedAt(24, 1)},
+    {Alarm_zas_akt_dec,
+     {nullptr, FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania sieciowego",
+      QRect(254, 238, 191, 17), "Alarm zaniku zasilania aktywny:     "},
+     storedAt(26)},
+    {Zerow_czas_test_dec,
+     {nullptr, FieldKind::Check, nullptr, "1", "Włączenie funkcji kasowania czasu testów przez alarmy",
+      QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:  "},
+     storedAt(27)},
     // Nothing in this tool switches the "N" mode on; the box shows it is there and off.
-    {LARSN, {nullptr, FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS1 \"N\"", false}, kNotStored},
-    input(1, "0"), input(2, "0"), input(3, "0"), input(4, "0"),
-    input(5, "0"), input(6, "0"), input(7, "0"), input(8, "1"),
-    restore(1), restore(2), restore(3), restore(4),
-    restore(5), restore(6), restore(7), restore(8),
+    {LARSN,
+     {nullptr, FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS1 \"N\"", false},
+     kNotStored},
+    input(1, "0"),
+    input(2, "0"),
+    input(3, "0"),
+    input(4, "0"),
+    input(5, "0"),
+    input(6, "0"),
+    input(7, "0"),
+    input(8, "1"),
+    restore(1),
+    restore(2),
+    restore(3),
+    restore(4),
+    restore(5),
+    restore(6),
+    restore(7),
+    restore(8),
 };
 // Each field's key in settings as text (nx410ctl show/set), with a radio group's items as
 // the column heading names them. Scripts depend on these: a key, once given, stays.
@@ -138,14 +172,13 @@ const LabelSpec kLabels[] = {
 // Each input's two groups follow each other; the buttons but "Programuj" come after the
 // inputs, and the disabled "N" box is last.
 constexpr TabStop kTabOrder[] = {
-    PanelButton::Program, MaskEdit1, Nr_nad_dec, Licz_kod_dec, Licz_test_dec, Licz_alarm_dec,
-    Czash_test_dec, Czas_test_dec, Czas_alarm_dec, Czash_zas_dec, Czas_zas_dec,
-    Alarm_zas_akt_dec, Zerow_czas_test_dec,
-    Wej1_dec, Wej1AB_dec, Wej2_dec, Wej2AB_dec, Wej3_dec, Wej3AB_dec, Wej4_dec, Wej4AB_dec,
-    Wej5_dec, Wej5AB_dec, Wej6_dec, Wej6AB_dec, Wej7_dec, Wej7AB_dec, Wej8_dec, Wej8AB_dec,
-    PanelButton::Cancel, PanelButton::Load, PanelButton::Save, LARSN,
+    PanelButton::Program, MaskEdit1,         Nr_nad_dec,     Licz_kod_dec,  Licz_test_dec, Licz_alarm_dec,
+    Czash_test_dec,       Czas_test_dec,     Czas_alarm_dec, Czash_zas_dec, Czas_zas_dec,  Alarm_zas_akt_dec,
+    Zerow_czas_test_dec,  Wej1_dec,          Wej1AB_dec,     Wej2_dec,      Wej2AB_dec,    Wej3_dec,
+    Wej3AB_dec,           Wej4_dec,          Wej4AB_dec,     Wej5_dec,      Wej5AB_dec,    Wej6_dec,
+    Wej6AB_dec,           Wej7_dec,          Wej7AB_dec,     Wej8_dec,      Wej8AB_dec,    PanelButton::Cancel,
+    PanelButton::Load,    PanelButton::Save, LARSN,
 };
-
 
 // A radio group's bit: its item index, with "no item chosen" sent as 0.
 int number(const Panel& p, int field) { return readStrict(p.plainText(field), p.name(field)); }
@@ -163,7 +196,7 @@ Block Przepis_dec(const Panel& p)
     logical[1] = inputBits(p, Wej1AB_dec);
     // Bit 2 of the system number has no place in the address word: it rides in index 2.
     logical[2] = 128 + 16 + readFirstDigit(p.plainText(Licz_kod_dec), p.name(Licz_kod_dec)) +
-                 (p.checked(Alarm_zas_akt_dec) ? 32 : 0);
+        (p.checked(Alarm_zas_akt_dec) ? 32 : 0);
     if (s > 3) {
         logical[2] += 64;
         s -= 4;
@@ -180,7 +213,7 @@ Block Przepis_dec(const Panel& p)
     // above the highest; it is taken modulo the count of numbers the word holds.
     const unsigned n = static_cast<unsigned>(number(p, Nr_nad_dec)) % (kHighestTransmitter + 1);
     const unsigned w = 32768 + reverseBits(n / 16, 9) * 64 + reverseBits(static_cast<unsigned>(s) % 4, 2) * 16 +
-                       reverseBits(n % 16, 4);
+        reverseBits(n % 16, 4);
     logical[8] = static_cast<int>(w >> 8);
     logical[9] = static_cast<int>(w & 0xFF);
 

@@ -46,36 +46,75 @@ constexpr FieldRow restore(int k)
 }
 
 constexpr FieldRow kRows[] = {
-    {Nr_sys_okt, {nullptr, FieldKind::Masked, "9;1;0", " ", "Numer systemu - wartość 0-3", QRect(102, 24, 21, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "")}, storedAt(0, 1)},
-    {Nr_grup_okt, {nullptr, FieldKind::Masked, ">L;1; ", "A", "Numer grupy - wartość A-P", QRect(204, 24, 21, 21), nullptr, true,
-     firstCharRange(On::Change, 'A', 'P', "Wartość od A do P", "A", "P")}, storedAt(2, 1)},
-    {Nr_nad_okt, {nullptr, FieldKind::Masked, "999;1;0", "  1", kTransmitterHint.c_str(), QRect(400, 24, 27, 21), nullptr,
-     true, changeAnyCharAbove(kHighestDigit, kTransmitterMessage.c_str(), "")}, storedAt(4, 3)},
-    {Licz_kod_okt, {nullptr, FieldKind::Masked, "0;1;0", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21), nullptr,
-     true, firstCharRange(On::Change, '1', '9', kRange19, "8", "8")}, storedAt(8, 1)},
-    {Licz_test_okt, {nullptr, FieldKind::Masked, "0;1;0", "2", "Liczba powtórzeń telegramów testowych (1-9)",
-     QRect(400, 88, 19, 21), nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "2", "2")}, storedAt(10, 1)},
-    {Licz_alarm_okt, {nullptr, FieldKind::Masked, "9;1;0", "5", "Liczba powtórzeń telegramów alarmowych (1-9)",
-     QRect(400, 112, 19, 21), nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "4", "4")}, storedAt(12, 1)},
-    {Czas_testh_okt, {nullptr, FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
-     exitNumberAbove(63, "Wartość maksymalna - 63!", "63")}, storedAt(14, 2)},
-    {Czas_test_okt, {nullptr, FieldKind::Masked, "9;1;0", " ", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "0")}, storedAt(17, 1)},
-    {Czas_alarm_okt, {nullptr, FieldKind::Masked, "99;1;0", "1 ", "Czas pomiędzy kolejnymi telegramami", QRect(400, 168, 21, 21)}, storedAt(19, 2)},
+    {Nr_sys_okt,
+     {nullptr, FieldKind::Masked, "9;1;0", " ", "Numer systemu - wartość 0-3", QRect(102, 24, 21, 21), nullptr, true,
+      changeFirstCharAbove('3', kRange03, "")},
+     storedAt(0, 1)},
+    {Nr_grup_okt,
+     {nullptr, FieldKind::Masked, ">L;1; ", "A", "Numer grupy - wartość A-P", QRect(204, 24, 21, 21), nullptr, true,
+      firstCharRange(On::Change, 'A', 'P', "Wartość od A do P", "A", "P")},
+     storedAt(2, 1)},
+    {Nr_nad_okt,
+     {nullptr, FieldKind::Masked, "999;1;0", "  1", kTransmitterHint.c_str(), QRect(400, 24, 27, 21), nullptr, true,
+      changeAnyCharAbove(kHighestDigit, kTransmitterMessage.c_str(), "")},
+     storedAt(4, 3)},
+    {Licz_kod_okt,
+     {nullptr, FieldKind::Masked, "0;1;0", "8", "Liczba paczek w telegramie (1-9)", QRect(400, 64, 19, 21), nullptr,
+      true, firstCharRange(On::Change, '1', '9', kRange19, "8", "8")},
+     storedAt(8, 1)},
+    {Licz_test_okt,
+     {nullptr, FieldKind::Masked, "0;1;0", "2", "Liczba powtórzeń telegramów testowych (1-9)", QRect(400, 88, 19, 21),
+      nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "2", "2")},
+     storedAt(10, 1)},
+    {Licz_alarm_okt,
+     {nullptr, FieldKind::Masked, "9;1;0", "5", "Liczba powtórzeń telegramów alarmowych (1-9)", QRect(400, 112, 19, 21),
+      nullptr, true, firstCharRange(On::Change, '1', '9', kRange19, "4", "4")},
+     storedAt(12, 1)},
+    {Czas_testh_okt,
+     {nullptr, FieldKind::Masked, "00;1;_", "12", kTestHint, QRect(400, 144, 21, 21), nullptr, true,
+      exitNumberAbove(63, "Wartość maksymalna - 63!", "63")},
+     storedAt(14, 2)},
+    {Czas_test_okt,
+     {nullptr, FieldKind::Masked, "9;1;0", " ", kTestHint, QRect(448, 144, 19, 21), nullptr, true,
+      changeFirstCharAbove('3', kRange03, "0")},
+     storedAt(17, 1)},
+    {Czas_alarm_okt,
+     {nullptr, FieldKind::Masked, "99;1;0", "1 ", "Czas pomiędzy kolejnymi telegramami", QRect(400, 168, 21, 21)},
+     storedAt(19, 2)},
     {Czash_zas_okt, {nullptr, FieldKind::Masked, "9;1;0", "2", kMainsHint, QRect(400, 192, 19, 21)}, storedAt(22, 2)},
-    {Czas_zas_okt, {nullptr, FieldKind::Masked, "9;1;0", " ", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
-     changeFirstCharAbove('3', kRange03, "0")}, storedAt(25, 1)},
-    {Alarm_zas_akt, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania", QRect(254, 238, 191, 17),
-     "Alarm zaniku zasilania aktywny:"}, storedAt(27)},
-    {Zerow_czas_test_okt, {nullptr, FieldKind::Check, nullptr, "1", "Włączenie kasowania licznika czasu testu przez alarmy",
-     QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:"}, storedAt(28)},
+    {Czas_zas_okt,
+     {nullptr, FieldKind::Masked, "9;1;0", " ", kMainsHint, QRect(448, 192, 19, 21), nullptr, true,
+      changeFirstCharAbove('3', kRange03, "0")},
+     storedAt(25, 1)},
+    {Alarm_zas_akt,
+     {nullptr, FieldKind::Check, nullptr, "1", "Włączenie sygnalizacji awarii zasilania", QRect(254, 238, 191, 17),
+      "Alarm zaniku zasilania aktywny:"},
+     storedAt(27)},
+    {Zerow_czas_test_okt,
+     {nullptr, FieldKind::Check, nullptr, "1", "Włączenie kasowania licznika czasu testu przez alarmy",
+      QRect(254, 262, 191, 17), "Zerowanie czasu testu przez alarm:"},
+     storedAt(28)},
     // Nothing in this tool switches the "N" mode on; the box shows it is there and off.
-    {LARSON, {nullptr, FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS oktalny \"N\"", false}, kNotStored},
-    input(1, "0"), input(2, "0"), input(3, "0"), input(4, "0"),
-    input(5, "0"), input(6, "0"), input(7, "0"), input(8, "1"),
-    restore(1), restore(2), restore(3), restore(4),
-    restore(5), restore(6), restore(7), restore(8),
+    {LARSON,
+     {nullptr, FieldKind::Check, nullptr, "0", nullptr, QRect(254, 286, 191, 17), "Tryb pracy LARS oktalny \"N\"",
+      false},
+     kNotStored},
+    input(1, "0"),
+    input(2, "0"),
+    input(3, "0"),
+    input(4, "0"),
+    input(5, "0"),
+    input(6, "0"),
+    input(7, "0"),
+    input(8, "1"),
+    restore(1),
+    restore(2),
+    restore(3),
+    restore(4),
+    restore(5),
+    restore(6),
+    restore(7),
+    restore(8),
 };
 // Each field's key in settings as text (nx410ctl show/set), with a radio group's items as
 // the column heading names them. Scripts depend on these: a key, once given, stays.
@@ -146,12 +185,40 @@ const LabelSpec kLabels[] = {
 // input's two groups side by side), then the right column from the top (the transmitter
 // number, counts, times and the three check boxes), the buttons last as they stand.
 constexpr TabStop kTabOrder[] = {
-    Nr_sys_okt, Nr_grup_okt,
-    Wej1_okt, Wej1AB_okt, Wej2_okt, Wej2AB_okt, Wej3_okt, Wej3AB_okt, Wej4_okt, Wej4AB_okt,
-    Wej5_okt, Wej5AB_okt, Wej6_okt, Wej6AB_okt, Wej7_okt, Wej7AB_okt, Wej8_okt, Wej8AB_okt,
-    Nr_nad_okt, Licz_kod_okt, Licz_test_okt, Licz_alarm_okt, Czas_testh_okt, Czas_test_okt, Czas_alarm_okt,
-    Czash_zas_okt, Czas_zas_okt, Alarm_zas_akt, Zerow_czas_test_okt, LARSON,
-    PanelButton::Load, PanelButton::Save, PanelButton::Program, PanelButton::Cancel,
+    Nr_sys_okt,
+    Nr_grup_okt,
+    Wej1_okt,
+    Wej1AB_okt,
+    Wej2_okt,
+    Wej2AB_okt,
+    Wej3_okt,
+    Wej3AB_okt,
+    Wej4_okt,
+    Wej4AB_okt,
+    Wej5_okt,
+    Wej5AB_okt,
+    Wej6_okt,
+    Wej6AB_okt,
+    Wej7_okt,
+    Wej7AB_okt,
+    Wej8_okt,
+    Wej8AB_okt,
+    Nr_nad_okt,
+    Licz_kod_okt,
+    Licz_test_okt,
+    Licz_alarm_okt,
+    Czas_testh_okt,
+    Czas_test_okt,
+    Czas_alarm_okt,
+    Czash_zas_okt,
+    Czas_zas_okt,
+    Alarm_zas_akt,
+    Zerow_czas_test_okt,
+    LARSON,
+    PanelButton::Load,
+    PanelButton::Save,
+    PanelButton::Program,
+    PanelButton::Cancel,
 };
 
 int shown(const Panel& p, int field) { return readStrict(p.shownText(field), p.name(field)); }
@@ -163,8 +230,8 @@ Block Przepis_okt(const Panel& p)
     std::array<int, 10> logical{};
     logical[0] = inputBits(p, Wej1_okt);
     logical[1] = inputBits(p, Wej1AB_okt);
-    logical[2] = readFirstDigit(p.plainText(Licz_kod_okt), p.name(Licz_kod_okt)) + 16 +
-                 (p.checked(Alarm_zas_akt) ? 32 : 0);
+    logical[2] =
+        readFirstDigit(p.plainText(Licz_kod_okt), p.name(Licz_kod_okt)) + 16 + (p.checked(Alarm_zas_akt) ? 32 : 0);
     logical[3] = shown(p, Licz_test_okt) + 1 + 16 + (p.checked(Zerow_czas_test_okt) ? 64 : 0);
     logical[4] = shown(p, Licz_alarm_okt);
     logical[5] = shown(p, Czas_testh_okt) * 4 + shown(p, Czas_test_okt);
@@ -179,7 +246,8 @@ Block Przepis_okt(const Panel& p)
     const int n = shown(p, Nr_nad_okt);
     const int h = n / 100, t = (n / 10) % 10, u = n % 10;
     const int w = (32768 + InvertByte(g) / 16 + InvertByte(s) / 4 + 2 * InvertByte(h) + 16 * InvertByte(t) +
-                   128 * InvertByte(u)) & 0xFFFF;
+                   128 * InvertByte(u)) &
+        0xFFFF;
     logical[8] = w >> 8;
     logical[9] = w & 0xFF;
 

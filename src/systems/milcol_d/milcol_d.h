@@ -18,6 +18,7 @@ namespace nx410::milcol_d {
 // The panel's fields, in the order of the field table and of a load (the event codes as the
 // record holds them: the alarm codes, low battery, mains loss, test, the two restores of
 // battery and mains, then the restore codes of the inputs).
+// clang-format off
 #define NX410_MILCOL_D_FIELDS(F)                                                                          \
     F(Nr_sys_vis) F(Nr_nad_vis) F(Licz_kod_vis) F(Licz_test_vis) F(Licz_alarm_vis)                        \
     F(Czash_test_vis) F(Czas_test_vis) F(Czas_alarm_vis) F(Czash_zasil_vis) F(Czas_zasil_vis)             \
@@ -28,6 +29,7 @@ namespace nx410::milcol_d {
     F(Kod1) F(Kod2) F(Kod3) F(Kod4) F(Kod5) F(Kod6) F(Kod7) F(Kod8)                                       \
     F(Kod_niska_bat) F(Kod_zanik_zas) F(Kodt) F(Kod_pow_niska_bat) F(Kod_pow_zas)                         \
     F(Kodp1) F(Kodp2) F(Kodp3) F(Kodp4) F(Kodp5) F(Kodp6) F(Kodp7) F(Kodp8)
+// clang-format on
 enum Field : int { NX410_MILCOL_D_FIELDS(NX410_FIELD_ENUMERATOR) };
 inline constexpr std::array kFieldNames = {NX410_MILCOL_D_FIELDS(NX410_FIELD_NAME)};
 

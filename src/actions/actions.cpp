@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -69,6 +70,8 @@ public:
     ~Running() { busy_ = false; }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
+    Running(Running&&) = delete;
+    Running& operator=(Running&&) = delete;
 
 private:
     bool& busy_;
@@ -415,8 +418,8 @@ void InstallerActions::saveSettingsFile(const QString& path, const std::function
         writeRecordFile(path, *record);
 }
 
-ActionOutcome InstallerActions::journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
-                                          const QString& betweenStatus, qint64 row)
+ActionOutcome InstallerActions::journaled(const JournalContext& context, const std::vector<BlockStep>& steps,
+                                          uint8_t purpose, const QString& betweenStatus, qint64 row)
 {
     Register* reg = nullptr;
     if (row < 0) {
@@ -471,28 +474,21 @@ ActionOutcome InstallerActions::journaled(const JournalContext& context, std::ve
             }
         });
     }
-    struct Detach {
-        InstallerActions& actions;
-        Register* reg;
-        qint64 row;
-        const bool& completed;
-        ~Detach()
-        {
-            actions.teller_->onStep = nullptr;
-            actions.recorder_->setAlongside(nullptr);
-            // A row the outcome never completed (the action threw before its exchange) is
-            // given up, so that it holds the address no longer.
-            if (reg && row >= 0 && !completed) {
-                try {
-                    reg->abandon(row);
-                } catch (const RegisterError&) {
-                    // Taken as interrupted when this process is gone.
-                }
+    const auto detach = qScopeGuard([this, reg, row, &completed] {
+        teller_->onStep = nullptr;
+        recorder_->setAlongside(nullptr);
+        // A row the outcome never completed (the action threw before its exchange) is
+        // given up, so that it holds the address no longer.
+        if (reg && row >= 0 && !completed) {
+            try {
+                reg->abandon(row);
+            } catch (const RegisterError&) {
+                // Taken as interrupted when this process is gone.
             }
         }
-    } detach{*this, reg, row, completed};
+    });
     const ProgramResult result =
-        recorder_->run(context, std::move(steps), [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
+        recorder_->run(context, steps, [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
             return session_->program(purpose, s, betweenStatus);
         });
     // A signal noted during the exchange, whatever came of it (the last block's echo may have

@@ -300,7 +300,7 @@ private:
     void openPort();
     ActionOutcome saveTo(int system, const QString& path);
     // `row`: the register's row under way for this action (-1: none yet; one is made).
-    ActionOutcome journaled(const JournalContext& context, std::vector<BlockStep> steps, uint8_t purpose,
+    ActionOutcome journaled(const JournalContext& context, const std::vector<BlockStep>& steps, uint8_t purpose,
                             const QString& betweenStatus = {}, qint64 row = -1);
 
     class SignalTeller;

@@ -134,7 +134,7 @@ const RegisterBrowser::Row* JournalTableModel::cells(qint64 entry) const
         return nullptr;
     if (cells_.size() >= kCellsKept)
         cells_.clear();
-    return &cells_.insert(entry, std::move(*row)).value();
+    return &cells_.emplace(entry, std::move(*row)).value();
 }
 
 QString JournalTableModel::cellText(qint64 entry, int column) const
@@ -354,7 +354,7 @@ bool JournalTableModel::takeCompleted()
 
 qint64 JournalTableModel::memoryBytes() const
 {
-    qint64 bytes = static_cast<qint64>(keys_.capacity() * sizeof(RegisterBrowser::Key));
+    auto bytes = static_cast<qint64>(keys_.capacity()) * static_cast<qint64>(sizeof(RegisterBrowser::Key));
     for (const auto& k : keys_)
         if (k.text.capacity() > 15)
             bytes += static_cast<qint64>(k.text.capacity());
@@ -383,7 +383,8 @@ JournalWindow::JournalWindow(InstallerActions& actions, QWidget* parent)
     // grey halfway between the text and the field's background instead.
     {
         QPalette palette = filter_->palette();
-        const QColor text = palette.color(QPalette::Text), base = palette.color(QPalette::Base);
+        const QColor text = palette.color(QPalette::Text);
+        const QColor base = palette.color(QPalette::Base);
         palette.setColor(
             QPalette::PlaceholderText,
             QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2, (text.blue() + base.blue()) / 2));

@@ -205,5 +205,5 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(warning));
         ui.message(warning);
     }
-    return app.exec();
+    return QApplication::exec();
 }

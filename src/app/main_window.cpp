@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,8 +37,8 @@ namespace nx410 {
 // A panel of the window's own, as a table: its group box, labels, radio buttons (one group,
 // ids in table order from `firstId`) and buttons with the operation each runs.
 struct RadioSpec {
-    const char* name;
-    const char* caption;
+    const char* name = nullptr;
+    const char* caption = nullptr;
     QRect place;
 };
 
@@ -150,8 +151,8 @@ QString menuItemText(const SystemSpec& sys)
 } // namespace
 
 TForm1::TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings, const QString& dataDir,
-               const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), link_(link), ui_(ui), settings_(settings), arguments_(arguments), hook_(ui),
+               QStringList arguments, QWidget* parent)
+    : QMainWindow(parent), link_(link), ui_(ui), settings_(settings), arguments_(std::move(arguments)), hook_(ui),
       actions_(link, clock, ui, settings, dataDir)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -226,10 +227,7 @@ void TForm1::FormCreate()
     // First of all, so that every later step fails into it.
     ExceptionHook::install(&hook_);
     guard([this] {
-        struct ShowPort {
-            TForm1& form;
-            ~ShowPort() { form.setCheckedPort(form.actions_.checkedPort()); }
-        } showPort{*this};
+        const auto showPort = qScopeGuard([this] { setCheckedPort(actions_.checkedPort()); });
         actions_.start(arguments_);
         if (actions_.factoryAllowed())
             programowanie1_->setEnabled(true);

@@ -62,7 +62,7 @@ public:
     // line as QCoreApplication::arguments() gives it (the program's name first). The creation
     // handler runs here: hook, config.dat, port, factory switch.
     TForm1(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings, const QString& dataDir,
-           const QStringList& arguments, QWidget* parent = nullptr);
+           QStringList arguments, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Runs the handler of that name (see app/handlers.h); false when there is none.
@@ -164,7 +164,7 @@ private:
     void buildStatusBar();
     // Makes a panel from its table (group box, labels, radio buttons, buttons), hidden.
     QGroupBox* buildPanel(const PanelSpec& def);
-    void finishPanel(QWidget* panel);
+    static void finishPanel(QWidget* panel);
     // Connects every menu item and button under `root` to its handler in the table.
     void bindControls(QObject* root);
     // Hides every panel but `panel`, then shows it.

@@ -37,7 +37,7 @@ MaskEdit::MaskEdit(Panel& panel, int field, ExceptionHook* hook, QWidget* parent
 
 QString MaskEdit::fieldText() const
 {
-    const QString shown = panel_.shownText(field_);
+    QString shown = panel_.shownText(field_);
     if (echoMode() != QLineEdit::Password)
         return shown;
     const MaskedField& masked = panel_.masked(field_);

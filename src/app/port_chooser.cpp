@@ -124,7 +124,7 @@ void PortChooser::takeItem(int index)
 
 QString PortChooser::device() const
 {
-    const QString text = combo_->currentText().trimmed();
+    QString text = combo_->currentText().trimmed();
     // The item's own text, should the field show it: the name it stands for.
     const int index = combo_->findText(text, Qt::MatchExactly);
     if (index >= 0 && !text.isEmpty())

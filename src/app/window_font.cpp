@@ -5,6 +5,8 @@
 #include <QFontInfo>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace nx410 {
 
 bool addWindowFontFace()
@@ -40,10 +42,9 @@ bool boldByOverstrike(const QFont& font)
     const QString family = QFontInfo(font).family();
     if (QFontDatabase::isSmoothlyScalable(family))
         return false;
-    for (const QString& style : QFontDatabase::styles(family))
-        if (QFontDatabase::weight(family, style) >= QFont::Bold)
-            return false;
-    return true;
+    return std::ranges::none_of(QFontDatabase::styles(family), [&family](const QString& style) {
+        return QFontDatabase::weight(family, style) >= QFont::Bold;
+    });
 }
 
 int overstrikeWidth(const QFont& font) { return boldByOverstrike(font) ? 1 : 0; }

@@ -48,8 +48,8 @@ int byteOf(char16_t c)
 {
     if (c < 0x80)
         return c;
-    const auto it = std::lower_bound(kEncodings.begin(), kEncodings.end(), c,
-                                     [](const Encoding& e, char16_t u) { return e.unicode < u; });
+    const auto* const it = std::lower_bound(kEncodings.begin(), kEncodings.end(), c,
+                                            [](const Encoding& e, char16_t u) { return e.unicode < u; });
     return it != kEncodings.end() && it->unicode == c ? it->byte : -1;
 }
 

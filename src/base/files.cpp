@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <memory>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +47,10 @@ struct Place {
 Place placeOf(const QByteArray& native)
 {
     QByteArray target = native;
-    if (char* real = ::realpath(native.constData(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+    // realpath hands back a buffer of its own, to be freed with free().
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(native.constData(), nullptr), &std::free);
+    if (real)
+        target = real.get();
     const qsizetype slash = target.lastIndexOf('/');
     if (slash < 0)
         return {QByteArrayLiteral("."), target};
@@ -325,7 +325,7 @@ void saveStreamed(const QString& path, const Contents& contents, const Writer& w
     }
     int writeError = 0;
     const PieceWriter writeAll = [&](const char* data, qint64 size) {
-        size_t left = static_cast<size_t>(size);
+        auto left = static_cast<size_t>(size);
         while (left > 0) {
             const ssize_t n = writer(fd.get(), data, left);
             if (n < 0 && errno == EINTR)

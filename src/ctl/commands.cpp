@@ -30,6 +30,7 @@
 
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -296,14 +297,11 @@ private:
             // a line with the device and the reason, a line with the fix.
             openFailure = e.explanation().isEmpty() ? e.detail() : e.explanation();
         }
-        struct CloseAtEnd {
-            Link& link;
-            ~CloseAtEnd() { link.close(); }
-        } closeAtEnd{*link_};
+        const auto closeAtEnd = qScopeGuard([this] { link_->close(); });
         InstallerActions& installer = actions();
         installer.setJournal(journal_);
         installer.setTrace(trace.get());
-        const ActionOutcome outcome = action(installer);
+        ActionOutcome outcome = action(installer);
         installer.setTrace(nullptr);
         if (!openFailure.isEmpty()) {
             err_ << openFailure << '\n';

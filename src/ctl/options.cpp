@@ -23,31 +23,30 @@ enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Again, Map, Switch, 
 
 struct OptionSpec {
     Opt id;
+    bool hidden; // for tests; left out of --help
     const char* name;
     const char* valueName; // null: a switch without a value
     const char* help;
-    bool hidden; // for tests; left out of --help
 };
 
 const OptionSpec kOptions[] = {
-    {Opt::Port, "port", "PORT", "port szeregowy: COM1..COM4, ścieżka urządzenia albo nazwa /dev/serial/by-id/...",
-     false},
-    {Opt::Trace, "trace", "PLIK", "dopisuje do PLIKU każdą porcję bajtów z linii (bajty kodów i PIN-ów zamaskowane)",
-     false},
-    {Opt::Speedup, "speedup", "X", "zegar łącza biegnie X razy szybciej", true},
-    {Opt::Version, "version", "V", "odpowiedź nadajnika z wersją: D2, D3, D4, G1, G2, ...", false},
-    {Opt::Slot, "slot", "A|B|C|D", "zapamiętana częstotliwość, którą programuje blok", false},
-    {Opt::Next, "next", nullptr,
-     "po potwierdzonym zaprogramowaniu zwiększa o jeden numer nadajnika w PLIKU (PLIK jest zapisywany)", false},
-    {Opt::Again, "again", nullptr,
+    {Opt::Port, false, "port", "PORT",
+     "port szeregowy: COM1..COM4, ścieżka urządzenia albo nazwa /dev/serial/by-id/..."},
+    {Opt::Trace, false, "trace", "PLIK",
+     "dopisuje do PLIKU każdą porcję bajtów z linii (bajty kodów i PIN-ów zamaskowane)"},
+    {Opt::Speedup, true, "speedup", "X", "zegar łącza biegnie X razy szybciej"},
+    {Opt::Version, false, "version", "V", "odpowiedź nadajnika z wersją: D2, D3, D4, G1, G2, ..."},
+    {Opt::Slot, false, "slot", "A|B|C|D", "zapamiętana częstotliwość, którą programuje blok"},
+    {Opt::Next, false, "next", nullptr,
+     "po potwierdzonym zaprogramowaniu zwiększa o jeden numer nadajnika w PLIKU (PLIK jest zapisywany)"},
+    {Opt::Again, false, "again", nullptr,
      "programuje ponownie adres (system, numer systemu, nadajnik), który dziennik pokazuje jako już zaprogramowany, "
-     "bez pytania",
-     false},
-    {Opt::Map, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika", false},
-    {Opt::Switch, "switch", "PRZEŁĄCZNIK",
-     "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie", false},
-    {Opt::Force, "force", nullptr, "zastępuje istniejący PLIK (bez tej opcji istniejący plik zostaje bez zmian)",
-     false},
+     "bez pytania"},
+    {Opt::Map, false, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika"},
+    {Opt::Switch, false, "switch", "PRZEŁĄCZNIK",
+     "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie"},
+    {Opt::Force, false, "force", nullptr,
+     "zastępuje istniejący PLIK (bez tej opcji istniejący plik zostaje bez zmian)"},
 };
 
 QString optionLabel(const OptionSpec& o)

@@ -45,7 +45,7 @@ struct ParseOutcome {
 };
 
 // `arguments` begins with the program's name, as QCoreApplication::arguments() gives it.
-ParseOutcome parseArguments(const QStringList& arguments);
+ParseOutcome parseArguments(const QStringList& given);
 
 // The program's help (the list of commands) and one command's help.
 QString programHelp();

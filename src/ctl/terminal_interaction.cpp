@@ -244,6 +244,8 @@ public:
     }
     HiddenAcrossStops(const HiddenAcrossStops&) = delete;
     HiddenAcrossStops& operator=(const HiddenAcrossStops&) = delete;
+    HiddenAcrossStops(HiddenAcrossStops&&) = delete;
+    HiddenAcrossStops& operator=(HiddenAcrossStops&&) = delete;
 
 private:
     static constexpr int kTaken[] = {kStopSignals[0], kStopSignals[1], kStopSignals[2], SIGCONT};
@@ -299,6 +301,8 @@ public:
     }
     HiddenInput(const HiddenInput&) = delete;
     HiddenInput& operator=(const HiddenInput&) = delete;
+    HiddenInput(HiddenInput&&) = delete;
+    HiddenInput& operator=(HiddenInput&&) = delete;
 
     bool active() const { return active_; }
 

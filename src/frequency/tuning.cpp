@@ -87,7 +87,7 @@ int bandKey(const QString& text)
 uint8_t SetPotVal(const QString& text, const QString& versionText)
 {
     const int key = bandKey(text);
-    const auto band =
+    const auto* const band =
         std::find_if(kPotBands.begin(), kPotBands.end(), [key](const PotBand& b) { return key <= b.lastKey; });
     if (band == kPotBands.end())
         throw InvalidNumber(

@@ -3,6 +3,7 @@
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <algorithm>
 #include <array>
@@ -59,7 +60,14 @@ bool digits(std::string_view s, std::size_t at, std::size_t count, int& value)
 // anything else ISO 8601 accepts goes to Qt.
 bool parseTime(std::string_view s, qint64& msecs, qint32& offset)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, oh = 0, om = 0;
+    int y = 0;
+    int mo = 0;
+    int d = 0;
+    int h = 0;
+    int mi = 0;
+    int se = 0;
+    int oh = 0;
+    int om = 0;
     if (s.size() == 25 && s[4] == '-' && s[7] == '-' && s[10] == 'T' && s[13] == ':' && s[16] == ':' &&
         (s[19] == '+' || s[19] == '-') && s[22] == ':' && digits(s, 0, 4, y) && digits(s, 5, 2, mo) &&
         digits(s, 8, 2, d) && digits(s, 11, 2, h) && digits(s, 14, 2, mi) && digits(s, 17, 2, se) &&
@@ -69,8 +77,8 @@ bool parseTime(std::string_view s, qint64& msecs, qint32& offset)
         if (!date.isValid())
             return false;
         offset = (oh * 3600 + om * 60) * (s[19] == '-' ? -1 : 1);
-        const qint64 local =
-            daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + se;
+        const qint64 local = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
+            qint64{h} * 3600 + qint64{mi} * 60 + se;
         msecs = (local - offset) * 1000;
         return true;
     }
@@ -87,10 +95,7 @@ bool isUpperHex(std::string_view s)
 {
     if (s.size() % 2 != 0)
         return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
-    return true;
+    return std::ranges::all_of(s, [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 int hexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
@@ -139,7 +144,8 @@ void appendTimeText(std::string& out, qint64 msecs, qint32 offset)
     const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     const qint64 secs = local - days * 86400;
     qint64 y = 0;
-    unsigned m = 0, d = 0;
+    unsigned m = 0;
+    unsigned d = 0;
     civilFromDays(days, y, m, d);
     char buffer[40];
     const int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
@@ -316,13 +322,13 @@ std::pair<quint32, quint32> JournalStore::span(qsizetype row, int field) const
 QByteArray JournalStore::textBytes(qsizetype row, Text field) const
 {
     const auto [b, e] = span(row, static_cast<int>(field));
-    return QByteArray(bytes_.data() + b, static_cast<qsizetype>(e - b));
+    return {bytes_.data() + b, static_cast<qsizetype>(e - b)};
 }
 
 std::string_view JournalStore::textView(qsizetype row, Text field) const
 {
     const auto [b, e] = span(row, static_cast<int>(field));
-    return std::string_view(bytes_.data() + b, e - b);
+    return {bytes_.data() + b, e - b};
 }
 
 QString JournalStore::text(qsizetype row, Text field) const
@@ -334,7 +340,7 @@ QString JournalStore::text(qsizetype row, Text field) const
 QByteArray JournalStore::record(qsizetype row) const
 {
     const auto [b, e] = span(row, kTexts - 1);
-    return QByteArray(bytes_.data() + b, static_cast<qsizetype>(e - b));
+    return {bytes_.data() + b, static_cast<qsizetype>(e - b)};
 }
 
 QDateTime JournalStore::time(qsizetype row) const
@@ -382,7 +388,8 @@ void JournalStore::match(const QString& needle, const QStringList& actionTitles,
         return;
     }
     // The few action and result titles are searched once each.
-    std::vector<char> actionHit(actionNames_.size()), resultHit(static_cast<std::size_t>(resultTitles.size()));
+    std::vector<char> actionHit(actionNames_.size());
+    std::vector<char> resultHit(static_cast<std::size_t>(resultTitles.size()));
     for (std::size_t a = 0; a < actionHit.size() && a < static_cast<std::size_t>(actionTitles.size()); ++a)
         actionHit[a] = actionTitles[static_cast<qsizetype>(a)].contains(needle, Qt::CaseInsensitive);
     for (std::size_t r = 0; r < resultHit.size(); ++r)
@@ -443,7 +450,8 @@ qint64 JournalStore::memoryBytes() const
 {
     // A string's own small buffer is no allocation: only what lies on the heap counts.
     const auto heap = [](const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() : 0; };
-    qint64 total = static_cast<qint64>(rows_.capacity() * sizeof(Row) + heap(bytes_) + heap(folded_));
+    auto total = static_cast<qint64>(rows_.capacity()) * static_cast<qint64>(sizeof(Row)) +
+        static_cast<qint64>(heap(bytes_) + heap(folded_));
     for (const auto& [key, given] : given_)
         total += static_cast<qint64>(key.capacity() + sizeof(given) + given.file.capacity() + 32);
     return total;
@@ -472,10 +480,7 @@ JournalFollower::Progress JournalFollower::readMore(JournalStore& store, qint64 
         p.atEnd = true;
         return p;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{opened};
+    const auto closer = qScopeGuard([opened] { ::close(opened); });
     struct stat st {};
     if (::fstat(opened, &st) != 0) {
         p.atEnd = true;
@@ -515,7 +520,8 @@ JournalFollower::Progress JournalFollower::readMore(JournalStore& store, qint64 
     qint64 remaining = size - offset_;
     if (budget >= 0)
         remaining = std::min(remaining, budget);
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<qint64>(std::max<qint64>(remaining, 1), 256 * 1024)));
+    std::vector<char> buffer(
+        static_cast<std::size_t>(std::min<qint64>(std::max<qint64>(remaining, 1), qint64{256} * 1024)));
     while (remaining > 0) {
         const ssize_t got =
             ::pread(opened, buffer.data(), static_cast<std::size_t>(std::min<qint64>(remaining, qint64(buffer.size()))),

@@ -7,6 +7,7 @@
 #include "systems/system.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace nx410 {
 
@@ -37,7 +38,8 @@ QString withJournalNote(const QString& detail)
 
 JournalRecorder::JournalRecorder(Interaction& inner, const Journal* journal) : inner_(inner), journal_(journal) {}
 
-ProgramResult JournalRecorder::run(const JournalContext& context, std::vector<BlockStep> steps, const Program& program)
+ProgramResult JournalRecorder::run(const JournalContext& context, const std::vector<BlockStep>& steps,
+                                   const Program& program)
 {
     active_ = true;
     written_ = false;
@@ -50,13 +52,10 @@ ProgramResult JournalRecorder::run(const JournalContext& context, std::vector<Bl
     entry_.transmitter = context.transmitter;
     entry_.record = context.record;
 
-    struct Deactivate {
-        bool& flag;
-        ~Deactivate() { flag = false; }
-    } deactivate{active_};
+    const auto deactivate = qScopeGuard([this] { active_ = false; });
 
     try {
-        const ProgramResult result = program(steps);
+        ProgramResult result = program(steps);
         if (!written_)
             write(result);
         return result;

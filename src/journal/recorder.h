@@ -65,7 +65,7 @@ public:
     // blocks they build) through the flow. The line is written before the final message is
     // shown, or when the action returns or throws without one. A SerialPortError is journaled
     // and passed on; when the line could not be written its detail says so.
-    ProgramResult run(const JournalContext& context, std::vector<BlockStep> steps, const Program& program);
+    ProgramResult run(const JournalContext& context, const std::vector<BlockStep>& steps, const Program& program);
 
     // The entry last written or attempted, and whether writing it failed (for the front ends
     // and the tests).

@@ -53,7 +53,7 @@ bool isUnit(const LabelSpec& l)
 // The units the panels write in brackets, in words.
 QString unitWords(const QString& bracketed)
 {
-    const QString u = bracketed.trimmed().mid(1).chopped(1);
+    QString u = bracketed.trimmed().mid(1).chopped(1);
     if (u == QLatin1String("h"))
         return QStringLiteral("godz.");
     if (u == QLatin1String("kwd"))
@@ -244,8 +244,8 @@ SheetContents buildContents(const SystemSpec& sys, const Panel& panel)
         out.inputs.header << QStringLiteral("Wejście");
         for (const Column& c : columns)
             out.inputs.header << c.heading;
-        for (int r = 0; r < rowLabels.size(); ++r) {
-            const LabelSpec& rowLabel = sys.labels[static_cast<std::size_t>(rowLabels[r])];
+        for (const int labelIndex : rowLabels) {
+            const LabelSpec& rowLabel = sys.labels[static_cast<std::size_t>(labelIndex)];
             QString name = simplified(utf8(rowLabel.caption));
             if (name.endsWith(QChar(':')))
                 name.chop(1);
@@ -254,7 +254,7 @@ SheetContents buildContents(const SystemSpec& sys, const Panel& panel)
                 // The column's field on this row.
                 QString cell;
                 for (int field : c.fields)
-                    if (captionLabel(sys, sys.fields[static_cast<std::size_t>(field)]) == rowLabels[r])
+                    if (captionLabel(sys, sys.fields[static_cast<std::size_t>(field)]) == labelIndex)
                         cell = valueOf(panel, field, c.items);
                 row << cell;
             }
@@ -264,7 +264,8 @@ SheetContents buildContents(const SystemSpec& sys, const Panel& panel)
 
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
         // The right half of the panel reads first: it holds the address and the times.
-        const bool ra = a.at.x() >= 250, rb = b.at.x() >= 250;
+        const bool ra = a.at.x() >= 250;
+        const bool rb = b.at.x() >= 250;
         if (ra != rb)
             return ra;
         return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();

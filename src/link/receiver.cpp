@@ -26,7 +26,7 @@ void Receiver::clearReply() { reply_.fill(0); }
 
 int Receiver::firstStale() const
 {
-    const auto it = std::find(fresh_.begin(), fresh_.end(), false);
+    const auto* const it = std::find(fresh_.begin(), fresh_.end(), false);
     return it == fresh_.end() ? -1 : static_cast<int>(it - fresh_.begin());
 }
 

@@ -11,6 +11,8 @@
 #include "link/trace.h"
 #include "link/wire.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace nx410 {
@@ -24,6 +26,8 @@ public:
     ~BusyGuard() { ui_.setBusy(false); }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
+    BusyGuard(BusyGuard&&) = delete;
+    BusyGuard& operator=(BusyGuard&&) = delete;
 
 private:
     Interaction& ui_;
@@ -122,7 +126,7 @@ void Session::wait(int n)
     throwIfInterrupted();
 }
 
-void Session::throwIfInterrupted() const
+void Session::throwIfInterrupted()
 {
     if (interruption::pending() != 0)
         throw InterruptedWait{};
@@ -413,10 +417,7 @@ ProgramResult Session::runBlocks(uint8_t purpose, const std::vector<BlockStep>& 
 {
     lastBlock_ = true;
     plannedBlocks_ = static_cast<int>(blocks.size());
-    struct PlanEnds {
-        int& planned;
-        ~PlanEnds() { planned = 0; }
-    } planEnds{plannedBlocks_};
+    const auto planEnds = qScopeGuard([this] { plannedBlocks_ = 0; });
     const Opening opening = Init(purpose);
     if (opening == Opening::Refused)
         return finish(ProgramResult::Outcome::CodeRefused, text::kWrongCode);

@@ -86,7 +86,7 @@ private:
     bool compareEcho(ProgramResult& result);
     void dropReceived();
     void throwIfLost();
-    void throwIfInterrupted() const;
+    static void throwIfInterrupted();
     // The flow's blocks; a signal during them ends the action through interrupted().
     ProgramResult runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus);
     ProgramResult interrupted(std::size_t blockCount);

@@ -51,7 +51,7 @@ void Trace::write(const QString& line)
 #ifdef Q_OS_UNIX
     // Straight to the descriptor, so that a write that fails says why (its errno).
     const char* data = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
+    auto left = static_cast<size_t>(bytes.size());
     while (left > 0) {
         const ssize_t n = ::write(file_->handle(), data, left);
         if (n < 0 && errno == EINTR)

@@ -10,7 +10,7 @@ namespace nx410 {
 QString DigitToStr(int digit)
 {
     if (digit >= 10 && digit <= 15)
-        return QString(QChar('A' + (digit - 10)));
+        return {QChar('A' + (digit - 10))};
     return QString::number(digit);
 }
 
@@ -65,8 +65,7 @@ QString XXX_na_DEC(const QString& text, int base)
     const int length = static_cast<int>(text.size());
     unsigned long long sum = 0;
     for (int position = 1; position <= length; ++position) {
-        const unsigned long long power =
-            static_cast<unsigned long long>(std::llround(std::pow(double(base), length - position)));
+        const auto power = static_cast<unsigned long long>(std::llround(std::pow(double(base), length - position)));
         const unsigned long long term = static_cast<unsigned long long>(StrToDigit(text[position - 1])) * power;
         if (sum > std::numeric_limits<unsigned long long>::max() - term)
             throw InvalidNumber(QStringLiteral("'%1' to za duża liczba").arg(text));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <sqlite3.h>
@@ -41,7 +42,7 @@ QString reasonOf(sqlite3* db)
 // A prepared statement, finalized when it goes.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql, const std::function<void(const QString&)>& fail) : fail_(fail)
+    Statement(sqlite3* db, const char* sql, std::function<void(const QString&)> fail) : fail_(std::move(fail))
     {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
             fail_(QString::fromUtf8(sql).section(QLatin1Char(' '), 0, 0));
@@ -49,6 +50,8 @@ public:
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
+    Statement(Statement&&) = delete;
+    Statement& operator=(Statement&&) = delete;
 
     Statement& bind(int i, qint64 v)
     {
@@ -538,15 +541,12 @@ bool Register::exportCsv(const std::function<bool(const char* data, qint64 size)
     open();
     // One read transaction: the lines are those of one moment, however long the sink takes.
     exec("BEGIN");
-    struct End {
-        sqlite3* db;
-        ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    } end{db_};
+    const auto end = qScopeGuard([this] { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); });
     const QByteArray header = (csvLine(journalColumns()) + QStringLiteral("\r\n")).toUtf8();
     std::string piece(header.constData(), static_cast<std::size_t>(header.size()));
     Statement s(db_, "SELECT line FROM actions WHERE line IS NOT NULL ORDER BY id",
                 [this](const QString& w) { fail(w); });
-    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
     while (s.step()) {
         piece.append(s.bytes(0));
         piece.append("\r\n");

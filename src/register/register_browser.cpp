@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -67,6 +68,8 @@ public:
     ~Query() { sqlite3_finalize(stmt_); }
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
+    Query(Query&&) = delete;
+    Query& operator=(Query&&) = delete;
     bool ok() const { return ok_; }
     void bind(int i, qint64 v) { ok_ = ok_ && sqlite3_bind_int64(stmt_, i, v) == SQLITE_OK; }
     void bind(int i, const std::string& v)
@@ -157,6 +160,7 @@ std::vector<const char*> registerBrowserIndexes()
         return s;
     }();
     std::vector<const char*> out;
+    out.reserve(statements.size());
     for (const std::string& s : statements)
         out.push_back(s.c_str());
     return out;
@@ -384,10 +388,7 @@ std::vector<qint64> RegisterBrowser::completed()
     // One read transaction: the new rows and the rows under way of one moment.
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail();
-    struct End {
-        sqlite3* db;
-        ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    } end{db_};
+    const auto end = qScopeGuard([this] { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); });
     std::vector<qint64> still;
     {
         for (const qint64 id : underWay_) {

@@ -85,11 +85,11 @@ QString dataDirectory()
     // A build tree or a portable copy carries nx410.conf beside the programs and keeps its
     // files there. An installed program (its settings in ../share/nx410, its folder perhaps
     // writable only because it runs as root) keeps them in the user's configuration folder.
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    QString exeDir = QCoreApplication::applicationDirPath();
     const QFileInfo exe(exeDir);
     if (!exeDir.isEmpty() && exe.isDir() && exe.isWritable() && QFileInfo::exists(QDir(exeDir).filePath("nx410.conf")))
         return exeDir;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/nx410";
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/nx410";
     QDir().mkpath(config);
     return config;
 }

@@ -20,7 +20,7 @@ namespace nx410 {
 namespace {
 
 // A settings file is a few lines; anything much larger is not one.
-constexpr qint64 kMaxSettingsBytes = 64 * 1024;
+constexpr qint64 kMaxSettingsBytes = qint64{64} * 1024;
 
 const QString kCodesSection = QStringLiteral("manufacturer-codes");
 const QString kSwitchKey = QStringLiteral("factory/switch");
@@ -221,7 +221,7 @@ QString ProgramSettings::defaultDevice(int port)
 
 QString ProgramSettings::deviceForPort(int port) const
 {
-    const QString env = qEnvironmentVariable(qPrintable(QStringLiteral("NX410_COM%1").arg(port)));
+    QString env = qEnvironmentVariable(qPrintable(QStringLiteral("NX410_COM%1").arg(port)));
     if (!env.isEmpty())
         return env;
     if (ports_.contains(port))

@@ -18,7 +18,7 @@ namespace {
 // `limit` bytes (all when negative); a file shorter than one record is refused.
 QByteArray readRecordBytes(const QString& path, int size, qint64 limit)
 {
-    const QByteArray bytes = files::readRegularFile(path, limit);
+    QByteArray bytes = files::readRegularFile(path, limit);
     if (bytes.size() < size)
         throw FileError(QStringLiteral("%1: %2").arg(forMessage(path), text::kShorterThanRecord));
     return bytes;

@@ -199,6 +199,8 @@ public:
     }
     SettingsLock(const SettingsLock&) = delete;
     SettingsLock& operator=(const SettingsLock&) = delete;
+    SettingsLock(SettingsLock&&) = delete;
+    SettingsLock& operator=(SettingsLock&&) = delete;
 
 private:
     int fd_ = -1;

@@ -10,7 +10,7 @@ MaskedField::MaskedField(const QString& mask) : mask_(mask)
     QString pattern = mask;
     const QStringList parts = mask.split(QChar(';'));
     if (parts.size() >= 3) {
-        const QString blankPart = parts.last();
+        const QString& blankPart = parts.last();
         blank_ = blankPart.isEmpty() ? QChar(' ') : blankPart[0];
         pattern = parts.mid(0, parts.size() - 2).join(QChar(';'));
     } else if (parts.size() == 2) {
@@ -108,9 +108,9 @@ void MaskedField::setText(const QString& text)
 QString MaskedField::plainText() const
 {
     QString plain = shown_;
-    for (int i = 0; i < plain.size(); ++i)
-        if (plain[i] == blank_)
-            plain[i] = QChar(' ');
+    for (QChar& c : plain)
+        if (c == blank_)
+            c = QChar(' ');
     return plain;
 }
 

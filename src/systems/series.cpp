@@ -30,7 +30,7 @@ NextNumber nextNumber(const QString& shown, const TransmitterNumberSpec& notatio
 NextNumber advanceTransmitterNumber(const SystemSpec& system, Panel& panel)
 {
     const int field = transmitterNumberField(system);
-    const NextNumber next = nextNumber(panel.shownText(field), system.transmitterNumber, panel.masked(field).length());
+    NextNumber next = nextNumber(panel.shownText(field), system.transmitterNumber, panel.masked(field).length());
     if (next.outcome == NextNumber::Outcome::Advanced)
         panel.setText(field, next.text);
     return next;

@@ -120,7 +120,7 @@ std::optional<QString> recordMisfit(const RecordLayout& layout, const QByteArray
             break;
         case RecordSlot::Kind::Item: {
             width = 4;
-            const qint32 item = qFromLittleEndian<qint32>(at);
+            const auto item = qFromLittleEndian<qint32>(at);
             if (item < -1 || item > 1)
                 return QStringLiteral("%1: grupa przycisków ma pozycję %2 (zapisuje się 0 albo 1)")
                     .arg(where)
@@ -129,7 +129,7 @@ std::optional<QString> recordMisfit(const RecordLayout& layout, const QByteArray
         }
         }
         for (int i = 0; i < width; ++i)
-            inSlot[static_cast<size_t>(slot.offset + i)] = true;
+            inSlot[static_cast<size_t>(slot.offset) + static_cast<size_t>(i)] = true;
     }
     for (int i = 0; i < layout.size; ++i)
         if (!inSlot[static_cast<size_t>(i)] && bytes[i] != 0)

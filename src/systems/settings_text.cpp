@@ -6,6 +6,8 @@
 #include "systems/settings_record.h"
 #include "systems/system.h"
 
+#include <algorithm>
+
 namespace nx410 {
 
 namespace {
@@ -18,10 +20,7 @@ bool needsQuotes(const QString& value)
 {
     if (value.isEmpty() || value.front() == QChar(' ') || value.back() == QChar(' '))
         return true;
-    for (QChar c : value)
-        if (c == QChar('"') || c == QChar('\\') || !c.isPrint())
-            return true;
-    return false;
+    return std::ranges::any_of(value, [](QChar c) { return c == QChar('"') || c == QChar('\\') || !c.isPrint(); });
 }
 
 int hexDigit(QChar c)

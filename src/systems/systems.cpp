@@ -61,6 +61,7 @@ std::vector<const char*> tabOrderOf(const SystemSpec& system)
         return a.place.top() != b.place.top() ? a.place.top() < b.place.top() : a.place.left() < b.place.left();
     });
     std::vector<const char*> order;
+    order.reserve(controls.size());
     for (const Placed& c : controls)
         order.push_back(c.name);
     return order;

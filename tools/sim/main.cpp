@@ -168,7 +168,7 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
 
-    const ParsedOptions parsed = parseOptions(app.arguments());
+    const ParsedOptions parsed = parseOptions(QCoreApplication::arguments());
     if (parsed.help)
         return nx410::answerOnStandardOutput(QStringLiteral("nx410-sim"), helpText().toLocal8Bit());
     if (parsed.version)
@@ -210,5 +210,5 @@ int main(int argc, char* argv[])
 
     std::fprintf(stdout, "%s\n", qPrintable(path));
     std::fflush(stdout);
-    return app.exec();
+    return QCoreApplication::exec();
 }

@@ -244,7 +244,9 @@ Block Przepis_okt(const Panel& p)
     const int g = ((group.isEmpty() ? 0 : static_cast<uint8_t>(group[0])) - 65) & 0xFF;
     const int s = shown(p, Nr_sys_okt);
     const int n = shown(p, Nr_nad_okt);
-    const int h = n / 100, t = (n / 10) % 10, u = n % 10;
+    const int h = n / 100;
+    const int t = (n / 10) % 10;
+    const int u = n % 10;
     const int w = (32768 + InvertByte(g) / 16 + InvertByte(s) / 4 + 2 * InvertByte(h) + 16 * InvertByte(t) +
                    128 * InvertByte(u)) &
         0xFFFF;

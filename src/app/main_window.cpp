@@ -228,7 +228,7 @@ void TForm1::FormCreate()
     guard([this] {
         struct ShowPort {
             TForm1& form;
-            ~ShowPort() { form.setCheckedPort(form.actions_.checkedPort()); }
+            ~ShowPort() { form.showCheckedPort(); }
         } showPort{*this};
         actions_.start(arguments_);
         if (actions_.factoryAllowed())
@@ -275,11 +275,12 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TForm1::setCheckedPort(int port)
+void TForm1::showCheckedPort()
 {
-    actions_.setCheckedPort(port);
-    if (portButtons_)
-        checkOnly(*portButtons_, port);
+    if (!portButtons_)
+        return;
+    const QSignalBlocker quiet(portButtons_);
+    checkOnly(*portButtons_, actions_.checkedPort());
 }
 
 // ---- building ----
@@ -412,10 +413,12 @@ QGroupBox* TForm1::portPanel()
     checkOnly(*portButtons_, actions_.checkedPort());
     keepPortTabStop();
     connect(portButtons_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (on)
-            actions_.setCheckedPort(id);
-        else if (actions_.checkedPort() == id)
-            actions_.setCheckedPort(0);
+        if ((on || actions_.checkedPort() == id) && !shown(actions_.setCheckedPort(on ? id : 0))) {
+            // Not now: the buttons show the port checked before.
+            showCheckedPort();
+            keepPortTabStop();
+            return;
+        }
         keepPortTabStop();
         if (on)
             showPortDevice();
@@ -552,7 +555,6 @@ void TForm1::setBusy(bool busy)
 {
     // The window itself stays enabled: the PIN dialog and the message boxes are its children
     // and must take input while an action runs.
-    busy_ = busy;
     centralWidget()->setEnabled(!busy);
     menuBar()->setEnabled(!busy);
     if (!busy)
@@ -602,9 +604,7 @@ void TForm1::programSystem(int system)
         if (outcome.series->outcome == NextNumber::Outcome::AtTop)
             setStatusText(StatusPanel::Progress, seriesAtTopStatus(outcome.seriesBefore));
         else if (outcome.series->outcome == NextNumber::Outcome::Advanced)
-            setStatusText(StatusPanel::Progress,
-                          seriesAdvancedStatus(systemModel(system).shownText(
-                              transmitterNumberField(*allSystems()[static_cast<std::size_t>(system)]))));
+            setStatusText(StatusPanel::Progress, seriesAdvancedStatus(outcome.series->text));
     });
 }
 

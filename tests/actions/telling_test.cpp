@@ -122,7 +122,8 @@ TEST(ActionEnd, JournaledOnceBeforeItsMessageWhicheverWayItEnds)
         ASSERT_EQ(entries.size(), 1) << "one line per action";
         EXPECT_EQ(entries[0].result, c.result);
         // The journal keeps a message on one line.
-        EXPECT_EQ(entries[0].message, QString(c.message).replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" ")));
+        EXPECT_EQ(entries[0].message,
+                  QString(c.message).replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" ")));
         ASSERT_TRUE(outcome.program.has_value());
         EXPECT_EQ(outcome.program->message, c.message);
         EXPECT_FALSE(bench.ui.busy);

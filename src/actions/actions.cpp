@@ -79,6 +79,23 @@ private:
 
 namespace {
 
+// The front end shows the layer's busy state (the window disabled) while an exchange runs and
+// its outcome is told, exceptions included.
+class ShowingBusy {
+public:
+    explicit ShowingBusy(Interaction& ui) : ui_(ui) { ui_.setBusy(true); }
+    ~ShowingBusy() { ui_.setBusy(false); }
+    ShowingBusy(const ShowingBusy&) = delete;
+    ShowingBusy& operator=(const ShowingBusy&) = delete;
+
+private:
+    Interaction& ui_;
+};
+
+} // namespace
+
+namespace {
+
 // "system LARS Oktalny", "nr systemu 1", "grupa A", "nadajnik 017": as the panel shows them.
 QStringList addressParts(const TransmitterAddress& address)
 {
@@ -143,73 +160,12 @@ QString seriesAdvancedStatus(const QString& number)
     return QStringLiteral("Następny numer nadajnika: %1").arg(number);
 }
 
-// Between the journal's recorder and the front end: passes everything on, except the messages
-// of an action a signal stopped when the front end asked for it (endOnSignal). Those go to
-// standard error, where a program that is about to end can still leave them.
-class InstallerActions::SignalTeller : public Interaction {
-public:
-    explicit SignalTeller(Interaction& inner) : inner_(inner) {}
-
-    std::function<void(int)> end;
-    // Each step of the exchange, as it begins (the register notes the last block's).
-    std::function<void(const ExchangeStep&)> onStep;
-
-    void message(const QString& text, const QString& detail) override
-    {
-        if (!toStandardError()) {
-            inner_.message(text, detail);
-            return;
-        }
-        // The window's texts keep the line ends of their boxes ("\r\n"); a terminal takes "\n".
-        QString all = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r'));
-        all = all.trimmed();
-        if (!detail.isEmpty())
-            all += QLatin1Char('\n') + detail;
-        std::fputs((all + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
-    }
-    void messageWithReason(const QString& text, const QString& reason, const QString& detail) override
-    {
-        if (toStandardError())
-            Interaction::messageWithReason(text, reason, detail);
-        else
-            inner_.messageWithReason(text, reason, detail);
-    }
-    bool askYesNo(const QString& question) override { return inner_.askYesNo(question); }
-    PinAnswer askPin() override { return inner_.askPin(); }
-    PinAnswer askNewPinAgain() override { return inner_.askNewPinAgain(); }
-    std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override
-    {
-        return inner_.chooseOpenFile(request);
-    }
-    std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override
-    {
-        return inner_.chooseSaveFile(request);
-    }
-    void showProgress(const QString& text) override { inner_.showProgress(text); }
-    void showVersion(const QString& text) override { inner_.showVersion(text); }
-    void setBusy(bool busy) override { inner_.setBusy(busy); }
-    void actionEnding(const ProgramResult& outcome) override { inner_.actionEnding(outcome); }
-    void exchangeStep(const ExchangeStep& step) override
-    {
-        if (onStep)
-            onStep(step);
-        inner_.exchangeStep(step);
-    }
-
-private:
-    bool toStandardError() const { return end && interruption::pending() != 0; }
-
-    Interaction& inner_;
-};
-
 InstallerActions::InstallerActions(Link& link, Clock& clock, Interaction& ui, ProgramSettings& settings,
                                    QString dataDir)
     : link_(link), clock_(clock), ui_(ui), settings_(settings), dataDir_(std::move(dataDir)),
-      teller_(std::make_unique<SignalTeller>(ui)), recorder_(std::make_unique<JournalRecorder>(*teller_, &journal_)),
-      // The session talks to the user through the recorder, which writes each action's
-      // journal line just before the action's final message.
-      session_(std::make_unique<Session>(link, clock, *recorder_, settings)),
+      recorder_(std::make_unique<JournalRecorder>(&journal_)),
+      // The session returns each action's outcome; the layer journals it, then tells the user.
+      session_(std::make_unique<Session>(link, clock, ui, settings)),
       factoryModel_(std::make_unique<Panel>(factory_fields::fields(), &ui))
 {
     for (const SystemSpec* sys : allSystems()) {
@@ -451,7 +407,7 @@ ActionOutcome InstallerActions::journaled(const JournalContext& context, const s
     const std::size_t blockCount = steps.size();
     bool completed = false;
     if (reg && row >= 0) {
-        teller_->onStep = [reg, row](const ExchangeStep& step) {
+        session_->setStepListener([reg, row](const ExchangeStep& step) {
             if (step.kind == ExchangeStep::Kind::Programming && step.block == step.blocks) {
                 try {
                     reg->lastBlockBegun(row);
@@ -459,7 +415,7 @@ ActionOutcome InstallerActions::journaled(const JournalContext& context, const s
                     // The outcome completes the row all the same.
                 }
             }
-        };
+        });
         recorder_->setAlongside([reg, row, blockCount, &completed](const JournalEntry& entry, const ProgramResult& r) {
             // Cut short (a signal, a lost device) after every block went out: the transmitter
             // may hold the address.
@@ -475,7 +431,7 @@ ActionOutcome InstallerActions::journaled(const JournalContext& context, const s
         });
     }
     const auto detach = qScopeGuard([this, reg, row, &completed] {
-        teller_->onStep = nullptr;
+        session_->setStepListener(nullptr);
         recorder_->setAlongside(nullptr);
         // A row the outcome never completed (the action threw before its exchange) is
         // given up, so that it holds the address no longer.
@@ -487,18 +443,71 @@ ActionOutcome InstallerActions::journaled(const JournalContext& context, const s
             }
         }
     });
-    const ProgramResult result =
-        recorder_->run(context, steps, [this, purpose, &betweenStatus](const std::vector<BlockStep>& s) {
-            return session_->program(purpose, s, betweenStatus);
-        });
+    ProgramResult result;
+    {
+        // The window is disabled, and a signal only noted, from the first byte until the
+        // outcome has been told.
+        const ShowingBusy showing(ui_);
+        interruption::ExchangeScope exchange;
+        try {
+            result = session_->program(purpose, steps, betweenStatus);
+        } catch (const SerialPortError& e) {
+            // Journaled as far as it got; the front end's boundary shows the error.
+            const bool written = recorder_->record(context, session_->current());
+            tellEnding(session_->current(), written, false);
+            if (!written)
+                throw SerialPortError(e.text(), withJournalNote(e.detail()), e.explanation());
+            throw;
+        } catch (const InvalidNumber&) {
+            // A block that could not be built: the field has been named.
+            tellEnding(session_->current(), recorder_->record(context, session_->current()), false);
+            throw;
+        } catch (...) {
+            ProgramResult cut;
+            cut.cutShort = true;
+            recorder_->record(context, cut);
+            throw;
+        }
+        // The line is written before the final message shows; that message then says when it
+        // could not be.
+        tellEnding(result, recorder_->record(context, result), true);
+    }
     // A signal noted during the exchange, whatever came of it (the last block's echo may have
     // been whole): the action is over and journaled, so the program ends now.
-    if (const int signal = interruption::pending(); signal != 0 && teller_->end)
-        teller_->end(signal);
+    if (const int signal = interruption::pending(); signal != 0 && endOnSignal_)
+        endOnSignal_(signal);
     return fromProgram(result);
 }
 
-void InstallerActions::endOnSignal(std::function<void(int signal)> end) { teller_->end = std::move(end); }
+void InstallerActions::tellEnding(const ProgramResult& result, bool journaled, bool withMessage)
+{
+    ui_.actionEnding(result);
+    if (withMessage && !result.message.isEmpty())
+        tell(result.message, journaled ? result.detail : withJournalNote(result.detail));
+    if (result.clearProgressAfter)
+        ui_.showProgress({});
+    if (result.clearVersionAfter)
+        ui_.showVersion({});
+}
+
+void InstallerActions::tell(const QString& text, const QString& detail)
+{
+    // After a signal, for a front end that asked for it (endOnSignal), the message goes to
+    // standard error, where a program that is about to end can still leave it.
+    if (!endOnSignal_ || interruption::pending() == 0) {
+        ui_.message(text, detail);
+        return;
+    }
+    // The window's texts keep the line ends of their boxes ("\r\n"); a terminal takes "\n".
+    QString all = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r'));
+    all = all.trimmed();
+    if (!detail.isEmpty())
+        all += QLatin1Char('\n') + detail;
+    std::fputs((all + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void InstallerActions::endOnSignal(std::function<void(int signal)> end) { endOnSignal_ = std::move(end); }
 
 // ---- an address given twice ----
 
@@ -577,7 +586,7 @@ ActionOutcome InstallerActions::programSystem(int system)
     Panel& model = systemModel(system);
     // Every block is read before the exchange: a field that cannot be read is named, and
     // nothing is sent.
-    const auto steps = readProgramming(sys, model, *recorder_);
+    const auto steps = readProgramming(sys, model, ui_);
     if (!steps)
         return {ActionOutcome::Result::Failed, {}, {}, {}, {}, {}, {}};
     const JournalContext context = systemContext(sys, model, panelFile(system));
@@ -798,6 +807,14 @@ ActionOutcome InstallerActions::choosePort(const QString& chosenDevice, std::opt
         link_.setPortNumber(checkedPort_);
     link_.open();
     return outcome;
+}
+
+ActionOutcome InstallerActions::setCheckedPort(int port)
+{
+    if (auto no = refusal())
+        return *no;
+    checkedPort_ = port;
+    return {};
 }
 
 PortDeviceChoice InstallerActions::mapPort(int port, const QString& given, const QString& file)

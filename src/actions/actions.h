@@ -200,7 +200,8 @@ public:
     // ---- the port ----
     // The checked port (1-4; 0 none) as the port panel shows it.
     int checkedPort() const { return checkedPort_; }
-    void setCheckedPort(int port) { checkedPort_ = port; }
+    // Checks port `port` (1-4; 0: none) for "Wybierz" and config.dat; refused while an action runs.
+    ActionOutcome setCheckedPort(int port);
     // COMn (1-4) -> the device named (portDeviceFor: a bare name is one in /dev), stored in the
     // user's settings file `file` (by default userSettingsPath()) and in the program's settings,
     // so that the port opens it from now on. The choice is returned as made; a refused one (a
@@ -303,7 +304,13 @@ private:
     ActionOutcome journaled(const JournalContext& context, const std::vector<BlockStep>& steps, uint8_t purpose,
                             const QString& betweenStatus = {}, qint64 row = -1);
 
-    class SignalTeller;
+    // The end of a programming action: the front end learns its outcome, then (`withMessage`)
+    // its final message, the details noting a journal line that could not be written
+    // (`journaled` false), then what the exchange left shown is cleared.
+    void tellEnding(const ProgramResult& result, bool journaled, bool withMessage);
+    // A message of the action's end: to the front end, or after a signal (endOnSignal) to
+    // standard error.
+    void tell(const QString& text, const QString& detail);
 
     Link& link_;
     Clock& clock_;
@@ -311,7 +318,6 @@ private:
     ProgramSettings& settings_;
     QString dataDir_;
     Journal journal_;
-    std::unique_ptr<SignalTeller> teller_;
     std::unique_ptr<JournalRecorder> recorder_;
     std::unique_ptr<Session> session_;
     std::vector<std::unique_ptr<Panel>> systemModels_;
@@ -331,6 +337,7 @@ private:
     // programming only.
     std::optional<QString> confirmedNewPin_;
     bool busy_ = false;
+    std::function<void(int signal)> endOnSignal_;
 };
 
 } // namespace nx410

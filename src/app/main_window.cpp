@@ -227,7 +227,7 @@ void TForm1::FormCreate()
     // First of all, so that every later step fails into it.
     ExceptionHook::install(&hook_);
     guard([this] {
-        const auto showPort = qScopeGuard([this] { setCheckedPort(actions_.checkedPort()); });
+        const auto showPort = qScopeGuard([this] { showCheckedPort(); });
         actions_.start(arguments_);
         if (actions_.factoryAllowed())
             programowanie1_->setEnabled(true);
@@ -273,11 +273,12 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TForm1::setCheckedPort(int port)
+void TForm1::showCheckedPort()
 {
-    actions_.setCheckedPort(port);
-    if (portButtons_)
-        checkOnly(*portButtons_, port);
+    if (!portButtons_)
+        return;
+    const QSignalBlocker quiet(portButtons_);
+    checkOnly(*portButtons_, actions_.checkedPort());
 }
 
 // ---- building ----
@@ -410,10 +411,12 @@ QGroupBox* TForm1::portPanel()
     checkOnly(*portButtons_, actions_.checkedPort());
     keepPortTabStop();
     connect(portButtons_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (on)
-            actions_.setCheckedPort(id);
-        else if (actions_.checkedPort() == id)
-            actions_.setCheckedPort(0);
+        if ((on || actions_.checkedPort() == id) && !shown(actions_.setCheckedPort(on ? id : 0))) {
+            // Not now: the buttons show the port checked before.
+            showCheckedPort();
+            keepPortTabStop();
+            return;
+        }
         keepPortTabStop();
         if (on)
             showPortDevice();
@@ -550,7 +553,6 @@ void TForm1::setBusy(bool busy)
 {
     // The window itself stays enabled: the PIN dialog and the message boxes are its children
     // and must take input while an action runs.
-    busy_ = busy;
     centralWidget()->setEnabled(!busy);
     menuBar()->setEnabled(!busy);
     if (!busy)
@@ -600,9 +602,7 @@ void TForm1::programSystem(int system)
         if (outcome.series->outcome == NextNumber::Outcome::AtTop)
             setStatusText(StatusPanel::Progress, seriesAtTopStatus(outcome.seriesBefore));
         else if (outcome.series->outcome == NextNumber::Outcome::Advanced)
-            setStatusText(StatusPanel::Progress,
-                          seriesAdvancedStatus(systemModel(system).shownText(
-                              transmitterNumberField(*allSystems()[static_cast<std::size_t>(system)]))));
+            setStatusText(StatusPanel::Progress, seriesAdvancedStatus(outcome.series->text));
     });
 }
 

@@ -119,7 +119,6 @@ public:
 
     // For the interaction and the tests.
     static int systemIndex(const char* id);
-    Session& session() { return actions_.session(); }
     ExceptionHook& exceptionHook() { return hook_; }
     Panel& systemModel(int system) { return actions_.systemModel(system); }
     Panel& factoryModel() { return actions_.factoryModel(); }
@@ -142,9 +141,10 @@ public:
     // The status bar's panels.
     QString statusText(StatusPanel panel) const;
     void setStatusText(StatusPanel panel, const QString& text);
-    // Everything but dialogs refuses input while an action runs.
+    // Everything but dialogs refuses input while an exchange runs (the interaction's setBusy).
     void setBusy(bool busy);
-    bool isBusy() const { return busy_ || actions_.busy(); }
+    // An action is under way (the action layer's rule): the window cannot be closed.
+    bool isBusy() const { return actions_.busy(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -170,7 +170,8 @@ private:
     // Hides every panel but `panel`, then shows it.
     void showOnly(QWidget* panel);
     void guard(const std::function<void()>& handler) { hook_.guard(handler); }
-    void setCheckedPort(int port);
+    // The port buttons show the port the action layer has checked.
+    void showCheckedPort();
     // What an operation's outcome shows: the caption for a file it named, the reason of a
     // refusal in the status bar. False when the operation did not run.
     bool shown(const ActionOutcome& outcome);
@@ -182,7 +183,6 @@ private:
     ExceptionHook hook_;
     InstallerActions actions_;
     std::vector<SystemPanel*> systemPanels_;
-    bool busy_ = false;
     SystemSerialPorts systemPorts_;
     const SerialPortSource* ports_ = &systemPorts_;
     PortChooser* portChooser_ = nullptr;

@@ -5,6 +5,8 @@
 // disk, and replace the old file in one rename, keeping its permissions. On any failure the old
 // file stays byte for byte and no temporary file is left behind.
 
+#include "base/output_paths.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -13,16 +15,6 @@
 #include <sys/types.h>
 
 namespace nx410::files {
-
-// The reason given for anything in a file's place that is not a regular file.
-inline const QString kNotRegularFile = QStringLiteral("to nie jest zwykły plik");
-
-// The operating system's reason for a failed file operation (an errno value) in the user's
-// words, from one table: "brak uprawnień", "brak miejsca na dysku", ... It is a reason alone,
-// to stand after "path: ", never inside another sentence.
-QString systemReason(int error);
-// The same for a failure Qt reports on a file it opened (the errno is gone by then).
-QString fileDeviceReason(const QFileDevice& file);
 
 // What a reader learnt of the file it read.
 struct FileFacts {
@@ -38,17 +30,6 @@ QByteArray readRegularFile(const QString& path, qint64 limit = -1, FileFacts* fa
 // True when `path` names a regular file (a link to one counts), false when it names anything
 // else or nothing.
 bool isRegularFile(const QString& path);
-
-// True when `path` names nothing yet or a regular file: where an output file may be written.
-bool isRegularOrNew(const QString& path);
-
-// Where a file of the given kind may be written: `path` (a link followed to the file it names)
-// is a regular file or names nothing yet, and that file's name ends in "." + `extension`
-// (letter case aside). Raises FileError saying why not.
-void requireOutputOfKind(const QString& path, const QString& extension);
-
-// True when the two paths name one and the same existing file (through links or hard links).
-bool sameFile(const QString& a, const QString& b);
 
 // Writes `bytes` somewhere; returns what ::write returns (tests hand in one that fails).
 using Writer = std::function<ssize_t(int fd, const char* data, size_t size)>;

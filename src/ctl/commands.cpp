@@ -14,7 +14,7 @@
 #include "journal/sheet.h"
 #include "link/clock.h"
 #include "base/errors.h"
-#include "base/files.h"
+#include "base/output_paths.h"
 #include "link/interruption.h"
 #include "link/link.h"
 #include "ports/adapters.h"

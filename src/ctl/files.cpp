@@ -1,7 +1,7 @@
 #include "ctl/files.h"
 
 #include "base/errors.h"
-#include "base/files.h"
+#include "base/output_paths.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -7,7 +7,6 @@
 #include "systems/system.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace nx410 {
 
@@ -36,49 +35,6 @@ QString withJournalNote(const QString& detail)
     return detail.isEmpty() ? kJournalNotWritten : detail + QStringLiteral("\n") + kJournalNotWritten;
 }
 
-JournalRecorder::JournalRecorder(Interaction& inner, const Journal* journal) : inner_(inner), journal_(journal) {}
-
-ProgramResult JournalRecorder::run(const JournalContext& context, const std::vector<BlockStep>& steps,
-                                   const Program& program)
-{
-    active_ = true;
-    written_ = false;
-    writeFailed_ = false;
-    noteNextMessage_ = false;
-    entry_ = JournalEntry{};
-    entry_.action = context.action;
-    entry_.file = context.file.isEmpty() ? QString() : QFileInfo(context.file).fileName();
-    entry_.system = context.system;
-    entry_.transmitter = context.transmitter;
-    entry_.record = context.record;
-
-    const auto deactivate = qScopeGuard([this] { active_ = false; });
-
-    try {
-        ProgramResult result = program(steps);
-        if (!written_)
-            write(result);
-        return result;
-    } catch (const SerialPortError& e) {
-        if (!written_) {
-            ProgramResult lost;
-            lost.cutShort = true;
-            lost.message = e.text();
-            write(lost);
-        }
-        if (writeFailed_)
-            throw SerialPortError(e.text(), withJournalNote(e.detail()), e.explanation());
-        throw;
-    } catch (...) {
-        if (!written_) {
-            ProgramResult cut;
-            cut.cutShort = true;
-            write(cut);
-        }
-        throw;
-    }
-}
-
 JournalResult JournalRecorder::resultOf(const ProgramResult& result)
 {
     // A PIN not given is the user's choice, whatever the transmitter made of it; an action cut
@@ -92,9 +48,14 @@ JournalResult JournalRecorder::resultOf(const ProgramResult& result)
     return result.ok() ? JournalResult::Ok : JournalResult::Failed;
 }
 
-bool JournalRecorder::write(const ProgramResult& result)
+bool JournalRecorder::record(const JournalContext& context, const ProgramResult& result)
 {
-    written_ = true;
+    entry_ = JournalEntry{};
+    entry_.action = context.action;
+    entry_.file = context.file.isEmpty() ? QString() : QFileInfo(context.file).fileName();
+    entry_.system = context.system;
+    entry_.transmitter = context.transmitter;
+    entry_.record = context.record;
     entry_.time = QDateTime::currentDateTime();
     entry_.time = entry_.time.toOffsetFromUtc(entry_.time.offsetFromUtc());
     entry_.result = resultOf(result);
@@ -118,41 +79,5 @@ bool JournalRecorder::write(const ProgramResult& result)
         onWritten_();
     return !writeFailed_;
 }
-
-void JournalRecorder::actionEnding(const ProgramResult& outcome)
-{
-    if (!active_ || written_)
-        return;
-    // The line is written before the final message shows; that message then says when it
-    // could not be.
-    noteNextMessage_ = !write(outcome);
-    inner_.actionEnding(outcome);
-}
-
-void JournalRecorder::message(const QString& text, const QString& detail)
-{
-    const bool note = noteNextMessage_;
-    noteNextMessage_ = false;
-    inner_.message(text, note ? withJournalNote(detail) : detail);
-}
-
-PinAnswer JournalRecorder::askPin() { return inner_.askPin(); }
-
-bool JournalRecorder::askYesNo(const QString& question) { return inner_.askYesNo(question); }
-
-std::optional<QString> JournalRecorder::chooseOpenFile(const FileDialogRequest& request)
-{
-    return inner_.chooseOpenFile(request);
-}
-
-std::optional<QString> JournalRecorder::chooseSaveFile(const FileDialogRequest& request)
-{
-    return inner_.chooseSaveFile(request);
-}
-
-void JournalRecorder::showProgress(const QString& text) { inner_.showProgress(text); }
-void JournalRecorder::showVersion(const QString& text) { inner_.showVersion(text); }
-
-void JournalRecorder::setBusy(bool busy) { inner_.setBusy(busy); }
 
 } // namespace nx410

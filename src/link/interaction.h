@@ -77,8 +77,9 @@ public:
     virtual void showVersion(const QString& text) = 0;
     // The main window is disabled for the whole of a programming action.
     virtual void setBusy(bool busy) = 0;
-    // A programming action's outcome, told just before its final message is shown (or as the
-    // action ends without one). The journal records it here; others need not listen.
+    // A programming action's outcome, told by the action layer once it is journaled, just
+    // before its final message is shown (or as the action ends without one). nx410ctl ends its
+    // progress line with it; others need not listen.
     virtual void actionEnding(const ProgramResult& /*outcome*/) {}
     // Each step of a programming action as it begins. The window shows enough with the
     // progress text (showProgress); others need not listen.

@@ -1,7 +1,8 @@
 #pragma once
-// How one programming action ended, as the exchange knows it: the result, the message the
-// user was shown, the version reply, the blocks sent and how many of them were verified. The
-// journal records it as it is; the front ends decide nothing from message texts.
+// How one programming action ended, as the exchange knows it: the result, the final message
+// for the user and its details, the version reply, the blocks sent and how many of them were
+// verified. The exchange returns it and shows no final message itself: the action layer
+// journals it as it is, then tells the user. The front ends decide nothing from message texts.
 
 #include "link/receiver.h"
 
@@ -35,9 +36,16 @@ struct ProgramResult {
     // repeats the PIN where the echo belongs): left out of the description too.
     bool receivedSecret = false;
 
-    // The message that ended the action (empty when it ended without one, e.g. on a field that
-    // holds no number); for a lost device, the error's text.
+    // The message that ends the action (empty when it ends without one, e.g. on a field that
+    // holds no number); for a lost device, the error's text. Journaled as it is.
     QString message;
+    // The details shown with the message (which byte of which block differed, which blocks
+    // were verified, what the line reported); never journaled.
+    QString detail;
+    // The exchange ended with the progress text or the version reply still shown: they stay
+    // under the final message and are cleared once it has been told.
+    bool clearProgressAfter = false;
+    bool clearVersionAfter = false;
     // The transmitter's version reply; empty when none came.
     QString version;
     // The action was cut short by an error (a lost device, a field that holds no number).

@@ -19,20 +19,6 @@ namespace nx410 {
 
 namespace {
 
-// Gives the window back on every path out of an action, exceptions included.
-class BusyGuard {
-public:
-    explicit BusyGuard(Interaction& ui) : ui_(ui) { ui_.setBusy(true); }
-    ~BusyGuard() { ui_.setBusy(false); }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-    BusyGuard(BusyGuard&&) = delete;
-    BusyGuard& operator=(BusyGuard&&) = delete;
-
-private:
-    Interaction& ui_;
-};
-
 // Thrown out of a wait that a signal ended; the flow turns it into its outcome.
 struct InterruptedWait {};
 
@@ -71,11 +57,11 @@ QString ProgramResult::describeInterruption(std::size_t blockCount) const
     if (outcome != Outcome::Interrupted)
         return {};
     const int sentCount = static_cast<int>(blocks.size());
-    QString detail = verified == 0 ? QStringLiteral("Żaden blok nie został sprawdzony.")
-                                   : QStringLiteral("Sprawdzone bloki: %1 z %2.").arg(verified).arg(blockCount);
+    QString said = verified == 0 ? QStringLiteral("Żaden blok nie został sprawdzony.")
+                                 : QStringLiteral("Sprawdzone bloki: %1 z %2.").arg(verified).arg(blockCount);
     if (sentCount > verified)
-        detail += QStringLiteral(" Blok %1 został wysłany, ale nie sprawdzony.").arg(sentCount);
-    return detail;
+        said += QStringLiteral(" Blok %1 został wysłany, ale nie sprawdzony.").arg(sentCount);
+    return said;
 }
 
 QString ProgramResult::interruptionMessage() const
@@ -155,8 +141,7 @@ void Session::abandon(const QString& message, const QString& detail)
 {
     current_.outcome = ProgramResult::Outcome::Abandoned;
     current_.message = message;
-    ui_.actionEnding(current_);
-    ui_.message(message, detail);
+    current_.detail = detail;
 }
 
 int Session::waitMs(int n) const { return clock_.realMs(delaySlices(n) * timing::kSliceMs); }
@@ -175,6 +160,8 @@ void Session::reportStep(int kind, int block, int msLeft)
     step.block = block;
     step.blocks = plannedBlocks_;
     step.msLeft = msLeft;
+    if (stepListener_)
+        stepListener_(step);
     ui_.exchangeStep(step);
 }
 
@@ -270,10 +257,16 @@ Session::Opening Session::Init(uint8_t purpose)
     lostReason_.clear();
     if (!link_.ensureOpen()) {
         abandon(text::kNoPort);
-        ui_.showVersion({});
+        current_.clearVersionAfter = true;
         return Opening::Abandoned;
     }
     const Opening result = openExchange(purpose);
+    if (result == Opening::Abandoned) {
+        // What the exchange showed stays under the message that says why it was abandoned.
+        current_.clearProgressAfter = true;
+        current_.clearVersionAfter = true;
+        return result;
+    }
     ui_.showProgress({});
     ui_.showVersion({});
     return result;
@@ -359,33 +352,28 @@ ProgramResult Session::finish(ProgramResult::Outcome outcome, const QString& mes
 {
     current_.outcome = outcome;
     current_.message = message;
-    ui_.actionEnding(current_);
-    ui_.message(message, detail);
+    current_.detail = detail;
     return current_;
 }
 
 ProgramResult Session::program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus)
 {
-    BusyGuard busy(ui_);
-    interruption::ExchangeScope exchange;
     current_ = ProgramResult{};
     try {
         return runProgram(purpose, blocks, betweenStatus);
     } catch (const SerialPortError& e) {
-        // The device went away: nothing is in progress any more.
+        // The device went away: nothing is in progress any more (cleared once the outcome is told).
         current_.outcome = ProgramResult::Outcome::Abandoned;
         current_.cutShort = true;
         current_.message = e.text();
-        ui_.actionEnding(current_);
-        ui_.showProgress({});
-        ui_.showVersion({});
+        current_.clearProgressAfter = true;
+        current_.clearVersionAfter = true;
         throw;
     } catch (const InvalidNumber&) {
         // A block that could not be built ends the action: its progress text goes.
         current_.outcome = ProgramResult::Outcome::Abandoned;
         current_.cutShort = true;
-        ui_.actionEnding(current_);
-        ui_.showProgress({});
+        current_.clearProgressAfter = true;
         throw;
     }
 }
@@ -405,11 +393,10 @@ ProgramResult Session::interrupted(std::size_t blockCount)
     current_.outcome = ProgramResult::Outcome::Interrupted;
     current_.signal = interruption::pending();
     current_.message = current_.interruptionMessage();
+    current_.detail = current_.describeInterruption(blockCount);
     interruption::noteStopped(current_.signal);
     ui_.showProgress({});
     ui_.showVersion({});
-    ui_.actionEnding(current_);
-    ui_.message(current_.message, current_.describeInterruption(blockCount));
     return current_;
 }
 

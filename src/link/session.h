@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace nx410 {
@@ -21,6 +22,7 @@ class Clock;
 class Interaction;
 class Link;
 class Trace;
+struct ExchangeStep;
 
 inline constexpr uint8_t kPurposeParameters = 224; // before a parameter block or a frequency change
 inline constexpr uint8_t kPurposeFactory = 252; // before frequency and operator-PIN programming
@@ -38,25 +40,30 @@ public:
 
     // How an opening exchange ended.
     enum class Opening {
-        Abandoned, // no port, no reply or a wrong one: the user has been told why
+        Abandoned, // no port, no reply or a wrong one: current() holds the message that says why
         Acknowledged, // the transmitter took the code
         Refused, // no acknowledgement of the code
     };
     // Opens an exchange with the purpose byte: version query, code, acknowledgement.
     Opening Init(uint8_t purpose);
 
-    // The program-and-verify flow: disables the window, runs Init, then each block in turn:
-    // build, send, wait, compare the echo byte by byte. Between blocks the exchange is
-    // refreshed; the first failed check ends the action. `betweenStatus`, when given, is shown
-    // after each check of a block that is followed by another. The window is enabled again on
-    // every path; InvalidNumber and SerialPortError propagate to the caller's boundary, the
-    // progress text cleared. Blocks are built as their turn comes (a frequency
-    // block needs the version reply); a panel's blocks are read beforehand (readProgramming).
+    // The program-and-verify flow: runs Init, then each block in turn: build, send, wait,
+    // compare the echo byte by byte. Between blocks the exchange is refreshed; the first failed
+    // check ends the action. `betweenStatus`, when given, is shown after each check of a block
+    // that is followed by another. Blocks are built as their turn comes (a frequency block
+    // needs the version reply); a panel's blocks are read beforehand (readProgramming).
+    // The flow shows no final message: it returns the outcome with the message and its details
+    // for the caller (the action layer) to journal and then tell. InvalidNumber and
+    // SerialPortError propagate to the caller, the outcome so far in current(). The caller
+    // disables the window and marks the exchange (interruption::ExchangeScope) around it.
     ProgramResult program(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus = {});
 
     // The result being built by the action now running (or the last one), for the journal
     // when the action ends by an exception.
     const ProgramResult& current() const { return current_; }
+
+    // Told each step of an action as it begins, before the interaction is (null: nobody).
+    void setStepListener(std::function<void(const ExchangeStep&)> listener) { stepListener_ = std::move(listener); }
 
     // Every burst sent and received goes to the trace from now on (null: none).
     void setTrace(Trace* trace) { trace_ = trace; }
@@ -90,8 +97,7 @@ private:
     // The flow's blocks; a signal during them ends the action through interrupted().
     ProgramResult runBlocks(uint8_t purpose, const std::vector<BlockStep>& blocks, const QString& betweenStatus);
     ProgramResult interrupted(std::size_t blockCount);
-    // Ends the action with its final message: the outcome goes to the interaction first (the
-    // journal writes its line), then the message is shown.
+    // Ends the action with its final message and details, for the caller to journal and tell.
     ProgramResult finish(ProgramResult::Outcome outcome, const QString& message, const QString& detail = {});
     // Init's steps: the version query, the code for each purpose, the two together.
     void askVersion(uint8_t purpose);
@@ -121,6 +127,7 @@ private:
     QString lostReason_;
     Trace* trace_ = nullptr;
     ProgramResult current_;
+    std::function<void(const ExchangeStep&)> stepListener_;
     // Bytes of the block now awaited that carry a PIN (bit per byte).
     uint16_t echoSecret_ = 0;
     // The block whose echo is awaited is the action's last (direct callers: always).

@@ -3,6 +3,8 @@
 // an address given before is asked about, one under way elsewhere refused, a register that
 // cannot be used stops the programming with its reason.
 
+#include "actions_bench.h"
+
 #include "actions/actions.h"
 #include "journal/journal.h"
 #include "journal/journal_store.h"
@@ -35,6 +37,7 @@
 namespace nx410 {
 namespace {
 
+using testing::ActionsBench;
 using testing::ScriptedInteraction;
 using testing::ScriptedLink;
 using testing::VirtualClock;
@@ -46,23 +49,8 @@ class GivenAddressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::ensureCoreApplication();
         ASSERT_TRUE(dir.isValid());
-        savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
-        actions->setJournalPath(journalPath());
-        link.attach(sim::Config{});
-        link.open();
         setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("017"));
-    }
-    void TearDown() override
-    {
-        actions.reset();
-        if (savedConfigHome_.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfigHome_);
     }
 
     QString journalPath() const { return dir.filePath(QStringLiteral("journal.csv")); }
@@ -89,15 +77,13 @@ protected:
         return outcome;
     }
 
-    QTemporaryDir dir;
-    VirtualClock clock;
-    ScriptedLink link{clock};
-    ScriptedInteraction ui;
-    ProgramSettings settings;
-    std::unique_ptr<InstallerActions> actions;
-
-private:
-    QByteArray savedConfigHome_;
+    ActionsBench bench{sim::Config{}};
+    QTemporaryDir& dir = bench.dir;
+    VirtualClock& clock = bench.clock;
+    ScriptedLink& link = bench.link;
+    ScriptedInteraction& ui = bench.ui;
+    ProgramSettings& settings = bench.settings;
+    std::unique_ptr<InstallerActions>& actions = bench.actions;
 };
 
 // Given before: the question names the address, the date and the file. No sends nothing and
@@ -237,8 +223,7 @@ TEST_F(GivenAddressTest, AJournalOfThousandsOfLinesIsReadInOnce)
     const JournalEntry model = entries().front();
     actions.reset();
     nx410::testing::forgetJournal(journalPath());
-    actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
-    actions->setJournalPath(journalPath());
+    bench.remake();
 
     constexpr int kLines = 5000;
     {
@@ -280,8 +265,7 @@ TEST_F(GivenAddressTest, AJournalOfThousandsOfLinesIsReadInOnce)
     ASSERT_TRUE(program(okt()).ok());
     EXPECT_EQ(ui.questions.size(), 1);
     // A second start: the journal is not read in again.
-    actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
-    actions->setJournalPath(journalPath());
+    bench.remake();
     for (const char* t : {"713", "714", "715"}) {
         setOctal(QStringLiteral("3"), QStringLiteral("P"), QString::fromLatin1(t));
         ASSERT_TRUE(program(okt()).ok());
@@ -385,8 +369,7 @@ TEST_F(GivenAddressTest, ADiedRunIsTakenAsInterrupted)
 
     // The next opening of the register (another start) finds the dead row as well.
     dieWhileProgramming(false);
-    actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
-    actions->setJournalPath(journalPath());
+    bench.remake();
     setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("017"));
     EXPECT_EQ(program(okt()).result, ActionOutcome::Result::Cancelled) << "given before: asked, not refused";
     ASSERT_EQ(ui.questions.size(), 1);
@@ -477,8 +460,7 @@ TEST_F(GivenAddressTest, AnUnusableRegisterStopsWithItsReason)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
-        actions->setJournalPath(journalPath());
+        bench.remake();
         setOctal(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("017"));
         QFile::remove(reg);
         QDir(reg).removeRecursively();

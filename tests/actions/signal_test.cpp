@@ -4,6 +4,8 @@
 // signal once the action is over. A real signal, raised at a chosen moment of MILCOL D's
 // three-block action on a scripted link.
 
+#include "actions_bench.h"
+
 #include "actions/actions.h"
 #include "journal/journal.h"
 #include "link/interruption.h"
@@ -30,31 +32,7 @@ using testing::ScriptedInteraction;
 using testing::ScriptedLink;
 using testing::VirtualClock;
 
-// One action's surroundings: a transmitter with the operator PIN the dialog gives and a
-// manufacturer code for its version, the program's settings knowing both, and a journal of its own.
-struct Bench {
-    QTemporaryDir dir;
-    VirtualClock clock;
-    ScriptedLink link{clock};
-    ScriptedInteraction ui;
-    ProgramSettings settings;
-    std::unique_ptr<InstallerActions> actions;
-    QString journalPath = dir.filePath(QStringLiteral("journal.csv"));
-
-    Bench()
-    {
-        sim::Config config;
-        config.operatorPin = "7391";
-        config.manufacturerCodes["D4"] = "QWER";
-        link.attach(config);
-        ui.setDefaultPin(QStringLiteral("7391"));
-        settings.setFactorySwitch(QStringLiteral("+TESTX"));
-        settings.setManufacturerCode(QStringLiteral("D4"), QStringLiteral("QWER"));
-        actions = std::make_unique<InstallerActions>(link, clock, ui, settings, dir.path());
-        actions->setJournalPath(journalPath);
-        link.open();
-    }
-};
+using Bench = testing::ActionsBench;
 
 struct SignalCase {
     const char* name;

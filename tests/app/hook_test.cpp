@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -196,8 +197,8 @@ TEST(QtInteractionTest, DrivesTheWindowsStatusBarAndBusyState)
     EXPECT_EQ(window.statusText(StatusPanel::Spare), QString());
     EXPECT_EQ(window.statusText(StatusPanel::Version), QStringLiteral("D4"));
     ui.setBusy(true);
-    EXPECT_TRUE(window.isBusy());
     EXPECT_FALSE(window.centralWidget()->isEnabled());
+    EXPECT_FALSE(window.menuBar()->isEnabled());
     // The window itself stays enabled, so its dialogs take input.
     EXPECT_TRUE(window.isEnabled());
     ui.setBusy(false);

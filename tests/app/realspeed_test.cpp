@@ -181,7 +181,8 @@ TEST_F(RealSpeed, Button7ClickSetsWorkingFrequencyC)
 
     expectFinished(kProgrammed, elapsed, kOneBlockMs);
     EXPECT_TRUE(window->findChild<QGroupBox*>(QStringLiteral("GroupBox4"))->isHidden());
-    const Block block = frequency::workingFrequencyBlock(frequency::FrequencySlot::C, window->session().operatorPin());
+    const Block block =
+        frequency::workingFrequencyBlock(frequency::FrequencySlot::C, window->actions().session().operatorPin());
     EXPECT_EQ(transcript(), opening("E0") << echoed(hexOf(block, kPinBytes)));
 }
 
@@ -213,7 +214,7 @@ TEST_F(RealSpeed, Button25ClickProgramsFrequenciesAndTheNewPin)
 
     // An exchange for parameters with the new PIN: the simulator acknowledges it.
     ui.answerPinOk(newPin);
-    EXPECT_EQ(window->session().Init(kPurposeParameters), Session::Opening::Acknowledged)
+    EXPECT_EQ(window->actions().session().Init(kPurposeParameters), Session::Opening::Acknowledged)
         << sim->diagnostics().toStdString();
 }
 

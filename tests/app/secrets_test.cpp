@@ -235,7 +235,7 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
             TForm1 window(caseLink, caseClock, caseUi, settings, data.path(),
                           {QStringLiteral("nx410-setup"), kTestSwitch});
             Trace trace(tracePath);
-            window.session().setTrace(&trace);
+            window.actions().setTrace(&trace);
             if (c.action == Action::WorkingFrequency) {
                 run(window, "Wybr1Click");
                 window.findChild<QRadioButton*>(QStringLiteral("RadioButton3"))->setChecked(true);
@@ -244,7 +244,7 @@ TEST_F(AppTest, NoSecretLeavesTheWindowInClear)
                 run(window, "Programowanie1Click");
                 run(window, "Button25Click");
             }
-            window.session().setTrace(nullptr);
+            window.actions().setTrace(nullptr);
             for (const SystemSpec* system : allSystems()) {
                 caseUi.answerSave(at(QStringLiteral("zapis.") + QString::fromLatin1(system->id)));
                 window.saveSettingsFile(TForm1::systemIndex(system->id));

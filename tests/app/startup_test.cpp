@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "base/codepage.h"
 #include "base/errors.h"
+#include "link/messages.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -207,16 +208,35 @@ TEST_F(AppTest, ShortConfigSetsNothingAndSkipsPortAndSwitch)
 
 TEST_F(AppTest, TheWindowDoesNotCloseWhileAnActionRuns)
 {
+    link.attach(sim::Config{});
     start();
     form->show();
-    form->setBusy(true);
-    EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(QFileInfo::exists(path(kConfigFileName)));
+    run(*form, "LarsOkltalny1Click");
+    // Tried while the action's PIN dialog is open: the action layer is busy.
+    bool closed = true;
+    bool visible = false;
+    bool configWritten = true;
+    QString said;
+    QString progressAfter;
+    ui.whilePinDialogOpen = [&] {
+        closed = form->close();
+        visible = form->isVisible();
+        configWritten = QFileInfo::exists(path(kConfigFileName));
+        said = form->statusBar()->currentMessage();
+        form->setStatusText(StatusPanel::Progress, QStringLiteral("Programowanie parametrów..."));
+        progressAfter = form->statusText(StatusPanel::Progress);
+    };
+    run(*form, "Button1Click");
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(visible);
+    EXPECT_FALSE(configWritten);
     // Refused with a word: the status bar says why; its panels keep what the action shows.
-    EXPECT_EQ(form->statusBar()->currentMessage(), kNoCloseWhileBusy);
-    form->setStatusText(StatusPanel::Progress, QStringLiteral("Programowanie parametrów..."));
-    EXPECT_EQ(form->statusText(StatusPanel::Progress), QStringLiteral("Programowanie parametrów..."));
+    EXPECT_EQ(said, kNoCloseWhileBusy);
+    EXPECT_EQ(progressAfter, QStringLiteral("Programowanie parametrów..."));
+    // The action over, the window closes; the word goes as the window is enabled again (what the
+    // window's own interaction does at the action's end).
+    EXPECT_EQ(ui.messages, QStringList{text::kProgrammed});
+    EXPECT_FALSE(form->isBusy());
     form->setBusy(false);
     EXPECT_EQ(form->statusBar()->currentMessage(), QString());
     EXPECT_TRUE(form->close());

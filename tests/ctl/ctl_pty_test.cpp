@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -23,36 +25,15 @@
 
 namespace {
 
-// nx410ctl started on a new pseudo-terminal as its controlling terminal (standard input,
-// output and error); the test holds the master side.
-class TerminalRun {
+// nx410ctl on a new pseudo-terminal; the test holds the master side and reads what the program
+// writes. How the program is started on it (as the terminal's own process, or as a job of a
+// shell) is the derived class's.
+class PtyRun {
 public:
-    explicit TerminalRun(const QStringList& args)
-    {
-        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
-            return;
-        ::tcgetattr(slave_, &before_);
-        const QByteArray program = qEnvironmentVariable("NX410_BIN_DIR").toLocal8Bit() + "/nx410ctl";
-        std::vector<QByteArray> storage;
-        storage.push_back(program);
-        for (const QString& a : args)
-            storage.push_back(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& s : storage)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(master_);
-            ::login_tty(slave_);
-            ::execv(program.constData(), argv.data());
-            ::_exit(127);
-        }
-    }
-    ~TerminalRun()
+    ~PtyRun()
     {
         if (pid_ > 0 && !finished_) {
-            ::kill(pid_, SIGKILL);
+            ::kill(pid_, SIGKILL); // a shell's job loses its terminal with it
             ::waitpid(pid_, nullptr, 0);
         }
         if (master_ >= 0)
@@ -60,6 +41,8 @@ public:
         if (slave_ >= 0)
             ::close(slave_);
     }
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -84,8 +67,52 @@ public:
             readSome(50);
         return transcript_.contains(text);
     }
-    // Waits for the program to end; returns its wait status, or -1 when it did not end in time.
-    int waitForEnd(int timeoutMs)
+    bool waitForCount(const QByteArray& text, qsizetype count, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (transcript_.count(text) < count && timer.elapsed() < timeoutMs)
+            readSome(50);
+        return transcript_.count(text) >= count;
+    }
+    // Waits until the terminal's echo is `on`; false when it did not come to that in time.
+    bool waitForEcho(bool on, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (((now().c_lflag & ECHO) != 0) != on && timer.elapsed() < timeoutMs)
+            readSome(20);
+        return ((now().c_lflag & ECHO) != 0) == on;
+    }
+    const QByteArray& transcript() const { return transcript_; }
+
+protected:
+    PtyRun()
+    {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) == 0)
+            ::tcgetattr(slave_, &before_);
+    }
+    bool opened() const { return master_ >= 0; }
+
+    // nx410ctl with `args`: its path first; argvOf points into the storage.
+    static std::vector<QByteArray> commandLine(const QStringList& args)
+    {
+        std::vector<QByteArray> storage{qEnvironmentVariable("NX410_BIN_DIR").toLocal8Bit() + "/nx410ctl"};
+        for (const QString& a : args)
+            storage.push_back(a.toLocal8Bit());
+        return storage;
+    }
+    static std::vector<char*> argvOf(std::vector<QByteArray>& storage)
+    {
+        std::vector<char*> argv;
+        for (QByteArray& s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        return argv;
+    }
+
+    // Waits for the started process to end; its wait status, or nothing when it did not end in time.
+    std::optional<int> waitForStatus(int timeoutMs)
     {
         QElapsedTimer timer;
         timer.start();
@@ -98,9 +125,12 @@ public:
                 return status;
             }
         }
-        return -1;
+        return std::nullopt;
     }
-    const QByteArray& transcript() const { return transcript_; }
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
 
 private:
     void readSome(int timeoutMs)
@@ -114,12 +144,32 @@ private:
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    pid_t pid_ = -1;
     bool finished_ = false;
     termios before_{};
     QByteArray transcript_;
+};
+
+// nx410ctl started on a new pseudo-terminal as its controlling terminal (standard input,
+// output and error).
+class TerminalRun : public PtyRun {
+public:
+    explicit TerminalRun(const QStringList& args)
+    {
+        if (!opened())
+            return;
+        std::vector<QByteArray> storage = commandLine(args);
+        std::vector<char*> argv = argvOf(storage);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(master_);
+            ::login_tty(slave_);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+
+    // Waits for the program to end; returns its wait status, or -1 when it did not end in time.
+    int waitForEnd(int timeoutMs) { return waitForStatus(timeoutMs).value_or(-1); }
 };
 
 TEST(CtlPinPrompt, TerminalIsLeftAsItWasHoweverThePromptEnds)
@@ -263,22 +313,14 @@ TEST(CtlNewPin, AskedTwiceHiddenAndAMismatchSendsNothing)
 // foreground and does what bash does when the job stops (Ctrl+Z): takes the terminal back with
 // its own settings (echo on), says "[zatrzymany]", and on a line typed ("fg") hands the terminal
 // back and continues the job. Its exit status is the program's (128 + the signal when killed).
-class JobRun {
+class JobRun : public PtyRun {
 public:
     explicit JobRun(const QStringList& args)
     {
-        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+        if (!opened())
             return;
-        ::tcgetattr(slave_, &before_);
-        const QByteArray program = qEnvironmentVariable("NX410_BIN_DIR").toLocal8Bit() + "/nx410ctl";
-        std::vector<QByteArray> storage;
-        storage.push_back(program);
-        for (const QString& a : args)
-            storage.push_back(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& s : storage)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
+        std::vector<QByteArray> storage = commandLine(args);
+        std::vector<char*> argv = argvOf(storage);
         static constexpr int kShellIgnores[] = {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT};
         pid_ = ::fork();
         if (pid_ != 0)
@@ -296,7 +338,7 @@ public:
             ::tcsetpgrp(STDIN_FILENO, ::getpid());
             for (const int s : kShellIgnores)
                 ::signal(s, SIG_DFL);
-            ::execv(program.constData(), argv.data());
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ::setpgid(job, job);
@@ -319,93 +361,13 @@ public:
             ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         }
     }
-    ~JobRun()
-    {
-        if (pid_ > 0 && !finished_) {
-            ::kill(pid_, SIGKILL); // the shell; its job loses its terminal with it
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0)
-            ::close(master_);
-        if (slave_ >= 0)
-            ::close(slave_);
-    }
-    JobRun(const JobRun&) = delete;
-    JobRun& operator=(const JobRun&) = delete;
 
-    bool started() const { return pid_ > 0; }
-    const termios& before() const { return before_; }
-    termios now() const
-    {
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        return t;
-    }
-    void type(const QByteArray& keys)
-    {
-        [[maybe_unused]] const auto n = ::write(master_, keys.constData(), static_cast<size_t>(keys.size()));
-    }
-    bool waitFor(const QByteArray& text, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!transcript_.contains(text) && timer.elapsed() < timeoutMs)
-            readSome(50);
-        return transcript_.contains(text);
-    }
-    bool waitForCount(const QByteArray& text, qsizetype count, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (transcript_.count(text) < count && timer.elapsed() < timeoutMs)
-            readSome(50);
-        return transcript_.count(text) >= count;
-    }
-    // Waits until the terminal's echo is `on`; false when it did not come to that in time.
-    bool waitForEcho(bool on, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (((now().c_lflag & ECHO) != 0) != on && timer.elapsed() < timeoutMs)
-            readSome(20);
-        return ((now().c_lflag & ECHO) != 0) == on;
-    }
     // The shell's exit status (the program's), or -1 when it did not end in time.
     int waitForEnd(int timeoutMs)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            readSome(20);
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                finished_ = true;
-                readSome(0);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-        }
-        return -1;
+        const std::optional<int> status = waitForStatus(timeoutMs);
+        return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
-    const QByteArray& transcript() const { return transcript_; }
-
-private:
-    void readSome(int timeoutMs)
-    {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
-            char buffer[512];
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n > 0)
-                transcript_.append(buffer, n);
-        }
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
-    pid_t pid_ = -1;
-    bool finished_ = false;
-    termios before_{};
-    QByteArray transcript_;
 };
 
 // Ctrl+Z at the PIN prompt, then "fg": while the program is stopped the shell has its terminal

@@ -65,16 +65,20 @@ TEST(Interruption, TheFlowStopsTellsAndRecords)
         ScriptedInteraction ui;
         ui.setDefaultPin(QStringLiteral("7391"));
         ProgramSettings settings;
-        JournalRecorder recorder(ui, &journal);
-        Session session(link, clock, recorder, settings);
+        JournalRecorder recorder(&journal);
+        Session session(link, clock, ui, settings);
         Panel panel(milcol_d::kSystem.fields, &ui);
 
         // The moment: the n-th block's ten bytes have left (0: the purpose byte), plus afterMs.
         link.raiseSignalAfter(c.signal, c.blocksSent, c.afterMs);
 
-        const ProgramResult result =
-            recorder.run(systemContext(milcol_d::kSystem, panel), milcol_d::kSystem.programming(panel),
-                         [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
+        // As the action layer runs it: the exchange marked as such, then its line recorded.
+        ProgramResult result;
+        {
+            interruption::ExchangeScope exchange;
+            result = session.program(kPurposeParameters, milcol_d::kSystem.programming(panel));
+        }
+        EXPECT_TRUE(recorder.record(systemContext(milcol_d::kSystem, panel), result));
 
         const std::optional<double> raisedAt = link.signalRaisedAt();
         ASSERT_TRUE(raisedAt.has_value());
@@ -87,9 +91,9 @@ TEST(Interruption, TheFlowStopsTellsAndRecords)
         EXPECT_LE(clock.now() - *raisedAt, 20.0 + 1e-9);
         for (const auto& s : link.sends())
             EXPECT_LT(s.atMs, *raisedAt) << "sent after the signal";
-        EXPECT_EQ(ui.messages, QStringList{c.told});
-        EXPECT_EQ(ui.details, QStringList{c.detail});
-        EXPECT_FALSE(ui.busy);
+        EXPECT_EQ(result.message, c.told);
+        EXPECT_EQ(result.detail, c.detail);
+        EXPECT_TRUE(ui.messages.isEmpty()) << "the action layer tells it";
 
         const QList<JournalEntry> entries = journal.read();
         ASSERT_EQ(entries.size(), 1);

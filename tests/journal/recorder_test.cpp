@@ -1,7 +1,8 @@
 // The recorder on the real flow: a session over a scripted link with the transmitter model,
-// each kind of action against each way it can end. One line per action, written before the
-// final message shows, with the blocks as sent and every code and PIN byte masked; a journal
-// that cannot be written never changes what the action does.
+// each kind of action against each way it can end, its outcome recorded as the action layer
+// records it. One line per action, with the blocks as sent and every code and PIN byte masked;
+// a journal that cannot be written never changes what the action does. (That the line is there
+// before the final message shows is the action layer's, tested there.)
 
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
@@ -56,20 +57,20 @@ QStringList leaksIn(const QByteArray& haystack)
     return found;
 }
 
-// Keeps what the journal held at the moment each message box was shown.
-class WatchingInteraction : public ScriptedInteraction {
-public:
-    explicit WatchingInteraction(const Journal& journal) : journal_(journal) {}
-    void message(const QString& text, const QString& detail = {}) override
-    {
-        journalAtMessage << journal_.contents();
-        ScriptedInteraction::message(text, detail);
+// One action as the action layer runs it: the exchange, then the line from the outcome it
+// returned, or from what it had come to when it threw.
+ProgramResult recorded(JournalRecorder& recorder, Session& session, const JournalContext& context,
+                       const std::vector<BlockStep>& steps, uint8_t purpose, const QString& betweenStatus = {})
+{
+    try {
+        const ProgramResult result = session.program(purpose, steps, betweenStatus);
+        recorder.record(context, result);
+        return result;
+    } catch (...) {
+        recorder.record(context, session.current());
+        throw;
     }
-    QList<QByteArray> journalAtMessage;
-
-private:
-    const Journal& journal_;
-};
+}
 
 enum class Kind { Octal, Milcol, Frequency, Factory };
 enum class Ending { Programmed, CodeRefused, EchoFailed, PinCancelled };
@@ -113,7 +114,7 @@ protected:
     }
 
     // One action of `kind` against a transmitter that ends it as `ending`.
-    ProgramResult act(Kind kind, Ending ending, const Journal& journal, WatchingInteraction& ui)
+    ProgramResult act(Kind kind, Ending ending, const Journal& journal, ScriptedInteraction& ui)
     {
         sim::Config config;
         config.versionReply = "D4";
@@ -131,29 +132,33 @@ protected:
         if (ending == Ending::PinCancelled)
             ui.answerPin({PinAnswer::Kind::Cancel, {}});
 
-        JournalRecorder recorder(ui, &journal);
-        Session session(*link, *clock, recorder, settings);
+        JournalRecorder recorder(&journal);
+        Session session(*link, *clock, ui, settings);
+        struct NoteFailure {
+            const JournalRecorder& recorder;
+            bool& failed;
+            ~NoteFailure() { failed = recorder.lastWriteFailed(); }
+        } noteFailure{recorder, writeFailed};
         switch (kind) {
         case Kind::Octal:
         case Kind::Milcol: {
             const SystemSpec& sys = kind == Kind::Octal ? lars_octal::kSystem : milcol_d::kSystem;
             panel = std::make_unique<Panel>(sys.fields, &ui);
             panel->setText(transmitterNumberField(sys), QStringLiteral("017"));
-            return recorder.run(systemContext(sys, *panel, dir.filePath(QStringLiteral("hala 3, \"B\".x"))),
-                                sys.programming(*panel),
-                                [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
+            return recorded(recorder, session,
+                            systemContext(sys, *panel, dir.filePath(QStringLiteral("hala 3, \"B\".x"))),
+                            sys.programming(*panel), kPurposeParameters);
         }
         case Kind::Frequency:
-            return recorder.run(frequencyContext(), {frequency::SetCzest(session, frequency::FrequencySlot::C)},
-                                [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
+            return recorded(recorder, session, frequencyContext(),
+                            {frequency::SetCzest(session, frequency::FrequencySlot::C)}, kPurposeParameters);
         case Kind::Factory: {
             frequency::FactoryValues values{QString::fromLatin1(kNewPin),
                                             {QStringLiteral("158.9625"), QStringLiteral("148.0000"),
                                              QStringLiteral("175.9999"), QStringLiteral("160.0125")}};
             factoryValues = values;
-            return recorder.run(factoryContext(), frequency::factorySequence(session, values), [&](const auto& steps) {
-                return session.program(kPurposeFactory, steps, QStringLiteral("Weryfikacja..."));
-            });
+            return recorded(recorder, session, factoryContext(), frequency::factorySequence(session, values),
+                            kPurposeFactory, QStringLiteral("Weryfikacja..."));
         }
         }
         return {};
@@ -199,6 +204,8 @@ protected:
     ProgramSettings settings;
     std::unique_ptr<Panel> panel;
     frequency::FactoryValues factoryValues;
+    // The last action's line could not be written (the final message's details say so).
+    bool writeFailed = false;
 };
 
 TEST_F(RecorderTest, OneMaskedLineForEachKindAndEnding)
@@ -209,7 +216,7 @@ TEST_F(RecorderTest, OneMaskedLineForEachKindAndEnding)
                 continue; // the factory exchange asks for no PIN
             SCOPED_TRACE(std::string(kindName(kind)) + ", " + endingName(ending));
             const Journal journal(dir.filePath(QStringLiteral("%1-%2.csv").arg(int(kind)).arg(int(ending))));
-            WatchingInteraction ui(journal);
+            ScriptedInteraction ui;
             const ProgramResult result = act(kind, ending, journal, ui);
 
             const QList<JournalEntry> entries = journal.read();
@@ -256,10 +263,10 @@ TEST_F(RecorderTest, OneMaskedLineForEachKindAndEnding)
                 break;
             }
 
-            // The line was there, flushed, when the one message box showed; nothing was added after.
-            ASSERT_EQ(ui.journalAtMessage.size(), 1);
-            EXPECT_EQ(ui.journalAtMessage[0], journal.contents());
-            EXPECT_EQ(ui.details.value(0).contains(kJournalNotWritten), false);
+            // The final message is the action layer's to show, with the outcome's message.
+            EXPECT_TRUE(ui.messages.isEmpty());
+            EXPECT_EQ(result.message, e.message);
+            EXPECT_FALSE(writeFailed);
             EXPECT_EQ(leaksIn(journal.contents()), QStringList());
         }
     }
@@ -273,18 +280,16 @@ TEST_F(RecorderTest, UnwritableJournalDoesNotStopTheAction)
     for (Ending ending : {Ending::Programmed, Ending::EchoFailed}) {
         SCOPED_TRACE(endingName(ending));
         const Journal journal(dir.filePath(QStringLiteral("plik/journal.csv")));
-        WatchingInteraction ui(journal);
+        ScriptedInteraction ui;
         const ProgramResult result = act(Kind::Milcol, ending, journal, ui);
 
         EXPECT_EQ(result.ok(), ending == Ending::Programmed);
-        // The same one message as without a journal; its details say the line is missing.
-        EXPECT_EQ(ui.messages, QStringList{ending == Ending::Programmed ? text::kProgrammed : text::kProgrammingError});
-        ASSERT_EQ(ui.details.size(), 1);
-        EXPECT_TRUE(ui.details[0].endsWith(kJournalNotWritten)) << ui.details[0].toStdString();
+        // The same outcome as with a journal; the recorder says the line is missing.
+        EXPECT_EQ(result.message, ending == Ending::Programmed ? text::kProgrammed : text::kProgrammingError);
+        EXPECT_TRUE(writeFailed);
         if (ending == Ending::EchoFailed) {
-            EXPECT_TRUE(ui.details[0].startsWith(QStringLiteral("Blok 1, bajt 2:"))) << "the echo report is kept";
+            EXPECT_TRUE(result.detail.startsWith(QStringLiteral("Blok 1, bajt 2:"))) << "the echo report is kept";
         }
-        EXPECT_FALSE(ui.busy);
         // All three MILCOL D blocks went out despite the journal, or the first that failed.
         EXPECT_EQ(link->transmitter()->blocks().size(), ending == Ending::Programmed ? 3u : 1u);
     }
@@ -294,18 +299,18 @@ TEST_F(RecorderTest, ActionThatEndsWithoutAMessageIsJournaled)
 {
     // A field that holds no number stops the action after the code, before any block.
     const Journal journal(dir.filePath(QStringLiteral("j.csv")));
-    WatchingInteraction ui(journal);
+    ScriptedInteraction ui;
     sim::Config config;
     config.operatorPin = kOperatorPin;
     newLink();
     link->attach(config);
     ui.setDefaultPin(QString::fromLatin1(kOperatorPin));
-    JournalRecorder recorder(ui, &journal);
-    Session session(*link, *clock, recorder, settings);
+    JournalRecorder recorder(&journal);
+    Session session(*link, *clock, ui, settings);
     Panel p(lars_octal::kSystem.fields, &ui);
     p.setText(lars_octal::Czas_testh_okt, QStringLiteral("_"));
-    EXPECT_THROW(recorder.run(systemContext(lars_octal::kSystem, p), lars_octal::kSystem.programming(p),
-                              [&](const auto& steps) { return session.program(kPurposeParameters, steps); }),
+    EXPECT_THROW(recorded(recorder, session, systemContext(lars_octal::kSystem, p), lars_octal::kSystem.programming(p),
+                          kPurposeParameters),
                  InvalidNumber);
 
     const QList<JournalEntry> entries = journal.read();
@@ -324,7 +329,7 @@ TEST_F(RecorderTest, LostDeviceIsJournaledAndPassedOn)
     for (bool writable : {true, false}) {
         SCOPED_TRACE(writable ? "journal writable" : "journal unwritable");
         const Journal journal(dir.filePath(writable ? QStringLiteral("j.csv") : QStringLiteral("plik/j.csv")));
-        WatchingInteraction ui(journal);
+        ScriptedInteraction ui;
         sim::Config config;
         config.operatorPin = kOperatorPin;
         config.fault = sim::Fault::Disappear;
@@ -332,21 +337,20 @@ TEST_F(RecorderTest, LostDeviceIsJournaledAndPassedOn)
         newLink();
         link->attach(config);
         ui.setDefaultPin(QString::fromLatin1(kOperatorPin));
-        JournalRecorder recorder(ui, &journal);
-        Session session(*link, *clock, recorder, settings);
+        JournalRecorder recorder(&journal);
+        Session session(*link, *clock, ui, settings);
         Panel p(milcol_d::kSystem.fields, &ui);
 
-        QString shown, detail;
+        QString shown;
         try {
-            recorder.run(systemContext(milcol_d::kSystem, p), milcol_d::kSystem.programming(p),
-                         [&](const auto& steps) { return session.program(kPurposeParameters, steps); });
+            recorded(recorder, session, systemContext(milcol_d::kSystem, p), milcol_d::kSystem.programming(p),
+                     kPurposeParameters);
             ADD_FAILURE() << "the lost device must reach the front end's boundary";
         } catch (const SerialPortError& e) {
             shown = e.text();
-            detail = e.detail();
         }
         EXPECT_EQ(shown, text::kDeviceLost);
-        EXPECT_EQ(detail.endsWith(kJournalNotWritten), !writable);
+        EXPECT_EQ(recorder.lastWriteFailed(), !writable);
         if (writable) {
             const QList<JournalEntry> entries = journal.read();
             ASSERT_EQ(entries.size(), 1);
@@ -356,25 +360,6 @@ TEST_F(RecorderTest, LostDeviceIsJournaledAndPassedOn)
             EXPECT_EQ(entries[0].blocks.count(QStringLiteral(" / ")), 1) << "two blocks had gone out";
         }
     }
-}
-
-TEST_F(RecorderTest, OutsideAnActionEverythingPassesThrough)
-{
-    const Journal journal(dir.filePath(QStringLiteral("j.csv")));
-    ScriptedInteraction ui;
-    JournalRecorder recorder(ui, &journal);
-    recorder.message(QStringLiteral("Informacje"), QStringLiteral("d"));
-    recorder.showProgress(QStringLiteral("Weryfikacja kodu..."));
-    recorder.showVersion(QStringLiteral("D4"));
-    recorder.setBusy(true);
-    ui.answerSave(QStringLiteral("/tmp/x.okt"));
-    EXPECT_EQ(recorder.chooseSaveFile({}), QStringLiteral("/tmp/x.okt"));
-    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Informacje")});
-    EXPECT_EQ(ui.details, QStringList{QStringLiteral("d")});
-    EXPECT_EQ(ui.progress, QStringLiteral("Weryfikacja kodu..."));
-    EXPECT_EQ(ui.version, QStringLiteral("D4"));
-    EXPECT_TRUE(ui.busy);
-    EXPECT_TRUE(journal.contents().isEmpty());
 }
 
 } // namespace

@@ -103,11 +103,19 @@ TEST_F(Exchange, Outcomes)
             caseLink.arriveAt(300, wire(c.reply));
         caseUi.answerPin(c.pin);
         EXPECT_EQ(caseSession.Init(kPurposeParameters), c.result);
-        EXPECT_EQ(caseUi.messages, c.message ? QStringList{*c.message} : QStringList{});
+        // The exchange shows no message itself: an abandoned one says why in its outcome.
+        EXPECT_TRUE(caseUi.messages.isEmpty());
+        EXPECT_EQ(caseSession.current().message, c.message ? *c.message : QString());
         EXPECT_EQ(caseSession.versionText(), c.version);
         EXPECT_EQ(caseLink.sentBytes().size(), c.codeSent ? 5 : 1);
-        EXPECT_EQ(caseUi.progress, "");
-        EXPECT_EQ(caseUi.version, "");
+        if (c.result == Abandoned) {
+            // What it showed stays under that message, cleared once the message is told.
+            EXPECT_TRUE(caseSession.current().clearProgressAfter);
+            EXPECT_TRUE(caseSession.current().clearVersionAfter);
+        } else {
+            EXPECT_EQ(caseUi.progress, "");
+            EXPECT_EQ(caseUi.version, "");
+        }
     }
 }
 
@@ -115,7 +123,8 @@ TEST_F(Exchange, ClosedPortThatCannotBeOpened)
 {
     link.setOpenable(false);
     EXPECT_EQ(session.Init(kPurposeParameters), Session::Opening::Abandoned);
-    EXPECT_EQ(ui.messages, QStringList{text::kNoPort});
+    EXPECT_EQ(session.current().message, text::kNoPort);
+    EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(link.sentBytes().isEmpty());
     EXPECT_EQ(ui.pinDialogs, 0);
 }
@@ -176,17 +185,18 @@ TEST_F(Exchange, EchoCheckStopsAtTheFirstDifference)
     EXPECT_EQ(r.describeEchoFailure(), "Blok 1, bajt 3: wysłano 04, odebrano 55.");
 }
 
-TEST_F(Exchange, WindowIsEnabledAgainWhenTheEncoderFails)
+TEST_F(Exchange, EncoderThatFailsEndsTheActionCutShort)
 {
     versionReply("D4");
     acknowledge();
     const std::vector<BlockStep> blocks{
         {text::kProgrammingParameters, []() -> Block { throw InvalidNumber("Czas_testh_okt"); }}};
     EXPECT_THROW(session.program(kPurposeParameters, blocks), InvalidNumber);
-    EXPECT_FALSE(ui.busy);
-    EXPECT_EQ(ui.busyChanges, 2);
     EXPECT_EQ(link.sentBytes().size(), 5); // purpose byte and code; no block
-    EXPECT_EQ(ui.progress, QString()); // the progress text does not stay
+    // The outcome so far, for the journal; the progress text does not stay once it is told.
+    EXPECT_TRUE(session.current().cutShort);
+    EXPECT_TRUE(session.current().clearProgressAfter);
+    EXPECT_EQ(ui.busyChanges, 0) << "the action layer disables the window, not the exchange";
 }
 
 TEST_F(Exchange, WholeFlowAgainstTheTransmitterModel)
@@ -198,10 +208,10 @@ TEST_F(Exchange, WholeFlowAgainstTheTransmitterModel)
     const Block block{0x01, 0xFF, 0x1C, 0xCA, 0xA0, 0x0C, 0x50, 0x10, 0x03, 0x00};
     const auto result = session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }}});
     EXPECT_TRUE(result.ok());
-    EXPECT_EQ(ui.messages, QStringList{text::kProgrammed});
+    EXPECT_EQ(result.message, text::kProgrammed);
+    EXPECT_TRUE(ui.messages.isEmpty()) << "the action layer tells the outcome";
     ASSERT_EQ(link.transmitter()->blocks().size(), 1u);
     EXPECT_EQ(link.transmitter()->blocks()[0], block);
-    EXPECT_FALSE(ui.busy);
 }
 
 TEST_F(Exchange, DeviceLostDuringAnActionIsReported)
@@ -217,7 +227,8 @@ TEST_F(Exchange, DeviceLostDuringAnActionIsReported)
     } catch (const SerialPortError& e) {
         EXPECT_EQ(e.text(), text::kDeviceLost);
     }
-    EXPECT_FALSE(ui.busy);
+    EXPECT_TRUE(session.current().cutShort);
+    EXPECT_EQ(session.current().message, text::kDeviceLost);
 }
 
 // The device goes away once the echo of a block has come back whole. After the action's last
@@ -270,15 +281,17 @@ TEST(DeviceLostAfterTheEcho, TheLastMatchingEchoIsTheResult)
             blocks.push_back(
                 {text::kProgrammingParameters, [i] { return Block{uint8_t(0x10 + i), 1, 2, 3, 4, 5, 6, 7, 8, 9}; }});
         std::optional<ProgramResult::Outcome> outcome;
+        QString message;
         try {
-            outcome = session.program(kPurposeParameters, blocks).outcome;
+            const ProgramResult result = session.program(kPurposeParameters, blocks);
+            outcome = result.outcome;
+            message = result.message;
         } catch (const SerialPortError& e) {
             EXPECT_EQ(e.text(), text::kDeviceLost);
         }
         EXPECT_TRUE(gone);
         EXPECT_EQ(outcome, c.outcome);
-        EXPECT_EQ(ui.messages, c.outcome ? QStringList{text::kProgrammed} : QStringList{});
-        EXPECT_FALSE(ui.busy);
+        EXPECT_EQ(message, c.outcome ? text::kProgrammed : QString());
     }
 }
 

@@ -282,7 +282,7 @@ TEST(TraceMask, TheEchoMessageNeverShowsASecretsByte)
         const Block block = toBlock(kPlainBlock);
         const ProgramResult result =
             session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }, 0}});
-        const QString all = (ui.messages + ui.details + QStringList{result.describeEchoFailure()}).join('\n');
+        const QString all = QStringList{result.message, result.detail, result.describeEchoFailure()}.join('\n');
         EXPECT_TRUE(all.contains(QString::fromUtf8(c.said))) << all.toStdString();
         for (char pinByte : wire(kOperatorPin))
             EXPECT_FALSE(all.contains(

@@ -149,8 +149,8 @@ TEST(SerialLinkDevices, NoCommunicationOnASlowAdapterSaysWhy)
         ProgramSettings settings;
         Session session(link, clock, ui, settings);
         EXPECT_EQ(session.Init(kPurposeParameters), Session::Opening::Abandoned);
-        EXPECT_EQ(ui.messages, QStringList{text::kNoCommunication});
-        EXPECT_EQ(ui.details, QStringList{link.lineProblem()});
+        EXPECT_EQ(session.current().message, text::kNoCommunication);
+        EXPECT_EQ(session.current().detail, link.lineProblem());
         if (c.explained) {
             EXPECT_TRUE(link.lineProblem().startsWith(pty.slave())) << link.lineProblem().toStdString();
             EXPECT_TRUE(link.lineProblem().contains(QStringLiteral("150 bodów")));

@@ -146,7 +146,7 @@ TEST(SimulatorProcess, DisappearingTransmitterFailsTheActionAndTakesItsTerminalA
         EXPECT_TRUE(e.detail().contains(sim.device())) << e.detail().toStdString();
         EXPECT_FALSE(tool.link.isOpen());
     }
-    EXPECT_FALSE(tool.ui.busy);
+    EXPECT_TRUE(tool.session.current().cutShort);
     EXPECT_TRUE(sim.waitForExit(5000)) << "the simulator exits when the fault strikes";
     EXPECT_EQ(sim.process().exitCode(), 0);
     // (Whether /dev/pts/N is gone cannot be asserted: a test running beside this one may be

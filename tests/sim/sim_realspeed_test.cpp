@@ -35,7 +35,7 @@ TEST(SimulatorAtRealSpeed, ProgramsOneBlockThroughAPseudoTerminal)
         session.program(kPurposeParameters, {{text::kProgrammingParameters, [&] { return block; }}});
 
     EXPECT_EQ(result.outcome, ProgramResult::Outcome::Programmed) << result.describeEchoFailure().toStdString();
-    EXPECT_EQ(ui.messages, QStringList{text::kProgrammed});
+    EXPECT_EQ(result.message, text::kProgrammed);
     EXPECT_EQ(ui.pinDialogs, 1);
     EXPECT_TRUE(ui.statusHistory.contains(QStringLiteral("version:D4")));
     // 1.5 s for the version, 1.5 s for the acknowledgement, 2.5 s for the echo; none ends early.

@@ -521,13 +521,12 @@ TEST_P(FlowAgainstFaults, EndsAsTheFaultDemands)
         } catch (const SerialPortError& e) {
             EXPECT_EQ(e.text(), text::kDeviceLost);
         }
-        EXPECT_FALSE(ui.busy);
+        EXPECT_TRUE(session.current().cutShort);
         return;
     }
     const ProgramResult result = session.program(kPurposeParameters, blocks);
     EXPECT_EQ(result.outcome, *c.outcome);
-    ASSERT_FALSE(ui.messages.isEmpty());
-    EXPECT_EQ(ui.messages.last(), c.message);
+    EXPECT_EQ(result.message, c.message);
     if (c.byteIndex >= 0) {
         EXPECT_EQ(result.byteIndex, c.byteIndex);
     }

@@ -624,7 +624,7 @@ TEST_F(MilcolDFlow, ThreeBlocksWithARefreshBeforeEachFurtherOne)
     const ProgramResult result = program();
 
     EXPECT_TRUE(result.ok());
-    EXPECT_EQ(ui.messages, QStringList{"Parametry pracy NX410 zaprogramowane poprawnie !!!"});
+    EXPECT_EQ(result.message, "Parametry pracy NX410 zaprogramowane poprawnie !!!");
     EXPECT_EQ(ui.pinDialogs, 1);
     const std::vector<Block> blocks{Przepis_vis(panel), Przepis_vis2(panel), Przepis_vis3(panel)};
     EXPECT_EQ(hexOf(blocks[0]), "01 FF FC 2B 2F 0C 50 10 01 55");
@@ -640,7 +640,6 @@ TEST_F(MilcolDFlow, ThreeBlocksWithARefreshBeforeEachFurtherOne)
               (QStringList{"Programowanie parametrów...", "Programowanie parametrów......",
                            "Programowanie parametrów........."}));
     EXPECT_EQ(ui.progress, QString());
-    EXPECT_FALSE(ui.busy);
     // 3 s of exchange, three echo waits of 2.5 s, two refreshes of 2 x 1.26 s.
     EXPECT_DOUBLE_EQ(clock.now(), 3000 + 3 * 2500 + 2 * 2520);
 }
@@ -657,13 +656,12 @@ TEST_F(MilcolDFlow, ABadEchoOfTheSettingsBlockEndsTheAction)
     EXPECT_EQ(result.outcome, ProgramResult::Outcome::EchoFailed);
     EXPECT_EQ(result.block, 0);
     EXPECT_EQ(result.byteIndex, 8);
-    EXPECT_EQ(ui.messages, QStringList{"Wystapił błąd w trakcie programowania !!!"});
+    EXPECT_EQ(result.message, "Wystapił błąd w trakcie programowania !!!");
     QList<QByteArray> expected{kE0, kPinWire};
     appendBlock(expected, Przepis_vis(panel));
     EXPECT_EQ(sends(), expected); // no refresh, no second block
     EXPECT_EQ(progress(), QStringList{"Programowanie parametrów..."});
     EXPECT_EQ(ui.progress, QString());
-    EXPECT_FALSE(ui.busy);
 }
 
 TEST_F(MilcolDFlow, ARefusedPinSendsNoBlock)
@@ -674,11 +672,10 @@ TEST_F(MilcolDFlow, ARefusedPinSendsNoBlock)
     const ProgramResult result = program();
 
     EXPECT_EQ(result.outcome, ProgramResult::Outcome::CodeRefused);
-    EXPECT_EQ(ui.messages, QStringList{"Podano nieprawidłowy kod !!!"});
+    EXPECT_EQ(result.message, "Podano nieprawidłowy kod !!!");
     EXPECT_EQ(sends(), (QList<QByteArray>{kE0, QByteArray("\x8C\x8C\x8C\x8C", 4)}));
     EXPECT_TRUE(link.transmitter()->blocks().empty());
     EXPECT_TRUE(progress().isEmpty());
-    EXPECT_FALSE(ui.busy);
 }
 
 TEST_F(MilcolDFlow, AFieldThatHoldsNoNumberStopsBeforeTheFirstBlock)
@@ -690,8 +687,8 @@ TEST_F(MilcolDFlow, AFieldThatHoldsNoNumberStopsBeforeTheFirstBlock)
 
     EXPECT_EQ(sends(), (QList<QByteArray>{kE0, kPinWire}));
     EXPECT_TRUE(ui.messages.isEmpty());
-    EXPECT_EQ(ui.progress, QString()); // the progress text does not stay
-    EXPECT_FALSE(ui.busy);
+    // The progress text does not stay once the action layer has told the outcome.
+    EXPECT_TRUE(session->current().clearProgressAfter);
 }
 
 TEST_F(MilcolDFlow, AFieldThatCannotBeReadIsNamedAndNothingIsSent)

@@ -614,6 +614,9 @@ ActionOutcome InstallerActions::programSystem(int system)
     QString registerFailure;
     if (address) {
         std::optional<qint64> accepted;
+        const JournalEntry start{
+            {}, context.action, context.file, context.system, context.transmitter, {}, JournalResult::Failed, {},
+            {}, context.record};
         while (true) {
             Register::Reservation r;
             try {
@@ -621,28 +624,26 @@ ActionOutcome InstallerActions::programSystem(int system)
                 tellImportNote();
                 if (!reg)
                     break;
-                r = reg->reserve(&*address,
-                                 JournalEntry{{},
-                                              context.action,
-                                              context.file,
-                                              context.system,
-                                              context.transmitter,
-                                              {},
-                                              JournalResult::Failed,
-                                              {},
-                                              {},
-                                              context.record},
-                                 programAgain_, accepted);
+                r = reg->reserve(&*address, start, programAgain_, accepted);
             } catch (const RegisterError& e) {
                 // Never silent: the user decides whether to go on without the check (nx410ctl's
                 // --again says so beforehand).
                 registerFailure = e.text();
-                if (programAgain_ || ui_.askYesNo(registerFailureQuestion(e.text())))
+                if (!programAgain_ && !ui_.askYesNo(registerFailureQuestion(e.text()))) {
+                    ActionOutcome no = cancelled();
+                    no.message = registerFailureText(e.text());
+                    no.registerFailure = e.text();
+                    return no;
+                }
+                // The team's register out of reach: this laptop's own register still keeps the
+                // address, and refuses a run of it under way here.
+                if (!register_ || !register_->shared())
                     break;
-                ActionOutcome no = cancelled();
-                no.message = registerFailureText(e.text());
-                no.registerFailure = e.text();
-                return no;
+                try {
+                    r = register_->reserveWithoutTeam(&*address, start);
+                } catch (const RegisterError&) {
+                    break;
+                }
             }
             if (r.kind == Register::Reservation::Kind::Busy) {
                 ActionOutcome busy{ActionOutcome::Result::Failed, {}, {}, {}, {}, {}, {}};

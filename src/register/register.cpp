@@ -485,6 +485,12 @@ Register::Reservation Register::reserve(const TransmitterAddress* address, const
     return local;
 }
 
+Register::Reservation Register::reserveWithoutTeam(const TransmitterAddress* address, const JournalEntry& start)
+{
+    open();
+    return reserveHere(address, start, true, std::nullopt);
+}
+
 Register::Reservation Register::reserveHere(const TransmitterAddress* address, const JournalEntry& start, bool again,
                                             std::optional<qint64> acceptedGiven)
 {

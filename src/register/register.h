@@ -113,6 +113,10 @@ public:
     };
     Reservation reserve(const TransmitterAddress* address, const JournalEntry& start, bool again,
                         std::optional<qint64> acceptedGiven);
+    // The reservation in this register alone, with no check of what was given (the user said to
+    // go on without the team's register, which could not be reached): refused only by a run of
+    // the address under way on this laptop. The server never hears of the row.
+    Reservation reserveWithoutTeam(const TransmitterAddress* address, const JournalEntry& start);
     // The last block's step began: should the run end without an outcome, the transmitter may
     // hold the address.
     void lastBlockBegun(qint64 row);

@@ -53,6 +53,13 @@ constexpr const char* kAddressMatch =
 
 QDateTime timeOf(const QString& text) { return QDateTime::fromString(text, Qt::ISODate); }
 
+QString hostName()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return QString::fromLocal8Bit(host);
+}
+
 QString nowText()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -83,9 +90,7 @@ QString defaultInstallerName()
         if (const passwd* pw = ::getpwuid(::getuid()))
             user = QString::fromLocal8Bit(pw->pw_name);
     }
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return QStringLiteral("%1@%2").arg(user, QString::fromLocal8Bit(host));
+    return QStringLiteral("%1@%2").arg(user, hostName());
 }
 
 QString serverNameOf(const QString& url)
@@ -201,7 +206,8 @@ void SharedRegister::connect()
     }
     // The server's notices ("relation ... already exists, skipping") are not the user's business:
     // libpq would print them on standard error.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     // Every statement's wait for another laptop's transaction ends in seconds.
     exec("SET lock_timeout = '15s'");
     exec("SET statement_timeout = '30s'");
@@ -214,7 +220,8 @@ SharedRegister::Result SharedRegister::run(const char* sql, const std::vector<st
     values.reserve(params.size());
     for (const auto& p : params)
         values.push_back(p ? p->constData() : nullptr);
-    Result result(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    Result result(
+        PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(result.r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failResult(result.r);
@@ -261,7 +268,8 @@ void SharedRegister::upgrade()
                  " last_block boolean NOT NULL DEFAULT false," // the last block's step began
                  " holds boolean NOT NULL DEFAULT false," // the run under way, or the last given row
                  " started text NOT NULL DEFAULT '',"
-                 " owner text NOT NULL DEFAULT '')"); // the laptop's boot id:pid:start of the run
+                 " owner text NOT NULL DEFAULT ''," // the laptop's boot id:pid:start of the run
+                 " host text NOT NULL DEFAULT '')"); // the laptop's name
             // The rule itself: one holding row per address.
             exec("CREATE UNIQUE INDEX IF NOT EXISTS nx410_actions_holder ON nx410_actions"
                  " (address_system, system_number, group_number, transmitter_number) WHERE holds");
@@ -319,10 +327,27 @@ Register::Reservation SharedRegister::reserve(const TransmitterAddress* address,
                 std::vector<std::optional<QByteArray>> params;
                 addAddress(params, *address);
                 const Result holder =
-                    run((std::string("SELECT id, result, file, started, installer, time FROM nx410_actions WHERE ") +
+                    run((std::string("SELECT id, result, file, started, installer, time, owner, host FROM nx410_actions"
+                                     " WHERE ") +
                          kAddressMatch + " AND holds FOR UPDATE")
                             .c_str(),
                         params);
+                if (holder.rows() > 0 && holder.text(0, 1) == QLatin1String("running") &&
+                    holder.text(0, 7) == hostName() &&
+                    Register::processKey(holder.text(0, 6).section(QLatin1Char(':'), 1, 1).toLongLong()) !=
+                        holder.text(0, 6)) {
+                    // A run of this laptop whose process is gone (it died, or the laptop was
+                    // restarted since): taken as interrupted, as the local register takes it,
+                    // given when its last block's step began. Then read again.
+                    const qint64 dead = holder.integer(0, 0);
+                    run("UPDATE nx410_actions SET result = 'interrupted', given = last_block, holds = last_block"
+                        " WHERE id = $1",
+                        {number(dead)});
+                    exec("COMMIT");
+                    handBackHold(dead);
+                    --attempt;
+                    continue;
+                }
                 if (holder.rows() > 0 && holder.text(0, 1) == QLatin1String("running")) {
                     r.kind = Register::Reservation::Kind::Busy;
                     RunUnderWay other{holder.integer(0, 0), holder.text(0, 2), timeOf(holder.text(0, 3)), 0, {}};
@@ -365,10 +390,11 @@ Register::Reservation SharedRegister::reserve(const TransmitterAddress* address,
             params.push_back(utf8(Register::processKey(::getpid())));
             params.push_back(utf8(installer_));
             params.push_back(QByteArray(address ? "true" : "false"));
+            params.push_back(utf8(hostName()));
             const Result inserted =
                 run("INSERT INTO nx410_actions (address_system, system_number, group_number, transmitter_number,"
-                    " time, msecs, action, file, system, transmitter, result, record, started, owner, installer, holds)"
-                    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, 'running', $11, $5, $12, $13, $14)"
+                    " time, msecs, action, file, system, transmitter, result, record, started, owner, installer, holds,"
+                    " host) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, 'running', $11, $5, $12, $13, $14, $15)"
                     " RETURNING id",
                     params);
             r.row = inserted.integer(0, 0);

@@ -10,6 +10,9 @@
 //    its transaction, read again, finds the first one's run.
 //  - Giving an address again, with the user's yes, moves the hold from the given row to the
 //    new run; a run that does not give the address hands the hold back to the last given row.
+//  - A run under way names its laptop (host) and process (as the local register does). A run
+//    of this laptop whose process is gone is taken as interrupted by the next reservation of its
+//    address here; another laptop's run is never judged from here.
 //
 // Reached through libpq, with the server's error codes (SQLSTATE) read exactly. The connection
 // URI's password is never shown: every message names the server as host/database only.

@@ -53,8 +53,8 @@ TEST(CtlSharedRegister, TwoLaptopsProgrammingOneAddressAtOnceNeverBothSend)
     ASSERT_TRUE(simA.started()) << simA.diagnostics().toStdString();
     ASSERT_TRUE(simB.started()) << simB.diagnostics().toStdString();
 
-    const QProcessEnvironment homeA = laptopHome(dir.filePath(QStringLiteral("marek")), server.url(),
-                                                 QStringLiteral("marek@laptop1"));
+    const QProcessEnvironment homeA =
+        laptopHome(dir.filePath(QStringLiteral("marek")), server.url(), QStringLiteral("marek@laptop1"));
     const QProcessEnvironment homeB =
         laptopHome(dir.filePath(QStringLiteral("ola")), server.url(), QStringLiteral("ola@laptop2"));
     QProcess runA, runB;
@@ -80,9 +80,10 @@ TEST(CtlSharedRegister, TwoLaptopsProgrammingOneAddressAtOnceNeverBothSend)
     const bool aWon = runA.exitCode() == 0;
     EXPECT_EQ(runA.exitCode() + runB.exitCode(), 2) << "one 0 and one 2";
     const QString& loser = aWon ? outB : outA;
-    EXPECT_TRUE(loser.contains(QStringLiteral("programuje teraz inne uruchomienie programu (instalator %1, plik %2, od ")
-                                   .arg(aWon ? QStringLiteral("marek@laptop1") : QStringLiteral("ola@laptop2"),
-                                        aWon ? QStringLiteral("a.mul") : QStringLiteral("b.mul"))));
+    EXPECT_TRUE(
+        loser.contains(QStringLiteral("programuje teraz inne uruchomienie programu (instalator %1, plik %2, od ")
+                           .arg(aWon ? QStringLiteral("marek@laptop1") : QStringLiteral("ola@laptop2"),
+                                aWon ? QStringLiteral("a.mul") : QStringLiteral("b.mul"))));
     EXPECT_TRUE(loser.contains(QStringLiteral("Nic nie wysłano.")));
     EXPECT_FALSE((outA + outB).contains(QLatin1String(PgServer::kPassword)));
 
@@ -113,8 +114,9 @@ TEST(CtlSharedRegister, TwoLaptopsProgrammingOneAddressAtOnceNeverBothSend)
     // The loser's laptop, asked again now: given by the colleague, with no terminal to say yes.
     QProcess later;
     later.setProcessEnvironment(aWon ? homeB : homeA);
-    later.start(qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"),
-                {QStringLiteral("program"), aWon ? b : a, QStringLiteral("--port"), aWon ? simB.device() : simA.device()});
+    later.start(
+        qEnvironmentVariable("NX410_BIN_DIR") + QStringLiteral("/nx410ctl"),
+        {QStringLiteral("program"), aWon ? b : a, QStringLiteral("--port"), aWon ? simB.device() : simA.device()});
     later.closeWriteChannel();
     ASSERT_TRUE(later.waitForFinished(60000));
     const QString said = QString::fromUtf8(later.readAllStandardError());
@@ -143,14 +145,39 @@ TEST(CtlSharedRegister, AWrongPasswordStopsWithAPolishReasonAndNoPassword)
                             {QStringLiteral("NX410_REGISTER_URL=") + server.url(wrong)});
     SCOPED_TRACE((run.out + run.err).toStdString());
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("serwer rejestru %1/nx410: serwer nie przyjął hasła lub nazwy użytkownika")
-                                     .arg(server.url().section(QStringLiteral("host="), 1))));
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("serwer rejestru %1/nx410: serwer nie przyjął hasła lub nazwy użytkownika")
+                             .arg(server.url().section(QStringLiteral("host="), 1))));
     EXPECT_TRUE(run.err.contains(QStringLiteral("Nic nie wysłano; aby programować bez sprawdzenia, dodaj --again.")));
     EXPECT_FALSE((run.out + run.err).contains(wrong));
     EXPECT_FALSE((run.out + run.err).contains(QLatin1String(PgServer::kRole) + QLatin1Char(':')));
     sim.stop();
     QFile heard(log);
     EXPECT_FALSE(heard.open(QIODevice::ReadOnly) && heard.readAll().contains(" in "));
+}
+
+// Told to go on without the team's check (--again), the laptop programs, and its own register
+// still keeps the address: asked here later, with the server gone from the settings, it is
+// given.
+TEST(CtlSharedRegister, WithoutTheServerTheLaptopsOwnRegisterKeepsTheAddress)
+{
+    nx410::testing::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.mul"));
+    ASSERT_EQ(runCtl({"new", "mul", file}).exitCode, 0);
+    nx410::testing::SimProcess sim({"--pin", "4821"});
+    ASSERT_TRUE(sim.started()) << sim.diagnostics().toStdString();
+    const QString data = QStringLiteral("XDG_DATA_HOME=") + dir.filePath(QStringLiteral("data"));
+    // No server answers on this socket.
+    const QString gone = QStringLiteral("NX410_REGISTER_URL=postgresql://marek:Sekret-31@/nx410?host=") +
+        dir.filePath(QStringLiteral("brak")) + QStringLiteral("&connect_timeout=2");
+    const auto offline = runCtl({"program", file, "--port", sim.device(), "--again"}, "4821\n", {}, {data, gone});
+    EXPECT_EQ(offline.exitCode, 0) << (offline.out + offline.err).toStdString();
+    EXPECT_FALSE((offline.out + offline.err).contains(QLatin1String("Sekret-31")));
+    const auto later =
+        runCtl({"program", file, "--port", sim.device()}, "4821\n", {}, {data, QStringLiteral("NX410_REGISTER_URL=")});
+    EXPECT_EQ(later.exitCode, 2) << (later.out + later.err).toStdString();
+    EXPECT_TRUE(later.err.contains(QStringLiteral("został już zaprogramowany"))) << later.err.toStdString();
 }
 
 } // namespace

@@ -166,7 +166,8 @@ TEST_F(SharedRegisterTest, TheProgramCreatesTheSchemaAndRefusesANewerOne)
         newer.connect();
         FAIL() << "a newer schema was taken";
     } catch (const RegisterError& e) {
-        EXPECT_TRUE(e.text().contains(QLatin1String("rejestr na serwerze w nowszej wersji (99)"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QLatin1String("rejestr na serwerze w nowszej wersji (99)")))
+            << e.text().toStdString();
     }
 }
 
@@ -176,9 +177,11 @@ TEST_F(SharedRegisterTest, OneLaptopsRunHoldsTheAddressAgainstTheOther)
     auto b = laptop(QStringLiteral("ola@laptop2"));
     const TransmitterAddress address = octal(QStringLiteral("017"));
 
-    const Register::Reservation first = a->reserve(&address, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {});
+    const Register::Reservation first =
+        a->reserve(&address, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {});
     ASSERT_EQ(first.kind, Register::Reservation::Kind::Reserved);
-    const Register::Reservation busy = b->reserve(&address, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {});
+    const Register::Reservation busy =
+        b->reserve(&address, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {});
     ASSERT_EQ(busy.kind, Register::Reservation::Kind::Busy);
     EXPECT_EQ(busy.other->installer, QStringLiteral("marek@laptop1"));
     EXPECT_EQ(busy.other->file, QStringLiteral("a.okt"));
@@ -193,7 +196,8 @@ TEST_F(SharedRegisterTest, OneLaptopsRunHoldsTheAddressAgainstTheOther)
     EXPECT_EQ(b->count(), 0);
 
     // Given now: the other laptop is asked, naming who, when and the file.
-    const Register::Reservation given = b->reserve(&address, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {});
+    const Register::Reservation given =
+        b->reserve(&address, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {});
     ASSERT_EQ(given.kind, Register::Reservation::Kind::Given);
     EXPECT_EQ(given.given->installer, QStringLiteral("marek@laptop1"));
     EXPECT_EQ(given.given->file, QStringLiteral("a.okt"));
@@ -211,7 +215,8 @@ TEST_F(SharedRegisterTest, OneLaptopsRunHoldsTheAddressAgainstTheOther)
     const Register::Reservation again =
         b->reserve(&address, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, given.given->row);
     ASSERT_EQ(again.kind, Register::Reservation::Kind::Reserved);
-    const Register::Reservation refused = a->reserve(&address, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {});
+    const Register::Reservation refused =
+        a->reserve(&address, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {});
     ASSERT_EQ(refused.kind, Register::Reservation::Kind::Busy);
     EXPECT_EQ(refused.other->installer, QStringLiteral("ola@laptop2"));
 
@@ -221,12 +226,14 @@ TEST_F(SharedRegisterTest, OneLaptopsRunHoldsTheAddressAgainstTheOther)
         a->reserve(&address, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {});
     ASSERT_EQ(afterFailure.kind, Register::Reservation::Kind::Given);
     EXPECT_EQ(afterFailure.given->installer, QStringLiteral("marek@laptop1"));
-    EXPECT_EQ(server_->query(QStringLiteral("SELECT count(*) FROM nx410_actions WHERE holds AND transmitter_number = %1")
-                                 .arg(address.transmitter)),
-              QStringLiteral("1"));
-    EXPECT_EQ(server_->query(QStringLiteral("SELECT installer FROM nx410_actions WHERE holds AND transmitter_number = %1")
-                                 .arg(address.transmitter)),
-              QStringLiteral("marek@laptop1"));
+    EXPECT_EQ(
+        server_->query(QStringLiteral("SELECT count(*) FROM nx410_actions WHERE holds AND transmitter_number = %1")
+                           .arg(address.transmitter)),
+        QStringLiteral("1"));
+    EXPECT_EQ(
+        server_->query(QStringLiteral("SELECT installer FROM nx410_actions WHERE holds AND transmitter_number = %1")
+                           .arg(address.transmitter)),
+        QStringLiteral("marek@laptop1"));
 }
 
 TEST_F(SharedRegisterTest, AnAbandonedRunAfterItsLastBlockCountsAsGiven)
@@ -249,6 +256,37 @@ TEST_F(SharedRegisterTest, AnAbandonedRunAfterItsLastBlockCountsAsGiven)
     a->abandon(cut.row);
     EXPECT_EQ(b->reserve(&early, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {}).kind,
               Register::Reservation::Kind::Reserved);
+}
+
+// A run of this laptop whose process is gone holds the address no longer: the next reservation
+// takes it as interrupted, as the local register does. Another laptop's run is never judged
+// from here.
+TEST_F(SharedRegisterTest, ARunWhoseProcessDiedOnThisLaptopIsTakenAsInterrupted)
+{
+    auto a = laptop(QStringLiteral("marek@laptop1"));
+    auto b = laptop(QStringLiteral("marek@laptop1"));
+    const TransmitterAddress mine = octal(QStringLiteral("060"));
+    const TransmitterAddress theirs = octal(QStringLiteral("061"));
+    ASSERT_EQ(a->reserve(&mine, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {}).kind,
+              Register::Reservation::Kind::Reserved);
+    ASSERT_EQ(a->reserve(&theirs, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {}).kind,
+              Register::Reservation::Kind::Reserved);
+    // Both runs' process is gone (no process has this id); the second run was another laptop's.
+    const QString dead = QStringLiteral("UPDATE nx410_actions SET owner = split_part(owner, ':', 1) || ':999999999:1'");
+    EXPECT_EQ(server_->query(dead), QString());
+    EXPECT_EQ(
+        server_->query(QStringLiteral("UPDATE nx410_actions SET host = 'inny-laptop' WHERE transmitter_number = %1")
+                           .arg(theirs.transmitter)),
+        QString());
+
+    EXPECT_EQ(b->reserve(&mine, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {}).kind,
+              Register::Reservation::Kind::Reserved);
+    EXPECT_EQ(server_->query(QStringLiteral("SELECT result FROM nx410_actions WHERE file = 'a.okt' AND"
+                                            " transmitter_number = %1")
+                                 .arg(mine.transmitter)),
+              QStringLiteral("interrupted"));
+    EXPECT_EQ(b->reserve(&theirs, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {}).kind,
+              Register::Reservation::Kind::Busy);
 }
 
 // Many laptops reserving the same addresses at the same moment: every address is had by
@@ -310,7 +348,8 @@ TEST_F(SharedRegisterTest, AWrongPasswordIsToldInPolishWithoutThePassword)
         const QString text = e.text();
         EXPECT_TRUE(text.startsWith(QStringLiteral("serwer rejestru %1: ").arg(serverNameOf(server_->url()))))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("serwer nie przyjął hasła lub nazwy użytkownika"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("serwer nie przyjął hasła lub nazwy użytkownika")))
+            << text.toStdString();
         EXPECT_FALSE(text.contains(wrong));
         EXPECT_FALSE(text.contains(QLatin1String(PgServer::kPassword)));
     }

@@ -74,7 +74,8 @@ PgServer::PgServer()
     }
     if (runAs({binary("initdb"), QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("-U"),
                QString::fromLatin1(kRole), QStringLiteral("--pwfile=") + pwfile, QStringLiteral("--auth=scram-sha-256"),
-               QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"), QStringLiteral("--no-sync")},
+               QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
+               QStringLiteral("--no-sync")},
               &output) != 0) {
         failure_ = QStringLiteral("initdb failed: ") + output;
         return;
@@ -120,13 +121,14 @@ bool PgServer::start()
 {
     // The shell starts the server and waits for its standard input to close: at the fixture's
     // end, or when the test process dies. It then stops the server (a fast shutdown) and waits.
-    const QString script = QStringLiteral(
-        "\"$1\" -D \"$2\" -k \"$3\" -c listen_addresses= -c fsync=off -c full_page_writes=off"
-        " -c unix_socket_permissions=0777 >\"$3/server.log\" 2>&1 &"
-        " pid=$!; cat >/dev/null; kill -INT $pid; wait $pid");
+    const QString script =
+        QStringLiteral("\"$1\" -D \"$2\" -k \"$3\" -c listen_addresses= -c fsync=off -c full_page_writes=off"
+                       " -c unix_socket_permissions=0777 >\"$3/server.log\" 2>&1 &"
+                       " pid=$!; cat >/dev/null; kill -INT $pid; wait $pid");
     server_ = std::make_unique<QProcess>();
-    QStringList command{QStringLiteral("sh"),  QStringLiteral("-c"),           script,     QStringLiteral("sh"),
-                        binary("postgres"), dir_.filePath(QStringLiteral("data")), dir_.path()};
+    QStringList command{QStringLiteral("sh"), QStringLiteral("-c"), script,
+                        QStringLiteral("sh"), binary("postgres"),   dir_.filePath(QStringLiteral("data")),
+                        dir_.path()};
     if (user_.isEmpty()) {
         server_->setProgram(command.first());
         server_->setArguments(command.mid(1));
@@ -187,16 +189,18 @@ QString PgServer::query(const QString& sql) const
 {
     // CREATE DATABASE needs a database to connect to: "postgres", which initdb makes.
     const bool create = sql.startsWith(QLatin1String("CREATE DATABASE"));
-    const QByteArray conninfo = QStringLiteral("host=%1 dbname=%2 user=%3 password=%4")
-                                    .arg(dir_.path(), create ? QStringLiteral("postgres") : QString::fromLatin1(kDatabase),
-                                         QString::fromLatin1(kRole), QString::fromLatin1(kPassword))
-                                    .toUtf8();
+    const QByteArray conninfo =
+        QStringLiteral("host=%1 dbname=%2 user=%3 password=%4")
+            .arg(dir_.path(), create ? QStringLiteral("postgres") : QString::fromLatin1(kDatabase),
+                 QString::fromLatin1(kRole), QString::fromLatin1(kPassword))
+            .toUtf8();
     PGconn* conn = PQconnectdb(conninfo.constData());
     QString answer;
     if (PQstatus(conn) != CONNECTION_OK) {
         answer = QStringLiteral("ERROR: ") + QString::fromUtf8(PQerrorMessage(conn));
     } else {
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(conn, sql.toUtf8().constData());
         const ExecStatusType status = PQresultStatus(r);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)

@@ -71,7 +71,8 @@ QString nowText()
 SharedRegisterSettings sharedRegisterSettings(const QString& path)
 {
     SharedRegisterSettings s;
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
+    // Only a regular file is read: a FIFO in the settings file's place is never waited on.
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
         const QSettings ini(path, QSettings::IniFormat);
         s.url = ini.value(QStringLiteral("register/url")).toString().trimmed();
         s.installer = ini.value(QStringLiteral("register/installer")).toString().trimmed();

@@ -14,6 +14,7 @@
 #include "ports/port_mapping.h"
 #include "register/register.h"
 #include "register/register_browser.h"
+#include "register/shared_register.h"
 #include "settings/program_settings.h"
 #include "link/session.h"
 #include "settings/user_settings.h"
@@ -115,6 +116,15 @@ QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& g
     const QString parts = addressParts(address).join(QStringLiteral(", "));
     const QString when = given.time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     const QString file = given.file.isEmpty() ? QString() : QStringLiteral(" (plik %1)").arg(given.file);
+    if (!given.installer.isEmpty()) {
+        // The team's register: who gave it.
+        if (given.interrupted)
+            return QStringLiteral("Programowanie tego adresu (%1) przez instalatora %2 przerwano %3%4 po wysłaniu "
+                                  "ostatniego bloku - nadajnik mógł go przyjąć.")
+                .arg(parts, given.installer, when, file);
+        return QStringLiteral("Ten adres (%1) zaprogramował już instalator %2 %3%4.")
+            .arg(parts, given.installer, when, file);
+    }
     if (given.interrupted)
         return QStringLiteral(
                    "Programowanie tego adresu (%1) przerwano %2%3 po wysłaniu ostatniego bloku - nadajnik mógł "
@@ -128,10 +138,13 @@ QString givenAgainQuestion(const TransmitterAddress& address, const GivenAddress
     return givenBeforeText(address, given) + QStringLiteral(" Zaprogramować go ponownie?");
 }
 
-QString addressUnderWayText(const TransmitterAddress& address, const QString& file, const QDateTime& started)
+QString addressUnderWayText(const TransmitterAddress& address, const QString& file, const QDateTime& started,
+                            const QString& installer)
 {
     QString text = QStringLiteral("Ten adres (%1) programuje teraz inne uruchomienie programu (")
                        .arg(addressParts(address).join(QStringLiteral(", ")));
+    if (!installer.isEmpty())
+        text += QStringLiteral("instalator %1, ").arg(installer);
     if (!file.isEmpty())
         text += QStringLiteral("plik %1, ").arg(file);
     return text +
@@ -517,8 +530,14 @@ Register* InstallerActions::programmingRegister()
     if (!journal)
         return nullptr;
     const QString path = Register::pathBeside(journal->path());
-    if (!register_ || register_->path() != path)
+    if (!register_ || register_->path() != path) {
         register_ = std::make_unique<Register>(path);
+        // The team's register, when the settings name a server ([register] url, or
+        // NX410_REGISTER_URL for one run): it decides, this one keeps a copy.
+        const SharedRegisterSettings team = sharedRegisterSettings(userSettingsPath());
+        if (!team.url.isEmpty())
+            register_->attachShared(std::make_unique<SharedRegister>(team.url, team.installer));
+    }
     if (!register_->isOpen()) {
         register_->open();
         // Today's journal, read in once; its damaged lines are named and passed over.
@@ -550,7 +569,7 @@ std::optional<GivenAddress> InstallerActions::lastGiven(const TransmitterAddress
     const auto given = reg->lastGiven(address);
     if (!given)
         return std::nullopt;
-    return GivenAddress{given->time, given->file, given->interrupted};
+    return GivenAddress{given->time, given->file, given->interrupted, given->installer};
 }
 
 bool InstallerActions::streamJournal(const std::function<bool(const char* data, qint64 size)>& sink)
@@ -600,6 +619,9 @@ ActionOutcome InstallerActions::programSystem(int system)
     QString registerFailure;
     if (address) {
         std::optional<qint64> accepted;
+        const JournalEntry start{
+            {}, context.action, context.file, context.system, context.transmitter, {}, JournalResult::Failed, {},
+            {}, context.record};
         while (true) {
             Register::Reservation r;
             try {
@@ -607,38 +629,36 @@ ActionOutcome InstallerActions::programSystem(int system)
                 tellImportNote();
                 if (!reg)
                     break;
-                r = reg->reserve(&*address,
-                                 JournalEntry{{},
-                                              context.action,
-                                              context.file,
-                                              context.system,
-                                              context.transmitter,
-                                              {},
-                                              JournalResult::Failed,
-                                              {},
-                                              {},
-                                              context.record},
-                                 programAgain_, accepted);
+                r = reg->reserve(&*address, start, programAgain_, accepted);
             } catch (const RegisterError& e) {
                 // Never silent: the user decides whether to go on without the check (nx410ctl's
                 // --again says so beforehand).
                 registerFailure = e.text();
-                if (programAgain_ || ui_.askYesNo(registerFailureQuestion(e.text())))
+                if (!programAgain_ && !ui_.askYesNo(registerFailureQuestion(e.text()))) {
+                    ActionOutcome no = cancelled();
+                    no.message = registerFailureText(e.text());
+                    no.registerFailure = e.text();
+                    return no;
+                }
+                // The team's register out of reach: this laptop's own register still keeps the
+                // address, and refuses a run of it under way here.
+                if (!register_ || !register_->shared())
                     break;
-                ActionOutcome no = cancelled();
-                no.message = registerFailureText(e.text());
-                no.registerFailure = e.text();
-                return no;
+                try {
+                    r = register_->reserveWithoutTeam(&*address, start);
+                } catch (const RegisterError&) {
+                    break;
+                }
             }
             if (r.kind == Register::Reservation::Kind::Busy) {
                 ActionOutcome busy{ActionOutcome::Result::Failed, {}, {}, {}, {}, {}, {}};
-                busy.message = addressUnderWayText(*address, r.other->file, r.other->started);
+                busy.message = addressUnderWayText(*address, r.other->file, r.other->started, r.other->installer);
                 busy.addressUnderWay = true;
                 ui_.message(busy.message);
                 return busy;
             }
             if (r.kind == Register::Reservation::Kind::Given) {
-                const GivenAddress given{r.given->time, r.given->file, r.given->interrupted};
+                const GivenAddress given{r.given->time, r.given->file, r.given->interrupted, r.given->installer};
                 if (!ui_.askYesNo(givenAgainQuestion(*address, given))) {
                     ActionOutcome no = cancelled();
                     no.message = givenBeforeText(*address, given);

@@ -93,8 +93,10 @@ QString givenBeforeText(const TransmitterAddress& address, const GivenAddress& g
 // "Zaprogramować go ponownie?".
 QString givenAgainQuestion(const TransmitterAddress& address, const GivenAddress& given);
 // "Ten adres (...) programuje teraz inne uruchomienie programu (plik b.mul, od 2026-12-14
-// 10:02:11). Nic nie wysłano."
-QString addressUnderWayText(const TransmitterAddress& address, const QString& file, const QDateTime& started);
+// 10:02:11). Nic nie wysłano."; from the team's register, the run's installer first
+// ("(instalator marek@laptop1, plik b.mul, od ...)").
+QString addressUnderWayText(const TransmitterAddress& address, const QString& file, const QDateTime& started,
+                            const QString& installer = {});
 // The register could not be used: the reason, and (a question) whether to go on without the check.
 QString registerFailureText(const QString& reason);
 QString registerFailureQuestion(const QString& reason);

@@ -34,6 +34,8 @@ struct GivenAddress {
     // Not programmed to the end: the exchange was cut short after its last block went out, so
     // the transmitter may hold the address.
     bool interrupted = false;
+    // Who gave it, in the team's register on a server; empty on this laptop alone.
+    QString installer{};
 };
 
 class JournalStore {

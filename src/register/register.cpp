@@ -1,5 +1,6 @@
 #include "register/register.h"
 #include "register/register_browser.h"
+#include "register/shared_register.h"
 
 #include "base/files.h"
 #include "systems/system.h"
@@ -416,7 +417,28 @@ Register::Import Register::importJournalOnce(const QString& journalPath)
     return report;
 }
 
+void Register::attachShared(std::unique_ptr<SharedRegister> shared)
+{
+    shared_ = std::move(shared);
+    sharedRows_.clear();
+}
+
+std::optional<qint64> Register::sharedRow(qint64 row) const
+{
+    const auto it = sharedRows_.constFind(row);
+    if (!shared_ || it == sharedRows_.cend())
+        return std::nullopt;
+    return *it;
+}
+
 std::optional<GivenBefore> Register::lastGiven(const TransmitterAddress& address)
+{
+    if (shared_)
+        return shared_->lastGiven(address);
+    return lastGivenHere(address);
+}
+
+std::optional<GivenBefore> Register::lastGivenHere(const TransmitterAddress& address)
 {
     open();
     Statement s(db_,
@@ -434,6 +456,47 @@ Register::Reservation Register::reserve(const TransmitterAddress* address, const
                                         std::optional<qint64> acceptedGiven)
 {
     open();
+    if (!shared_)
+        return reserveHere(address, start, again, acceptedGiven);
+    if (!address) {
+        // Nothing to hold: the row goes to the server when it can, and is kept here whatever.
+        Reservation local = reserveHere(nullptr, start, again, std::nullopt);
+        try {
+            sharedRows_.insert(local.row, shared_->reserve(nullptr, start, again, std::nullopt).row);
+        } catch (const RegisterError&) {
+            // The local row is the record; the server misses this one.
+        }
+        return local;
+    }
+    // The server decides (its given rows are the team's; `acceptedGiven` is one of them). This
+    // register then keeps its copy, refused only by a run of this laptop's own under way.
+    Reservation team = shared_->reserve(address, start, again, acceptedGiven);
+    if (team.kind != Reservation::Kind::Reserved)
+        return team;
+    Reservation local;
+    try {
+        local = reserveHere(address, start, true, std::nullopt);
+    } catch (const RegisterError&) {
+        shared_->abandon(team.row);
+        throw;
+    }
+    if (local.kind != Reservation::Kind::Reserved) {
+        shared_->abandon(team.row);
+        return local;
+    }
+    sharedRows_.insert(local.row, team.row);
+    return local;
+}
+
+Register::Reservation Register::reserveWithoutTeam(const TransmitterAddress* address, const JournalEntry& start)
+{
+    open();
+    return reserveHere(address, start, true, std::nullopt);
+}
+
+Register::Reservation Register::reserveHere(const TransmitterAddress* address, const JournalEntry& start, bool again,
+                                            std::optional<qint64> acceptedGiven)
+{
     const auto failer = [this](const QString& w) { fail(w); };
     Reservation r;
     exec("BEGIN IMMEDIATE");
@@ -453,7 +516,7 @@ Register::Reservation Register::reserve(const TransmitterAddress* address, const
                 return r;
             }
             if (!again) {
-                r.given = lastGiven(*address);
+                r.given = lastGivenHere(*address);
                 if (r.given && (!acceptedGiven || r.given->row > *acceptedGiven)) {
                     r.kind = Reservation::Kind::Given;
                     exec("ROLLBACK");
@@ -498,6 +561,13 @@ void Register::lastBlockBegun(qint64 row)
     Statement s(db_, "UPDATE actions SET last_block = 1 WHERE id = ?1", [this](const QString& w) { fail(w); });
     s.bind(1, row);
     s.step();
+    if (const auto team = sharedRow(row)) {
+        try {
+            shared_->lastBlockBegun(*team);
+        } catch (const RegisterError&) {
+            // Kept here; the server's row stays as it was.
+        }
+    }
 }
 
 void Register::complete(qint64 row, const JournalEntry& entry, bool given)
@@ -524,6 +594,14 @@ void Register::complete(qint64 row, const JournalEntry& entry, bool given)
     s.step();
     if (sqlite3_changes(db_) != 1)
         throw RegisterError(QStringLiteral("%1: brak wpisu %2").arg(QDir::toNativeSeparators(path_)).arg(row));
+    if (const auto team = sharedRow(row)) {
+        try {
+            shared_->complete(*team, entry, given);
+            sharedRows_.remove(row);
+        } catch (const RegisterError&) {
+            // Kept here; the server's row stays as it was.
+        }
+    }
 }
 
 void Register::abandon(qint64 row)
@@ -534,6 +612,14 @@ void Register::abandon(qint64 row)
                 [this](const QString& w) { fail(w); });
     s.bind(1, row);
     s.step();
+    if (const auto team = sharedRow(row)) {
+        try {
+            shared_->abandon(*team);
+            sharedRows_.remove(row);
+        } catch (const RegisterError&) {
+            // Kept here; the server's row stays as it was.
+        }
+    }
 }
 
 bool Register::exportCsv(const std::function<bool(const char* data, qint64 size)>& sink)

@@ -24,15 +24,19 @@
 #include "systems/address.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace nx410 {
+
+class SharedRegister;
 
 // The register could not be opened, read or written; the text names the file and the reason.
 class RegisterError : public FileError {
@@ -47,6 +51,8 @@ struct GivenBefore {
     QString file;
     // Not programmed to the end: the exchange was cut short after its last block went out.
     bool interrupted = false;
+    // Who gave it, in the team's register on a server; empty in the local register.
+    QString installer{};
 };
 
 // A run of an address under way in this or another process.
@@ -55,6 +61,8 @@ struct RunUnderWay {
     QString file;
     QDateTime started;
     qint64 pid = 0;
+    // Whose run it is, in the team's register on a server; empty in the local register.
+    QString installer{};
 };
 
 class Register {
@@ -84,7 +92,14 @@ public:
     };
     Import importJournalOnce(const QString& journalPath);
 
-    // The last time the address was given, a lookup by index.
+    // The team's register on a server (shared_register.h). From then on the server decides each
+    // reservation of an address and its last giving; this register keeps its own copy of every
+    // row. A row's later changes (last block, outcome) go to the server as well; should the
+    // server fail then, the local row is complete all the same.
+    void attachShared(std::unique_ptr<SharedRegister> shared);
+    SharedRegister* shared() const { return shared_.get(); }
+
+    // The last time the address was given, a lookup by index (on the server, when shared).
     std::optional<GivenBefore> lastGiven(const TransmitterAddress& address);
 
     // The reservation. `acceptedGiven`: the given row the user agreed to give again (or any, with
@@ -98,6 +113,10 @@ public:
     };
     Reservation reserve(const TransmitterAddress* address, const JournalEntry& start, bool again,
                         std::optional<qint64> acceptedGiven);
+    // The reservation in this register alone, with no check of what was given (the user said to
+    // go on without the team's register, which could not be reached): refused only by a run of
+    // the address under way on this laptop. The server never hears of the row.
+    Reservation reserveWithoutTeam(const TransmitterAddress* address, const JournalEntry& start);
     // The last block's step began: should the run end without an outcome, the transmitter may
     // hold the address.
     void lastBlockBegun(qint64 row);
@@ -125,9 +144,17 @@ private:
     [[noreturn]] void fail(const QString& what) const;
     void sweepDeadRuns();
     void upgrade(qint64 from);
+    Reservation reserveHere(const TransmitterAddress* address, const JournalEntry& start, bool again,
+                            std::optional<qint64> acceptedGiven);
+    std::optional<GivenBefore> lastGivenHere(const TransmitterAddress& address);
+    // The server's row of a local row, when it has one.
+    std::optional<qint64> sharedRow(qint64 row) const;
 
     QString path_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<SharedRegister> shared_;
+    // This process's rows and their rows on the server.
+    QHash<qint64, qint64> sharedRows_;
 };
 
 } // namespace nx410

@@ -94,5 +94,34 @@ TEST(Address, EverySystemNamesItsAddressFields)
     EXPECT_EQ(groupField(lars_octal::kSystem), lars_octal::Nr_grup_okt);
 }
 
+// A system the code does not know by name (a copy of LARS octal under another id) keeps its
+// group in the address through the field its description names; the same copy naming no group field
+// has no group in its address.
+TEST(Address, TheGroupIsTheFieldTheSystemNamesWhateverItsId)
+{
+    SystemSpec trial = lars_octal::kSystem;
+    trial.id = "proba";
+    const Panel groupA = loaded(trial, lars_octal::Nr_grup_okt, QStringLiteral("A"));
+    const Panel groupB = loaded(trial, lars_octal::Nr_grup_okt, QStringLiteral("B"));
+    const auto a = addressOf(trial, groupA);
+    const auto b = addressOf(trial, groupB);
+    ASSERT_TRUE(a.has_value());
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(a->system, QStringLiteral("proba"));
+    EXPECT_GE(a->group, 0);
+    EXPECT_NE(a->group, b->group);
+    EXPECT_FALSE(*a == *b);
+    EXPECT_EQ(a->groupText, QStringLiteral("A"));
+
+    SystemSpec noGroup = trial;
+    noGroup.groupField = -1;
+    const auto c = addressOf(noGroup, groupA);
+    const auto d = addressOf(noGroup, groupB);
+    ASSERT_TRUE(c.has_value());
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(c->group, -1);
+    EXPECT_TRUE(*c == *d);
+}
+
 } // namespace
 } // namespace nx410

@@ -88,6 +88,8 @@ public:
     ~ShowingBusy() { ui_.setBusy(false); }
     ShowingBusy(const ShowingBusy&) = delete;
     ShowingBusy& operator=(const ShowingBusy&) = delete;
+    ShowingBusy(ShowingBusy&&) = delete;
+    ShowingBusy& operator=(ShowingBusy&&) = delete;
 
 private:
     Interaction& ui_;

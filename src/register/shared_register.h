@@ -60,6 +60,8 @@ public:
     ~SharedRegister();
     SharedRegister(const SharedRegister&) = delete;
     SharedRegister& operator=(const SharedRegister&) = delete;
+    SharedRegister(SharedRegister&&) = delete;
+    SharedRegister& operator=(SharedRegister&&) = delete;
 
     // "host/database", for messages.
     const QString& server() const { return server_; }

@@ -8,6 +8,7 @@
 #include "frequency/texts.h"
 #include "journal/recorder.h"
 #include "journal/sheet.h"
+#include "journal/spreadsheet.h"
 #include "base/errors.h"
 #include "link/interruption.h"
 #include "link/link.h"
@@ -929,8 +930,8 @@ ActionOutcome InstallerActions::exportChosen()
 {
     if (auto no = refusal())
         return *no;
-    const auto chosen = ui_.chooseSaveFile({QStringLiteral("dziennik CSV|*.csv"), QStringLiteral("csv"),
-                                            QDir::homePath(), QStringLiteral("dziennik.csv")});
+    const auto chosen = ui_.chooseSaveFile({QStringLiteral("dziennik CSV|*.csv|arkusz XLSX|*.xlsx"),
+                                            QStringLiteral("csv"), QDir::homePath(), QStringLiteral("dziennik.csv")});
     if (!chosen)
         return cancelled();
     return exportJournal(*chosen);
@@ -941,8 +942,15 @@ ActionOutcome InstallerActions::exportJournal(const QString& path)
     if (auto no = refusal())
         return *no;
     try {
-        // The register as journal.csv holds it (nx410ctl journal prints the same).
-        files::saveStreamed(path, [this](const files::PieceWriter& write) { return streamJournal(write); });
+        if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+            // The same lines as a spreadsheet, made aside and then saved as every file is.
+            JournalWorkbook book;
+            streamJournal([&book](const char* data, qint64 size) { return book.add(data, size); });
+            files::saveStreamed(path, [&book](const files::PieceWriter& write) { return book.finish(write); });
+        } else {
+            // The register as journal.csv holds it (nx410ctl journal prints the same).
+            files::saveStreamed(path, [this](const files::PieceWriter& write) { return streamJournal(write); });
+        }
         tellImportNote();
     } catch (const FileError& e) {
         ActionOutcome failed{ActionOutcome::Result::Failed, kSaveFailed + path, {}, {}, {}, {}, {}};

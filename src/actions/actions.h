@@ -264,7 +264,8 @@ public:
     ActionOutcome exportChosen();
     // A copy of the journal as stored, saved as every file is (never over anything but a
     // regular file, the old file kept whole on failure) and read a piece at a time; a copy
-    // that cannot be made is said in a message.
+    // that cannot be made is said in a message. A path ending in ".xlsx" gets the same lines
+    // as a spreadsheet (every field a text cell, the time a date).
     ActionOutcome exportJournal(const QString& path);
 
     // ---- what the front ends bind to and the tests look at ----

@@ -6,6 +6,7 @@
 #include "app/journal_window.h"
 #include "app_fixture.h"
 #include "settings/program_settings.h"
+#include "support/xlsx_part.h"
 #include "support/not_a_file.h"
 #include "support/scripted_interaction.h"
 #include "support/scripted_link.h"
@@ -330,6 +331,29 @@ TEST_F(JournalWindowTest, FormulasShowAsTheyWereAndLeaveDefused)
     EXPECT_FALSE(shown.contains(QChar('\''))) << shown.toStdString();
 }
 
+// "Eksportuj" offers a spreadsheet as well: the same lines, the numbers as text, saved as every
+// file is (nothing but a regular file replaced).
+TEST_F(JournalWindowTest, ExportToXlsxIsASpreadsheetOfTheSameLines)
+{
+    JournalWindow w(on(journal));
+    const QString book = dir.filePath(QStringLiteral("kopia.xlsx"));
+    ui.answerSave(book);
+    w.exportJournal();
+    ASSERT_TRUE(ui.messages.isEmpty()) << ui.messages.join(QChar(' ')).toStdString();
+    const auto sheet = xlsxPart(book, QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(sheet) << "unzip (Debian's unzip package) could not read the workbook";
+    for (const char* text :
+         {"<t>017</t>", "<t>hala, \"A\".okt</t>", "<t>005</t>", "<t>Podano nieprawidłowy kod !!!</t>"})
+        EXPECT_TRUE(sheet->contains(text)) << text;
+
+    const QString folderInPlace = dir.filePath(QStringLiteral("folder.xlsx"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    ui.answerSave(folderInPlace);
+    w.exportJournal();
+    EXPECT_EQ(ui.messages, QStringList{kSaveFailed + folderInPlace});
+    EXPECT_TRUE(QFileInfo(folderInPlace).isDir());
+}
+
 TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
 {
     JournalWindow w(on(journal));
@@ -342,7 +366,7 @@ TEST_F(JournalWindowTest, ExportCopiesTheJournalAsStored)
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), journal.contents());
-    EXPECT_EQ(ui.saveRequests.at(0).filter, QStringLiteral("dziennik CSV|*.csv"));
+    EXPECT_EQ(ui.saveRequests.at(0).filter, QStringLiteral("dziennik CSV|*.csv|arkusz XLSX|*.xlsx"));
 
     ui.answerSave(dir.filePath(QStringLiteral("brak/kopia.csv")));
     exportButton->click();

@@ -492,7 +492,11 @@ ActionOutcome InstallerActions::journaled(const JournalContext& context, const s
     // been whole): the action is over and journaled, so the program ends now.
     if (const int signal = interruption::pending(); signal != 0 && endOnSignal_)
         endOnSignal_(signal);
-    return fromProgram(result);
+    ActionOutcome outcome = fromProgram(result);
+    outcome.entry = recorder_->lastEntry();
+    if (completed)
+        outcome.entryNumber = row;
+    return outcome;
 }
 
 void InstallerActions::tellEnding(const ProgramResult& result, bool journaled, bool withMessage)

@@ -74,6 +74,10 @@ struct ActionOutcome {
     QString registerFailure{};
     // Series numbering with a series file held (loadSeries): what became of the file's number.
     std::optional<SeriesFile::Advance> seriesFile{};
+    // A programming action journaled: the entry as the journal holds it, and its number in the
+    // register (as `nx410ctl journal` numbers it; -1 when the register could not keep it).
+    std::optional<JournalEntry> entry{};
+    qint64 entryNumber = -1;
 
     bool ok() const { return result == Result::Done; }
     bool refused() const { return result == Result::Refused; }

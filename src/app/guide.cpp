@@ -6,22 +6,28 @@
 
 namespace nx410 {
 
-QString installedGuide()
+QString guidePath()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
     if (exeDir.isEmpty())
         return {};
-    const QString guide = QDir::cleanPath(exeDir + QStringLiteral("/../") + kGuideInstallPath);
-    return QFileInfo::exists(guide) ? guide : QString();
+    return QDir::cleanPath(exeDir + QStringLiteral("/../") + kGuideInstallPath);
+}
+
+QString installedGuide()
+{
+    const QString guide = guidePath();
+    return !guide.isEmpty() && QFileInfo::exists(guide) ? guide : QString();
 }
 
 QString informationDetails()
 {
-    const QString guide = installedGuide();
-    const QString where = guide.isEmpty()
-        ? QStringLiteral("%1 w folderze instalacji programu (w źródłach: docs/instrukcja.md)").arg(kGuideInstallPath)
-        : guide;
+    const QString guide = guidePath();
+    const QString where = QFileInfo::exists(guide)
+        ? guide
+        : QStringLiteral("%1 (nie ma go tam; w źródłach: docs/instrukcja.md)").arg(guide);
     return QStringLiteral("Instrukcja instalatora (z rysunkami): %1\n"
+                          "F1 otwiera ją w oknie programu.\n"
                           "Strona podręcznika: man nx410-setup")
         .arg(where);
 }

@@ -9,8 +9,11 @@ namespace nx410 {
 // The guide's path relative to the installation prefix.
 inline const QString kGuideInstallPath = QStringLiteral("share/doc/nx410/instrukcja.md");
 
-// The guide beside this program's installation (<prefix>/share/doc/nx410/instrukcja.md), or
-// empty when it is not there (a build tree).
+// Where the guide belongs beside this program, in full: <prefix>/share/doc/nx410/instrukcja.md
+// for an installed program, build/share/doc/nx410/instrukcja.md beside build/bin (the build
+// copies it there).
+QString guidePath();
+// That guide, or empty when it is not there.
 QString installedGuide();
 
 // The details of the "Informacje" message: where the guide and the manual page are.

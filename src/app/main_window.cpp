@@ -4,6 +4,7 @@
 
 #include "app/field_widgets.h"
 #include "app/guide.h"
+#include "app/guide_window.h"
 #include "app/journal_window.h"
 #include "app/mask_edit.h"
 #include "app/port_chooser.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QScopeGuard>
 #include <QToolButton>
@@ -316,6 +318,10 @@ void TForm1::buildMenu()
     addItem(bar, kInformationItem);
     connect(addItem(bar, kJournalItem), &QAction::triggered, this, &TForm1::showJournal);
     bindControls(bar);
+    // F1 opens the guide whichever panel is shown (and from the program's other windows).
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, &TForm1::showGuide);
 }
 
 void TForm1::buildWorkArea()
@@ -705,6 +711,15 @@ void TForm1::closePortPanel()
 void TForm1::showInformation()
 {
     guard([this] { actions_.ui().message(kInformation, informationDetails()); });
+}
+
+void TForm1::showGuide()
+{
+    if (!guideWindow_)
+        guideWindow_ = new GuideWindow(guidePath(), this);
+    guideWindow_->show();
+    guideWindow_->raise();
+    guideWindow_->activateWindow();
 }
 
 void TForm1::showJournal()

@@ -33,6 +33,7 @@ namespace nx410 {
 
 class Clock;
 class Interaction;
+class GuideWindow;
 class JournalWindow;
 class Link;
 class PortChooser;
@@ -100,6 +101,9 @@ public:
     void closePortPanel();
     // "Informacje".
     void showInformation();
+    // F1, on every panel: the installed guide in a window of its own (guidePath()).
+    void showGuide();
+    GuideWindow* guideWindow() const { return guideWindow_; }
     // "Dziennik": the journal window; "Wczytaj ustawienia" there puts an entry's settings
     // record into its system's panel as loading a settings file would (the field rules run).
     void showJournal();
@@ -202,6 +206,7 @@ private:
     QAction* programowanie1_ = nullptr;
     QCheckBox* seriesBox_ = nullptr;
     JournalWindow* journalWindow_ = nullptr;
+    GuideWindow* guideWindow_ = nullptr;
 };
 
 inline const QString kSeriesCaption = QStringLiteral("Po udanym programowaniu zwiększ numer nadajnika");

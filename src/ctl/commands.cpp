@@ -5,12 +5,14 @@
 
 #include "cmdline/command_line_texts.h"
 #include "ctl/files.h"
+#include "ctl/journal_command.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
 #include "frequency/range_check.h"
 #include "frequency/texts.h"
 #include "journal/journal.h"
+#include "journal/journal_listing.h"
 #include "journal/sheet.h"
 #include "link/clock.h"
 #include "base/errors.h"
@@ -24,10 +26,12 @@
 #include "ports/serial_link.h"
 #include "ports/serial_ports.h"
 #include "link/trace.h"
+#include "register/register_browser.h"
 #include "systems/panel.h"
 #include "systems/settings_text.h"
 #include "systems/system.h"
 
+#include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -91,7 +95,7 @@ public:
     explicit Commands(Context& context)
         : out_(context.out), err_(context.err), ui_(context.ui), settings_(context.settings), clock_(context.clock),
           link_(context.link), journal_(context.journal), ports_(context.ports), userSettings_(context.userSettings),
-          actionSettings_(context.settings)
+          outIsTerminal_(context.outIsTerminal), actionSettings_(context.settings)
     {
     }
 
@@ -119,9 +123,9 @@ public:
         if (command == QLatin1String("ports"))
             return ports(o);
         if (command == QLatin1String("journal"))
-            return journal();
+            return journal(o);
         if (command == QLatin1String("sheet"))
-            return sheet(args.at(0), args.at(1));
+            return !o.entry.isEmpty() || o.last ? sheetOfEntry(o, args.at(0)) : sheet(args.at(0), args.at(1));
         err_ << usageErrorLine(QStringLiteral("nx410ctl"), QStringLiteral("nieznane polecenie '%1'").arg(command),
                                QStringLiteral("nx410ctl"));
         return kUsage;
@@ -335,6 +339,9 @@ private:
         const int system = InstallerActions::systemIndex(QLatin1String(sys->id));
         if (o.next)
             requireWritable(path);
+        // The folder of the series' sheets is there before anything is sent.
+        if (!o.sheets.isEmpty() && !QFileInfo(o.sheets).isDir())
+            return usage(QStringLiteral("--sheets: '%1' nie jest folderem").arg(forMessage(o.sheets)));
         // Loaded as the window's reader loads: the change rules run, their messages with the
         // action's. A series file is locked from reading its number to saving the next one.
         const QByteArray record = readRecord(*sys, path);
@@ -367,9 +374,14 @@ private:
             err_ << kNotGivenAgain << '\n';
             return kFailed;
         }
+        if (outcome.ok() && !o.sheets.isEmpty() && outcome.entry)
+            saveSeriesSheet(o.sheets, *outcome.entry);
         if (outcome.seriesFile) {
             if (!outcome.seriesFile->reason.isEmpty())
                 err_ << outcome.seriesFile->reason << '\n';
+            // The number the next transmitter of the series gets, as the window's status line says it.
+            if (outcome.seriesFile->outcome == SeriesFile::Advance::Outcome::Saved)
+                out_ << seriesAdvancedStatus(outcome.seriesFile->number) << '\n';
             if (outcome.seriesFile->failed())
                 return kNotAdvanced;
         }
@@ -478,70 +490,90 @@ private:
         return kOk;
     }
 
-    int journal()
+    int journal(const Invocation& o)
     {
         if (!journal_)
             return kOk;
-        // The register as journal.csv holds it, byte for byte and a piece at a time: a journal
-        // of years is tens of MB. A failed write stops the copy and is a failure with the
-        // system's reason, as finishOutput() gives it for everything else (a full disk, a
-        // file-size limit).
         InstallerActions& installer = actions();
         installer.setJournal(journal_);
-        out_.flush();
-        QIODevice* device = out_.device();
-        if (!device) { // output into text (tests): no bytes to pass through
-            QByteArray all;
-            installer.streamJournal([&all](const char* bytes, qint64 count) {
-                all.append(bytes, count);
-                return true;
-            });
-            out_ << QString::fromUtf8(all);
+        return listJournal(installer, o, out_, err_, outIsTerminal_);
+    }
+
+    // Where a sheet goes: a regular or new file named .pdf, never the file it is made from.
+    // False (with the usage line said) for a name that is no PDF.
+    bool checkSheetTarget(const QString& pdf)
+    {
+        try {
+            files::requireOutputOfKind(pdf, QStringLiteral("pdf"));
+        } catch (const FileError& e) {
+            usage(e.text());
+            return false;
+        }
+        requireWritable(pdf);
+        return true;
+    }
+
+    // sheet --entry N / --last: the sheet of an entry of the journal, made from its record as the
+    // journal window's "Protokół PDF" makes it.
+    int sheetOfEntry(const Invocation& o, const QString& pdf)
+    {
+        if (!checkSheetTarget(pdf))
+            return kUsage;
+        std::optional<JournalEntry> entry;
+        if (journal_) {
+            InstallerActions& installer = actions();
+            installer.setJournal(journal_);
+            if (const std::unique_ptr<RegisterBrowser> browser = installer.journalBrowser()) {
+                if (o.last) {
+                    QStringList systems;
+                    for (const SystemSpec* s : allSystems())
+                        systems << QLatin1String(s->id);
+                    if (const auto last = browser->lastEntry(systems))
+                        entry = last->entry;
+                } else {
+                    entry = browser->entry(o.entry.toLongLong());
+                }
+            }
             if (const QString note = installer.takeImportNote(); !note.isEmpty())
                 err_ << note << '\n';
-            return kOk;
         }
-        int error = 0;
-        auto* file = qobject_cast<QFileDevice*>(device);
-#ifdef Q_OS_UNIX
-        const int fd = file ? file->handle() : -1;
-#else
-        const int fd = -1;
-#endif
-        const bool copied = installer.streamJournal([&](const char* bytes, qint64 count) {
-            if (fd < 0) {
-                if (device->write(bytes, count) == count && (!file || file->flush()))
-                    return true;
-                error = file && file->error() != QFileDevice::NoError ? -1 : 0;
-                return false;
-            }
-#ifdef Q_OS_UNIX
-            // Past Qt's buffer, so that the write that fails is this one and its errno the reason.
-            while (count > 0) {
-                const ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    error = n < 0 ? errno : EIO;
-                    return false;
-                }
-                bytes += n;
-                count -= n;
-            }
-#endif
-            return true;
-        });
-        if (const QString note = installer.takeImportNote(); !note.isEmpty())
-            err_ << note << '\n';
-        if (copied)
-            return kOk;
-        const QString reason = error > 0 ? files::systemReason(error)
-            : error < 0                  ? files::fileDeviceReason(*file)
-                                         : QStringLiteral("błąd zapisu");
-        if (file)
-            file->unsetError(); // told here, not again by finishOutput()
-        err_ << QStringLiteral("nx410ctl: standardowe wyjście: %1\n").arg(reason);
-        return kUsage;
+        if (!entry) {
+            err_ << (o.last ? QStringLiteral("nx410ctl sheet: w dzienniku nie ma jeszcze żadnego programowania "
+                                             "nadajnika.")
+                            : QStringLiteral("nx410ctl sheet: w dzienniku nie ma wpisu nr %1 (numery pokazuje "
+                                             "'nx410ctl journal').")
+                                  .arg(o.entry))
+                 << '\n';
+            return kUsage;
+        }
+        const ActionOutcome outcome = actions().makeSheet(sheetForEntry(*entry), pdf);
+        if (!outcome.ok()) {
+            err_ << outcome.message << '\n'; // it names the file
+            return kUsage;
+        }
+        return kOk;
+    }
+
+    // --next --sheets FOLDER: the sheet of the transmitter just programmed, named by its address
+    // ("okt-001-A-017.pdf"). A sheet that cannot be saved is said, and the programming keeps its
+    // own exit status (the transmitter holds what it holds).
+    void saveSeriesSheet(const QString& folder, const JournalEntry& entry)
+    {
+        const QString name = QStringLiteral("%1-%2.pdf").arg(entry.action, journalAddressText(entry).replace('/', '-'));
+        const QString path = QDir(folder).filePath(name);
+        QString problem;
+        try {
+            requireWritable(path);
+            const ActionOutcome outcome = actions().makeSheet(sheetForEntry(entry), path);
+            if (!outcome.ok())
+                problem = outcome.message;
+        } catch (const FileError& e) {
+            problem = e.text();
+        }
+        if (problem.isEmpty())
+            out_ << QStringLiteral("Protokół: %1").arg(forMessage(path)) << '\n';
+        else
+            err_ << QStringLiteral("nx410ctl: uwaga: nie zapisano protokołu: %1").arg(problem) << '\n';
     }
 
     int sheet(const QString& path, const QString& pdf)
@@ -552,12 +584,8 @@ private:
         const QByteArray record = readRecord(*sys, path);
         // A sheet goes only into a file named .pdf: a mistake in what was typed, said before
         // anything is drawn, by the rule every sheet's save keeps.
-        try {
-            files::requireOutputOfKind(pdf, QStringLiteral("pdf"));
-        } catch (const FileError& e) {
-            return usage(e.text());
-        }
-        requireWritable(pdf);
+        if (!checkSheetTarget(pdf))
+            return kUsage;
         if (files::sameFile(path, pdf))
             throw FileError(QStringLiteral("%1: protokół nie może zastąpić pliku ustawień, z którego powstaje")
                                 .arg(forMessage(pdf)));
@@ -594,6 +622,7 @@ private:
     const Journal* journal_;
     const SerialPortSource* ports_;
     QString userSettings_;
+    bool outIsTerminal_ = false;
     // The actions' own copy: nx410ctl's programming stores nothing in the program's settings.
     ProgramSettings actionSettings_;
     NoLink noLink_;

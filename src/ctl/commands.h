@@ -36,6 +36,8 @@ struct Context {
     const SerialPortSource* ports = nullptr;
     // The user's settings file `ports --map` writes; empty: the user's own.
     QString userSettings;
+    // Standard output is a terminal: `journal` prints its table there.
+    bool outIsTerminal = false;
 };
 
 // The serial link for --port: COM1..COM4 through the settings' mapping, anything else a device path.

@@ -75,6 +75,6 @@ int main(int argc, char* argv[])
     // One progress line on standard error, only where a person watches it.
     ui.setProgressLine(::isatty(STDERR_FILENO) == 1);
     const Journal journal;
-    ctl::Context context{out, err, ui, settings, clock, link.get(), &journal, &ports, {}};
+    ctl::Context context{out, err, ui, settings, clock, link.get(), &journal, &ports, {}, ::isatty(STDOUT_FILENO) == 1};
     return ctl::finishOutput(out, err, ctl::execute(invocation, context));
 }

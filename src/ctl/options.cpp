@@ -1,6 +1,7 @@
 #include "ctl/options.h"
 
 #include "cmdline/command_line_texts.h"
+#include "journal/journal_listing.h"
 #include "link/clock.h"
 #include "base/printable.h"
 #include "ports/port_mapping.h"
@@ -19,7 +20,31 @@ namespace {
 
 const QString kProgram = QStringLiteral("nx410ctl");
 
-enum class Opt { Port, Trace, Speedup, Version, Slot, Next, Again, Map, Switch, Force };
+enum class Opt {
+    Port,
+    Trace,
+    Speedup,
+    Version,
+    Slot,
+    Next,
+    Again,
+    Map,
+    Switch,
+    Force,
+    // journal
+    Since,
+    Until,
+    System,
+    Address,
+    Result,
+    Csv,
+    Table,
+    // sheet
+    Entry,
+    Last,
+    // program --next
+    Sheets,
+};
 
 struct OptionSpec {
     Opt id;
@@ -47,6 +72,18 @@ const OptionSpec kOptions[] = {
      "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie"},
     {Opt::Force, false, "force", nullptr,
      "zastępuje istniejący PLIK (bez tej opcji istniejący plik zostaje bez zmian)"},
+    {Opt::Since, false, "since", "DATA", "tylko wpisy od dnia DATA (RRRR-MM-DD) włącznie"},
+    {Opt::Until, false, "until", "DATA", "tylko wpisy do dnia DATA (RRRR-MM-DD) włącznie"},
+    {Opt::System, false, "system", "SYSTEM", "tylko programowania systemu SYSTEM (okt dec vis nok mul)"},
+    {Opt::Address, false, "address", "TEKST",
+     "tylko wpisy, których adres (nr systemu/grupa/nr nadajnika, np. 001/A/017) zawiera TEKST"},
+    {Opt::Result, false, "result", "WYNIK", "tylko wpisy o wyniku WYNIK: ok, interrupted, failed albo no-pin"},
+    {Opt::Csv, false, "csv", nullptr, "wypisuje CSV także na terminal"},
+    {Opt::Table, false, "table", nullptr, "wypisuje tabelę także do pliku lub potoku"},
+    {Opt::Entry, false, "entry", "N", "protokół wpisu nr N dziennika (numer, który pokazuje 'nx410ctl journal')"},
+    {Opt::Last, false, "last", nullptr, "protokół ostatniego programowania nadajnika zapisanego w dzienniku"},
+    {Opt::Sheets, false, "sheets", "FOLDER",
+     "z --next: zapisuje protokół każdego zaprogramowanego nadajnika w FOLDERZE (plik nazwany jego adresem)"},
 };
 
 QString optionLabel(const OptionSpec& o)
@@ -120,6 +157,51 @@ QString checkPorts(const Invocation& i)
     return i.operands.isEmpty() ? QStringLiteral("--map %1 wymaga URZĄDZENIA.").arg(i.mapPort) : QString();
 }
 
+// journal: the conditions as the listing takes them, and one form at most.
+QString checkJournal(const Invocation& i)
+{
+    if (i.csv && i.table)
+        return QStringLiteral("--csv i --table wykluczają się.");
+    for (const auto& [name, value] : {std::pair{"since", &i.since}, std::pair{"until", &i.until}})
+        if (!value->isEmpty() && !journalDate(*value))
+            return QStringLiteral("--%1 przyjmuje datę w postaci RRRR-MM-DD, nie '%2'.")
+                .arg(QLatin1String(name), forMessage(*value));
+    if (!i.system.isEmpty() && !systemForExtension(i.system))
+        return QStringLiteral("nieznany system '%1' (systemy: %2).").arg(forMessage(i.system), systemNames());
+    if (!i.result.isEmpty() && !resultFromOptionName(i.result))
+        return QStringLiteral("--result przyjmuje jedno z: %1.").arg(resultOptionNames().join(QStringLiteral(", ")));
+    return {};
+}
+
+// sheet: a settings file and the sheet, or --entry N / --last and the sheet alone.
+QString checkSheet(const Invocation& i)
+{
+    const bool fromJournal = !i.entry.isEmpty() || i.last;
+    if (!i.entry.isEmpty() && i.last)
+        return QStringLiteral("--entry i --last wykluczają się.");
+    if (!i.entry.isEmpty()) {
+        bool number = false;
+        const qint64 n = i.entry.toLongLong(&number);
+        if (!number || n < 1 || i.entry.trimmed() != i.entry)
+            return QStringLiteral("--entry przyjmuje numer wpisu dziennika (1, 2, ...), nie '%1'.")
+                .arg(forMessage(i.entry));
+    }
+    if (fromJournal && i.operands.size() > 1)
+        return QStringLiteral("z --entry lub --last podaje się tylko plik PDF: niepotrzebny argument '%1'.")
+            .arg(forMessage(i.operands.at(1)));
+    if (!fromJournal && i.operands.size() < 2)
+        return QStringLiteral("brak argumentu WYNIK.");
+    return {};
+}
+
+// program: --sheets goes with --next.
+QString checkProgram(const Invocation& i)
+{
+    if (!i.sheets.isEmpty() && !i.next)
+        return QStringLiteral("--sheets działa tylko z --next.");
+    return {};
+}
+
 const std::vector<CommandSpec>& commands()
 {
     static const std::vector<CommandSpec> table = [] {
@@ -186,11 +268,14 @@ const std::vector<CommandSpec>& commands()
                             "w kolejności wysyłania.")},
             {QStringLiteral("program"),
              {file},
-             {Opt::Port, Opt::Trace, Opt::Next, Opt::Again, Opt::Speedup},
+             {Opt::Port, Opt::Trace, Opt::Next, Opt::Again, Opt::Sheets, Opt::Speedup},
              {Opt::Port},
              QStringLiteral("programuje nadajnik ustawieniami z pliku"),
              QStringLiteral("Programuje nadajnik na porcie PORT ustawieniami z PLIKU i sprawdza jego echo.\n") +
-                 pinNote + portNote},
+                 pinNote + portNote +
+                 QStringLiteral("\nZ --next po każdym zaprogramowaniu podaje następny numer nadajnika."),
+             SIZE_MAX,
+             checkProgram},
             {QStringLiteral("select-frequency"),
              {{QStringLiteral("SLOT"),
                QStringLiteral("A, B, C albo D: zapamiętana częstotliwość, na której ma pracować")}},
@@ -245,18 +330,30 @@ const std::vector<CommandSpec>& commands()
              checkPorts},
             {QStringLiteral("journal"),
              {},
-             {},
+             {Opt::Since, Opt::Until, Opt::System, Opt::Address, Opt::Result, Opt::Csv, Opt::Table},
              {},
              QStringLiteral("wypisuje dziennik programowania"),
-             QStringLiteral("Wypisuje dziennik programowania (journal.csv w folderze danych użytkownika,\n"
-                            "~/.local/share/nx410/) tak, jak jest zapisany: wiersz nagłówka, potem po jednym wierszu\n"
-                            "na każde działanie.")},
+             QStringLiteral(
+                 "Wypisuje dziennik programowania (rejestr w folderze danych użytkownika, ~/.local/share/nx410/).\n"
+                 "Na terminalu jako tabelę: numer wpisu, data i godzina, czynność, plik, adres (nr systemu/grupa/\n"
+                 "nr nadajnika), wynik i sprawdzone bloki; pusty dziennik to jeden wiersz. Do pliku lub potoku\n"
+                 "tak, jak zapisuje go journal.csv: wiersz nagłówka, potem po jednym wierszu na każde działanie.\n"
+                 "Numer wpisu się nie zmienia (warunki go nie zmieniają); przyjmuje go 'nx410ctl sheet --entry'."),
+             SIZE_MAX,
+             checkJournal},
             {QStringLiteral("sheet"),
-             {file, {QStringLiteral("WYNIK"), QStringLiteral("plik PDF do zapisania")}},
+             {{QStringLiteral("PLIK"),
+               QStringLiteral("plik ustawień (%1); bez niego z --entry N albo --last").arg(settingsFileTypes())},
+              {QStringLiteral("WYNIK"), QStringLiteral("plik PDF do zapisania")}},
+             {Opt::Entry, Opt::Last},
              {},
-             {},
-             QStringLiteral("zapisuje protokół uruchomienia dla pliku ustawień"),
-             QStringLiteral("Zapisuje protokół uruchomienia (PDF A4) dla ustawień z PLIKU do pliku WYNIK.")},
+             QStringLiteral("zapisuje protokół uruchomienia dla pliku ustawień albo wpisu dziennika"),
+             QStringLiteral(
+                 "Zapisuje protokół uruchomienia (PDF A4) dla ustawień z PLIKU do pliku WYNIK.\n"
+                 "nx410ctl sheet --entry N WYNIK: protokół wpisu nr N dziennika, taki jak z okna \"Dziennik\".\n"
+                 "nx410ctl sheet --last WYNIK: protokół ostatniego programowania nadajnika w dzienniku."),
+             1,
+             checkSheet},
         };
     }();
     return table;
@@ -385,6 +482,36 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
         case Opt::Force:
             invocation.force = true;
             continue;
+        case Opt::Csv:
+            invocation.csv = true;
+            continue;
+        case Opt::Table:
+            invocation.table = true;
+            continue;
+        case Opt::Last:
+            invocation.last = true;
+            continue;
+        case Opt::Since:
+            invocation.since = value;
+            break;
+        case Opt::Until:
+            invocation.until = value;
+            break;
+        case Opt::System:
+            invocation.system = value;
+            break;
+        case Opt::Address:
+            invocation.address = value;
+            break;
+        case Opt::Result:
+            invocation.result = value;
+            break;
+        case Opt::Entry:
+            invocation.entry = value;
+            break;
+        case Opt::Sheets:
+            invocation.sheets = value;
+            break;
         case Opt::Map:
             invocation.mapPort = value;
             break;
@@ -434,7 +561,10 @@ bool Invocation::usesLink() const
         command == QLatin1String("factory");
 }
 
-bool Invocation::draws() const { return command == QLatin1String("sheet"); }
+bool Invocation::draws() const
+{
+    return command == QLatin1String("sheet") || (command == QLatin1String("program") && !sheets.isEmpty());
+}
 
 QString systemNames()
 {

@@ -29,6 +29,16 @@ struct Invocation {
     QString mapPort; // ports --map COMn
     QString factorySwitch; // factory --switch: the factory switch, as the window takes it
     bool force = false; // new --force: an existing file may be replaced
+    // journal: the conditions (--since, --until, --system, --address, --result, each as given)
+    // and the form (--csv, --table; neither: a table at a terminal, CSV elsewhere).
+    QString since, until, system, address, result;
+    bool csv = false;
+    bool table = false;
+    // sheet --entry N (the number `journal` shows) or --last (the last system programming).
+    QString entry;
+    bool last = false;
+    // program --next --sheets FOLDER: each transmitter's sheet saved in FOLDER as it is programmed.
+    QString sheets;
 
     // The command talks to a transmitter over --port.
     bool usesLink() const;

@@ -435,4 +435,46 @@ QString RegisterBrowser::planOf(const Order& order, bool afterKey)
     return plan.join(QLatin1Char('\n'));
 }
 
+std::vector<RegisterBrowser::Numbered> RegisterBrowser::entriesAfter(qint64 after, int want)
+{
+    open();
+    Query q(db_, "SELECT id, line FROM actions WHERE line IS NOT NULL AND id > ?1 ORDER BY id LIMIT ?2");
+    q.bind(1, after);
+    q.bind(2, want);
+    std::vector<Numbered> out;
+    int rc = 0;
+    while ((rc = q.step()) == 1) {
+        const std::string line = q.bytes(1);
+        auto entry = parseJournalLine(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+        if (entry)
+            out.push_back({q.integer(0), QByteArray(line.data(), static_cast<qsizetype>(line.size())), *entry});
+    }
+    if (rc < 0)
+        fail();
+    return out;
+}
+
+std::optional<RegisterBrowser::Numbered> RegisterBrowser::lastEntry(const QStringList& actions)
+{
+    open();
+    std::string names;
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        names += i == 0 ? "?" + std::to_string(i + 1) : ", ?" + std::to_string(i + 1);
+    Query q(db_,
+            "SELECT id, line FROM actions WHERE line IS NOT NULL AND action IN (" + names +
+                ") ORDER BY id DESC LIMIT 1");
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        q.bind(static_cast<int>(i + 1), actions[i]);
+    const int rc = q.step();
+    if (rc < 0)
+        fail();
+    if (rc == 0)
+        return std::nullopt;
+    const std::string line = q.bytes(1);
+    auto entry = parseJournalLine(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    if (!entry)
+        return std::nullopt;
+    return Numbered{q.integer(0), QByteArray(line.data(), static_cast<qsizetype>(line.size())), *entry};
+}
+
 } // namespace nx410

@@ -114,6 +114,20 @@ public:
     // The plan SQLite makes for a page in this order (tests check it reads an index).
     QString planOf(const Order& order, bool afterKey);
 
+    // An entry with its number: the id of its row, which never changes (the numbers
+    // `nx410ctl journal` shows and `nx410ctl sheet --entry` takes; a run that died leaves its
+    // number unused), and its line as journal.csv holds it.
+    struct Numbered {
+        qint64 number = -1;
+        QByteArray line;
+        JournalEntry entry;
+    };
+    // The entries numbered after `after`, in the order of recording, `want` at most (a line
+    // that does not read back as an entry is passed over).
+    std::vector<Numbered> entriesAfter(qint64 after, int want);
+    // The entry with the highest number among these actions (stored names), if any.
+    std::optional<Numbered> lastEntry(const QStringList& actions);
+
 private:
     [[noreturn]] void fail() const;
 

@@ -167,6 +167,7 @@ TEST_F(CtlFiles, NewNeverReplacesAFileUnlessForced)
         EXPECT_EQ(run.exitCode, c.code) << run.err.toStdString();
         if (c.code == 2) {
             EXPECT_TRUE(run.err.contains(QStringLiteral("już istnieje"))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(c.path)) << "the message names the file: " << run.err.toStdString();
             EXPECT_TRUE(run.err.contains(QStringLiteral("--force"))) << run.err.toStdString();
             EXPECT_TRUE(run.err.endsWith(QStringLiteral("Zobacz 'nx410ctl new --help'.\n"))) << run.err.toStdString();
             EXPECT_EQ(contentsOf(c.path), c.after);

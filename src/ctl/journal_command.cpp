@@ -168,6 +168,13 @@ QString table(const std::vector<QStringList>& rows)
 
 int listJournal(InstallerActions& actions, const Invocation& o, QTextStream& out, QTextStream& err, bool terminal)
 {
+    if (!o.xlsx.isEmpty()) {
+        // The window's "Eksportuj" to a spreadsheet: it says itself what went wrong.
+        const ActionOutcome saved = actions.exportJournal(o.xlsx);
+        if (const QString note = actions.takeImportNote(); !note.isEmpty())
+            err << note << '\n';
+        return saved.ok() ? kOk : kUsage;
+    }
     const JournalFilter filter = filterOf(o);
     const bool asTable = o.table || (terminal && !o.csv);
     int code = kOk;

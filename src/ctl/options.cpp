@@ -44,6 +44,7 @@ enum class Opt {
     Last,
     // program --next
     Sheets,
+    Xlsx,
 };
 
 struct OptionSpec {
@@ -84,6 +85,8 @@ const OptionSpec kOptions[] = {
     {Opt::Last, false, "last", nullptr, "protokół ostatniego programowania nadajnika zapisanego w dzienniku"},
     {Opt::Sheets, false, "sheets", "FOLDER",
      "z --next: zapisuje protokół każdego zaprogramowanego nadajnika w FOLDERZE (plik nazwany jego adresem)"},
+    {Opt::Xlsx, false, "xlsx", "PLIK",
+     "zapisuje cały dziennik jako arkusz XLSX w PLIKU (pola jako tekst, czas jako data)"},
 };
 
 QString optionLabel(const OptionSpec& o)
@@ -162,6 +165,13 @@ QString checkJournal(const Invocation& i)
 {
     if (i.csv && i.table)
         return QStringLiteral("--csv i --table wykluczają się.");
+    if (!i.xlsx.isEmpty()) {
+        if (i.csv || i.table || !i.since.isEmpty() || !i.until.isEmpty() || !i.system.isEmpty() ||
+            !i.address.isEmpty() || !i.result.isEmpty())
+            return QStringLiteral("--xlsx zapisuje cały dziennik; nie łączy się z innymi opcjami.");
+        if (!i.xlsx.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            return QStringLiteral("--xlsx wymaga pliku z rozszerzeniem .xlsx, nie '%1'.").arg(forMessage(i.xlsx));
+    }
     for (const auto& [name, value] : {std::pair{"since", &i.since}, std::pair{"until", &i.until}})
         if (!value->isEmpty() && !journalDate(*value))
             return QStringLiteral("--%1 przyjmuje datę w postaci RRRR-MM-DD, nie '%2'.")
@@ -330,7 +340,7 @@ const std::vector<CommandSpec>& commands()
              checkPorts},
             {QStringLiteral("journal"),
              {},
-             {Opt::Since, Opt::Until, Opt::System, Opt::Address, Opt::Result, Opt::Csv, Opt::Table},
+             {Opt::Since, Opt::Until, Opt::System, Opt::Address, Opt::Result, Opt::Csv, Opt::Table, Opt::Xlsx},
              {},
              QStringLiteral("wypisuje dziennik programowania"),
              QStringLiteral(
@@ -338,7 +348,9 @@ const std::vector<CommandSpec>& commands()
                  "Na terminalu jako tabelę: numer wpisu, data i godzina, czynność, plik, adres (nr systemu/grupa/\n"
                  "nr nadajnika), wynik i sprawdzone bloki; pusty dziennik to jeden wiersz. Do pliku lub potoku\n"
                  "tak, jak zapisuje go journal.csv: wiersz nagłówka, potem po jednym wierszu na każde działanie.\n"
-                 "Numer wpisu się nie zmienia (warunki go nie zmieniają); przyjmuje go 'nx410ctl sheet --entry'."),
+                 "Numer wpisu się nie zmienia (warunki go nie zmieniają); przyjmuje go 'nx410ctl sheet --entry'.\n"
+                 "Z --xlsx PLIK zapisuje cały dziennik jako arkusz kalkulacyjny (każde pole jako tekst, czas jako\n"
+                 "data, wiersz nagłówka zablokowany) tak, jak \"Eksportuj\" w oknie \"Dziennik\"."),
              SIZE_MAX,
              checkJournal},
             {QStringLiteral("sheet"),
@@ -493,6 +505,9 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
             continue;
         case Opt::Since:
             invocation.since = value;
+            break;
+        case Opt::Xlsx:
+            invocation.xlsx = value;
             break;
         case Opt::Until:
             invocation.until = value;

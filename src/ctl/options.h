@@ -39,6 +39,8 @@ struct Invocation {
     bool last = false;
     // program --next --sheets FOLDER: each transmitter's sheet saved in FOLDER as it is programmed.
     QString sheets;
+    // journal: --xlsx PLIK, the journal as a spreadsheet
+    QString xlsx;
 
     // The command talks to a transmitter over --port.
     bool usesLink() const;

@@ -35,15 +35,16 @@ double widthOf(const QString& column)
 JournalWorkbook::JournalWorkbook()
 {
     if (!folder_.isValid())
-        throw FileError(QStringLiteral("arkusz XLSX: nie można utworzyć folderu tymczasowego (%1)")
-                            .arg(folder_.errorString()));
+        throw FileError(
+            QStringLiteral("arkusz XLSX: nie można utworzyć folderu tymczasowego (%1)").arg(folder_.errorString()));
     path_ = folder_.filePath(QStringLiteral("dziennik.xlsx"));
     const QByteArray tmp = QFile::encodeName(folder_.path());
     const QByteArray name = QFile::encodeName(path_);
     // Rows go to a file as they come (constant memory), in the private folder.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(tmp.constData()); // NOLINT(cppcoreguidelines-pro-type-const-cast): the C interface takes it unqualified and only reads it
+    options.tmpdir = const_cast<char*>(tmp.constData()); // NOLINT(cppcoreguidelines-pro-type-const-cast): the C
+                                                         // interface takes it unqualified and only reads it
     book_ = workbook_new_opt(name.constData(), &options);
     if (!book_)
         fail(QStringLiteral("nie można go rozpocząć"), LXW_ERROR_MEMORY_MALLOC_FAILED);
@@ -84,8 +85,8 @@ void JournalWorkbook::addLine(const QString& line)
     if (line.isEmpty())
         return;
     if (row_ >= kMaxRows)
-        throw FileError(QStringLiteral("arkusz XLSX: dziennik ma więcej wierszy, niż mieści arkusz (%1)")
-                            .arg(kMaxRows));
+        throw FileError(
+            QStringLiteral("arkusz XLSX: dziennik ma więcej wierszy, niż mieści arkusz (%1)").arg(kMaxRows));
     const auto parsed = parseCsvLine(line);
     // A line whose quoting is broken is kept whole in the first cell rather than lost.
     const QStringList fields = parsed ? *parsed : QStringList{line};

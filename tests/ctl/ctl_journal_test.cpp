@@ -6,9 +6,11 @@
 #include "ctl/ctl_run.h"
 #include "journal/journal.h"
 #include "link/messages.h"
+#include "support/xlsx_part.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -220,8 +222,10 @@ TEST_F(CtlJournal, ConditionsKeepEachEntrysNumber)
 TEST_F(CtlJournal, WrongConditionsAreRefused)
 {
     const QList<QStringList> wrong = {
-        {"--since", "2026-13-01"}, {"--until", "15.12.2026"}, {"--since", "2026-12-1"},
-        {"--result", "cancelled"}, {"--system", "xyz"},       {"--csv", "--table"},
+        {"--since", "2026-13-01"}, {"--until", "15.12.2026"},
+        {"--since", "2026-12-1"},  {"--result", "cancelled"},
+        {"--system", "xyz"},       {"--csv", "--table"},
+        {"--xlsx", "d.csv"},       {"--xlsx", "d.xlsx", "--system", "okt"},
     };
     for (const QStringList& args : wrong) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -230,6 +234,28 @@ TEST_F(CtlJournal, WrongConditionsAreRefused)
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         EXPECT_TRUE(run.err.endsWith(QStringLiteral("Zobacz 'nx410ctl journal --help'.\n"))) << run.err.toStdString();
     }
+}
+
+// --xlsx writes the whole journal as the window's "Eksportuj" does: a workbook whose cells
+// keep "017" as text; a place that is no regular file is refused and left as it was.
+TEST_F(CtlJournal, XlsxIsTheWholeJournalAsASpreadsheet)
+{
+    const QString book = work.filePath(QStringLiteral("dziennik.xlsx"));
+    const CtlRun run = ctl({"journal", "--xlsx", book});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    const auto sheet = nx410::testing::xlsxPart(book, QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(sheet) << "unzip (Debian's unzip package) could not read the workbook";
+    EXPECT_TRUE(sheet->contains("<t>017</t>"));
+    EXPECT_TRUE(sheet->contains("<t>Programowanie przerwane !!!</t>"));
+    EXPECT_FALSE(sheet->contains("r=\"A6\"")); // the header and four entries
+
+    const QString folder = work.filePath(QStringLiteral("folder.xlsx"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const CtlRun refused = ctl({"journal", "--xlsx", folder});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.err.contains(folder)) << refused.err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 // At a terminal the table without asking, --csv the CSV; an empty journal is one line there and

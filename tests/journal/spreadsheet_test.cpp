@@ -17,10 +17,9 @@ namespace {
 
 // The header and two lines as the register exports them: a zero-led transmitter number, a
 // version reply the CSV defused as a formula, Polish letters, a field with a comma.
-const QByteArray kCsv =
-    "time,action,file,system,transmitter,version,result,message,blocks,record\r\n"
-    "2026-12-15T06:10:42+01:00,okt,Łódź apteka.okt,0,017,'=2*3,ok,Zaprogramowano,\"A, B\",0102\r\n"
-    "2026-12-16T23:59:05-03:00,dec,b.dec,4,001,,failed,Błąd: brak odpowiedzi,,\r\n";
+const QByteArray kCsv = "time,action,file,system,transmitter,version,result,message,blocks,record\r\n"
+                        "2026-12-15T06:10:42+01:00,okt,Łódź apteka.okt,0,017,'=2*3,ok,Zaprogramowano,\"A, B\",0102\r\n"
+                        "2026-12-16T23:59:05-03:00,dec,b.dec,4,001,,failed,Błąd: brak odpowiedzi,,\r\n";
 
 QByteArray workbookOf(const QByteArray& csv, qint64 pieceSize)
 {
@@ -38,8 +37,8 @@ QByteArray workbookOf(const QByteArray& csv, qint64 pieceSize)
 // The text cell at `ref` ("E2"), or nullopt when the cell is missing or not text.
 std::optional<QString> textCell(const QByteArray& sheet, const QString& ref)
 {
-    const QRegularExpression cell(QStringLiteral("<c r=\"%1\"[^>]*t=\"inlineStr\"[^>]*><is><t[^>]*>([^<]*)</t></is></c>")
-                                      .arg(ref));
+    const QRegularExpression cell(
+        QStringLiteral("<c r=\"%1\"[^>]*t=\"inlineStr\"[^>]*><is><t[^>]*>([^<]*)</t></is></c>").arg(ref));
     const auto m = cell.match(QString::fromUtf8(sheet));
     if (!m.hasMatch())
         return std::nullopt;
@@ -88,7 +87,8 @@ TEST(JournalWorkbook, EveryFieldIsTextTheTimeADateAndTheHeaderFrozen)
         ASSERT_TRUE(styles);
         EXPECT_TRUE(styles->contains("formatCode=\"yyyy-mm-dd hh:mm:ss\""));
 
-        EXPECT_TRUE(sheet->contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"))
+        EXPECT_TRUE(
+            sheet->contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"))
             << sheet->toStdString();
     }
 }

@@ -5,6 +5,7 @@
 // URI's password never appears in a message.
 
 #include "register/register.h"
+#include "register/register_browser.h"
 #include "register/shared_register.h"
 #include "support/pg_server.h"
 #include "systems/address.h"
@@ -483,6 +484,11 @@ TEST_F(SharedRegisterTest, AnAddressAColleagueGaveMeanwhileIsAConflict)
     EXPECT_EQ(a->conflicts(Register::Conflicts::NotTold).size(), 1);
     EXPECT_EQ(a->conflicts().size(), 1);
     EXPECT_TRUE(b->conflicts().isEmpty());
+    // The journal window's row names the colleague; the others none.
+    RegisterBrowser browser(a->path());
+    browser.open();
+    EXPECT_EQ(browser.row(x.row)->conflictWith, QStringLiteral("ola@laptop2"));
+    EXPECT_EQ(browser.row(y.row)->conflictWith, QString());
 }
 
 // The server restarted while a reservation waits inside its transaction: the reservation fails

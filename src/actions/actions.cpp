@@ -166,6 +166,31 @@ QString registerFailureQuestion(const QString& reason)
     return registerFailureText(reason) + QStringLiteral(" Programować bez tego sprawdzenia?");
 }
 
+QString teamUnreachableText(const QString& reason)
+{
+    return QStringLiteral("Rejestr zespołu jest poza zasięgiem (%1). Adresu nie można sprawdzić z adresami nadanymi "
+                          "przez innych instalatorów; wpis zostanie wysłany na serwer, gdy będzie osiągalny.")
+        .arg(reason);
+}
+
+QString teamUnreachableQuestion(const QString& reason)
+{
+    return teamUnreachableText(reason) + QStringLiteral(" Programować bez sprawdzenia w rejestrze zespołu?");
+}
+
+QString registerConflictText(const RegisterConflict& conflict)
+{
+    const SystemSpec* system = systemForExtension(conflict.action);
+    const auto address = system ? addressOf(*system, conflict.record) : std::nullopt;
+    const QString parts = address ? addressParts(*address).join(QStringLiteral(", ")) : conflict.action;
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    return QStringLiteral("Konflikt: adres (%1) nadał %2 %3%4 bez sprawdzenia w rejestrze zespołu, a nadał go też %5 "
+                          "%6.")
+        .arg(parts, conflict.installer, conflict.time.toString(format),
+             conflict.file.isEmpty() ? QString() : QStringLiteral(" (plik %1)").arg(conflict.file),
+             conflict.otherInstaller, conflict.otherTime.toString(format));
+}
+
 QString seriesAtTopStatus(const QString& number)
 {
     return QStringLiteral("Numer nadajnika %1 to koniec zakresu - nie zwiększono.").arg(number);
@@ -556,8 +581,67 @@ Register* InstallerActions::programmingRegister()
             importNote_ = QStringLiteral("Dziennik %1: pominięto uszkodzone wiersze: %2.")
                               .arg(QDir::toNativeSeparators(journal->path()), numbers.join(QStringLiteral(", ")));
         }
+        // What the team's server has yet to hear goes now, when it can be reached.
+        if (register_->shared())
+            sentAtOpen_ = register_->sendUnsent().sent;
     }
     return register_.get();
+}
+
+std::optional<InstallerActions::RegisterState> InstallerActions::registerState(bool sync)
+{
+    Register* reg = programmingRegister();
+    if (!reg)
+        return std::nullopt;
+    RegisterState state;
+    state.path = reg->path();
+    if (SharedRegister* team = reg->shared()) {
+        state.server = team->server();
+        state.installer = team->installer();
+        if (sync) {
+            const Register::Sending sending = reg->sendUnsent();
+            state.sent = std::exchange(sentAtOpen_, 0) + sending.sent;
+            state.failure = sending.failure;
+        } else {
+            try {
+                team->connect();
+            } catch (const RegisterError& e) {
+                state.failure = e.text();
+            }
+        }
+    }
+    state.unsent = reg->unsentCount();
+    state.conflicts = reg->conflicts(sync ? Register::Conflicts::NotTold : Register::Conflicts::All);
+    if (sync)
+        reg->markConflicts(Register::Conflicts::NotTold);
+    return state;
+}
+
+QString InstallerActions::takeConflictsNote()
+{
+    Register* reg = programmingRegister();
+    if (!reg)
+        return {};
+    const QList<RegisterConflict> conflicts = reg->conflicts(Register::Conflicts::NotShown);
+    if (conflicts.isEmpty())
+        return {};
+    QStringList lines{QStringLiteral("Adresy nadane bez sprawdzenia w rejestrze zespołu, które nadał też ktoś inny "
+                                     "(dwa nadajniki z jednym adresem - jeden z nich trzeba zaprogramować innym "
+                                     "adresem):")};
+    for (const RegisterConflict& c : conflicts)
+        lines << registerConflictText(c);
+    reg->markConflicts(Register::Conflicts::NotShown);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void InstallerActions::tellRegisterAtStart()
+{
+    try {
+        if (const QString note = takeConflictsNote(); !note.isEmpty())
+            ui_.message(note);
+    } catch (const RegisterError&) {
+        // Told by the programming, when it needs the register.
+    }
 }
 
 QString InstallerActions::takeImportNote() { return std::exchange(importNote_, QString()); }
@@ -624,6 +708,7 @@ ActionOutcome InstallerActions::programSystem(int system)
     const auto address = addressOf(sys, model);
     qint64 row = -1;
     QString registerFailure;
+    QString teamUnreachable;
     if (address) {
         std::optional<qint64> accepted;
         const JournalEntry start{
@@ -637,6 +722,30 @@ ActionOutcome InstallerActions::programSystem(int system)
                 if (!reg)
                     break;
                 r = reg->reserve(&*address, start, programAgain_, accepted);
+            } catch (const TeamRegisterUnreachable& e) {
+                // The team's server out of reach (a basement without network): the user decides
+                // whether to program without the team's check (nx410ctl's --offline says so
+                // beforehand). This laptop's register keeps the row, to be sent later, and
+                // refuses a run of the address under way here.
+                teamUnreachable = e.text();
+                if (!programOffline_ && !ui_.askYesNo(teamUnreachableQuestion(e.text()))) {
+                    ActionOutcome no = cancelled();
+                    no.message = teamUnreachableText(e.text());
+                    no.teamUnreachable = e.text();
+                    return no;
+                }
+                try {
+                    r = register_->reserveWithoutTeam(&*address, start);
+                } catch (const RegisterError& local) {
+                    registerFailure = local.text();
+                    if (!programAgain_ && !ui_.askYesNo(registerFailureQuestion(local.text()))) {
+                        ActionOutcome no = cancelled();
+                        no.message = registerFailureText(local.text());
+                        no.registerFailure = local.text();
+                        return no;
+                    }
+                    break;
+                }
             } catch (const RegisterError& e) {
                 // Never silent: the user decides whether to go on without the check (nx410ctl's
                 // --again says so beforehand).
@@ -647,15 +756,7 @@ ActionOutcome InstallerActions::programSystem(int system)
                     no.registerFailure = e.text();
                     return no;
                 }
-                // The team's register out of reach: this laptop's own register still keeps the
-                // address, and refuses a run of it under way here.
-                if (!register_ || !register_->shared())
-                    break;
-                try {
-                    r = register_->reserveWithoutTeam(&*address, start);
-                } catch (const RegisterError&) {
-                    break;
-                }
+                break;
             }
             if (r.kind == Register::Reservation::Kind::Busy) {
                 ActionOutcome busy{ActionOutcome::Result::Failed, {}, {}, {}, {}, {}, {}};
@@ -682,6 +783,7 @@ ActionOutcome InstallerActions::programSystem(int system)
     }
     ActionOutcome outcome = journaled(context, *steps, kPurposeParameters, {}, row);
     outcome.registerFailure = registerFailure;
+    outcome.teamUnreachable = teamUnreachable;
     if (outcome.ok() && (seriesNumbering_ || seriesFile)) {
         // The next transmitter of the series gets the next number; at the top of the range the
         // number stays. A series file gets it too, under the lock it was read under.

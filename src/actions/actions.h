@@ -17,6 +17,7 @@
 #include "link/interaction.h"
 #include "link/program_result.h"
 #include "ports/port_mapping.h"
+#include "register/register.h"
 #include "systems/address.h"
 #include "systems/series.h"
 
@@ -72,6 +73,10 @@ struct ActionOutcome {
     // The register of programmed transmitters could not be opened, read or written: the
     // reason. With the user's yes (or nx410ctl's --again) the action went on without the check.
     QString registerFailure{};
+    // The team's register on its server could not be reached: the reason. With the user's yes
+    // (or nx410ctl's --offline) the action went on without the team's check, and its row waits
+    // in this laptop's register to be sent.
+    QString teamUnreachable{};
     // Series numbering with a series file held (loadSeries): what became of the file's number.
     std::optional<SeriesFile::Advance> seriesFile{};
     // A programming action journaled: the entry as the journal holds it, and its number in the
@@ -104,6 +109,12 @@ QString addressUnderWayText(const TransmitterAddress& address, const QString& fi
 // The register could not be used: the reason, and (a question) whether to go on without the check.
 QString registerFailureText(const QString& reason);
 QString registerFailureQuestion(const QString& reason);
+// The team's register out of reach: the reason, and (a question) whether to program without the
+// team's check.
+QString teamUnreachableText(const QString& reason);
+QString teamUnreachableQuestion(const QString& reason);
+// One conflict: the address, this laptop's installer and time, the colleague's.
+QString registerConflictText(const RegisterConflict& conflict);
 // The progress text left after programming when series numbering cannot advance the number
 // any further.
 QString seriesAtTopStatus(const QString& number);
@@ -229,7 +240,29 @@ public:
     // ---- an address given twice ----
     // For this run only (nx410ctl's --again): an address given before is programmed again
     // without asking.
+    // The register as `nx410ctl register status|sync` tells it: with `sync`, what the team's
+    // server has yet to hear is sent first, and the conflicts not told before are listed (and
+    // marked told); otherwise every conflict is counted.
+    struct RegisterState {
+        QString path; // this laptop's register
+        QString server; // the team's, as host/database; empty: none
+        QString installer;
+        qint64 sent = 0;
+        qint64 unsent = 0;
+        QString failure; // why the server could not be reached now
+        QList<RegisterConflict> conflicts;
+    };
+    std::optional<RegisterState> registerState(bool sync);
+    // The conflicts the window has not shown yet, in one message (then marked shown); empty when
+    // there are none or no register.
+    QString takeConflictsNote();
+    // At the program's start: the register opens (what the team's server has yet to hear is sent
+    // when it can be reached), and the conflicts not shown yet are shown in one message. A
+    // register that cannot be opened says nothing here: the programming says so when it needs it.
+    void tellRegisterAtStart();
     void setProgramAgain(bool again) { programAgain_ = again; }
+    // Program without the team's check when its server cannot be reached, without asking.
+    void setProgramOffline(bool offline) { programOffline_ = offline; }
     // The register's last giving of the address (programmed, or cut short after its last
     // block). Raises RegisterError when the register cannot be read.
     std::optional<GivenAddress> lastGiven(const TransmitterAddress& address);
@@ -334,6 +367,9 @@ private:
     int checkedPort_ = 1;
     bool seriesNumbering_ = false;
     bool programAgain_ = false;
+    bool programOffline_ = false;
+    // Rows the register sent to the team's server when it opened.
+    qint64 sentAtOpen_ = 0;
     std::unique_ptr<Register> register_;
     // The series file held for a system's panel (loadSeries), and that system.
     std::unique_ptr<SeriesFile> seriesFile_;

@@ -6,6 +6,7 @@
 #include "link/interaction.h"
 #include "systems/system.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -174,9 +176,23 @@ QString JournalTableModel::cellText(qint64 entry, int column) const
 
 QVariant JournalTableModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    return cellText(keys_[static_cast<std::size_t>(index.row())].id, index.column());
+    const qint64 entry = keys_[static_cast<std::size_t>(index.row())].id;
+    if (role == Qt::DisplayRole)
+        return cellText(entry, index.column());
+    // An address given without the team's check that a colleague gave too: the row is marked
+    // (an icon in its first cell, the colleague in its tip); its texts stay as they are.
+    if (role == Qt::DecorationRole || role == Qt::ToolTipRole) {
+        const RegisterBrowser::Row* r = cells(entry);
+        if (!r || r->conflictWith.isEmpty())
+            return {};
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("Konflikt: ten adres nadał też %1").arg(r->conflictWith);
+        if (index.column() == 0)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    }
+    return {};
 }
 
 QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -198,6 +198,8 @@ int main(int argc, char* argv[])
     ui.attach(&window);
     window.show();
     ui.releaseMessages();
+    // Addresses given without the team's check that a colleague gave too: told at once.
+    window.actions().tellRegisterAtStart();
     // A factory settings file the program refused (others may read it), or factory settings
     // left in a general settings file: the manufacturer must know why the factory function
     // stays locked. No warning ever holds a code.

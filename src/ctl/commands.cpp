@@ -6,6 +6,7 @@
 #include "cmdline/command_line_texts.h"
 #include "ctl/files.h"
 #include "ctl/journal_command.h"
+#include "ctl/register_command.h"
 #include "ctl/terminal_interaction.h"
 #include "frequency/actions.h"
 #include "frequency/blocks.h"
@@ -126,6 +127,10 @@ public:
             return journal(o);
         if (command == QLatin1String("sheet"))
             return !o.entry.isEmpty() || o.last ? sheetOfEntry(o, args.at(0)) : sheet(args.at(0), args.at(1));
+        if (command == QLatin1String("register")) {
+            actions().setJournal(journal_);
+            return registerCommand(o, actions(), out_, err_);
+        }
         err_ << usageErrorLine(QStringLiteral("nx410ctl"), QStringLiteral("nieznane polecenie '%1'").arg(command),
                                QStringLiteral("nx410ctl"));
         return kUsage;
@@ -353,11 +358,19 @@ private:
         // The number moves with the series file only (--next), never by the user's settings.
         actions().setSeriesNumbering(false);
         actions().setProgramAgain(o.again);
+        actions().setProgramOffline(o.offline);
         const ActionOutcome outcome = runAction(o, [system](InstallerActions& a) { return a.programSystem(system); });
         // Another run is programming the same address now (its message said so), or the
         // register could not be used and nobody said to go on without it.
         if (outcome.addressUnderWay)
             return kUsage;
+        if (!outcome.teamUnreachable.isEmpty() && !o.offline && !outcome.program) {
+            err_ << outcome.message
+                 << QStringLiteral(" Nic nie wysłano; aby programować bez sprawdzenia w rejestrze zespołu, dodaj "
+                                   "--offline.")
+                 << '\n';
+            return kUsage;
+        }
         if (!outcome.registerFailure.isEmpty() && !o.again && !outcome.program) {
             err_ << outcome.message
                  << QStringLiteral(" Nic nie wysłano; aby programować bez sprawdzenia, dodaj --again.") << '\n';

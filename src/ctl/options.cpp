@@ -28,6 +28,7 @@ enum class Opt {
     Slot,
     Next,
     Again,
+    Offline,
     Map,
     Switch,
     Force,
@@ -68,6 +69,9 @@ const OptionSpec kOptions[] = {
     {Opt::Again, false, "again", nullptr,
      "programuje ponownie adres (system, numer systemu, nadajnik), który dziennik pokazuje jako już zaprogramowany, "
      "bez pytania"},
+    {Opt::Offline, false, "offline", nullptr,
+     "gdy serwer rejestru zespołu jest poza zasięgiem, programuje bez sprawdzenia w nim, bez pytania (wpis zostanie "
+     "wysłany później)"},
     {Opt::Map, false, "map", "COMn", "zapisuje URZĄDZENIE dla COMn (COM1..COM4) w pliku ustawień użytkownika"},
     {Opt::Switch, false, "switch", "PRZEŁĄCZNIK",
      "przełącznik fabryczny, ten sam, który odblokowuje programowanie częstotliwości w oknie"},
@@ -212,6 +216,15 @@ QString checkProgram(const Invocation& i)
     return {};
 }
 
+QString checkRegister(const Invocation& i)
+{
+    const QString what = i.operands.value(0);
+    if (what != QLatin1String("status") && what != QLatin1String("sync"))
+        return QStringLiteral("'%1' nie jest żadnym z: status, sync.").arg(forMessage(what));
+    return i.operands.size() > 1 ? QStringLiteral("niepotrzebny argument '%1'.").arg(forMessage(i.operands.at(1)))
+                                 : QString();
+}
+
 const std::vector<CommandSpec>& commands()
 {
     static const std::vector<CommandSpec> table = [] {
@@ -278,7 +291,7 @@ const std::vector<CommandSpec>& commands()
                             "w kolejności wysyłania.")},
             {QStringLiteral("program"),
              {file},
-             {Opt::Port, Opt::Trace, Opt::Next, Opt::Again, Opt::Sheets, Opt::Speedup},
+             {Opt::Port, Opt::Trace, Opt::Next, Opt::Again, Opt::Offline, Opt::Sheets, Opt::Speedup},
              {Opt::Port},
              QStringLiteral("programuje nadajnik ustawieniami z pliku"),
              QStringLiteral("Programuje nadajnik na porcie PORT ustawieniami z PLIKU i sprawdza jego echo.\n") +
@@ -338,6 +351,20 @@ const std::vector<CommandSpec>& commands()
                  "(~/.config/nx410/nx410.conf, sekcja [ports]), gdzie znajduje je też okno."),
              0,
              checkPorts},
+            {QStringLiteral("register"),
+             {{QStringLiteral("POLECENIE"), QStringLiteral("status albo sync")}},
+             {},
+             {},
+             QStringLiteral("pokazuje stan rejestru zespołu i wysyła na serwer niewysłane wpisy"),
+             QStringLiteral(
+                 "status: który rejestr (lokalny albo zespołu i jego serwer), plik rejestru, liczba wpisów\n"
+                 "jeszcze niewysłanych na serwer i liczba konfliktów; kod 1, gdy serwer jest poza zasięgiem.\n"
+                 "sync: wysyła na serwer wpisy zaprogramowane bez niego i wyniki, których nie usłyszał, potem\n"
+                 "wypisuje po jednym wierszu na każdy konflikt, którego sync jeszcze nie pokazał (adres, obaj\n"
+                 "instalatorzy, oba czasy). Konflikt to adres nadany bez sprawdzenia w rejestrze zespołu, który\n"
+                 "nadał też ktoś inny. Kod 4, gdy jest konflikt; 1, gdy serwer jest poza zasięgiem."),
+             SIZE_MAX,
+             checkRegister},
             {QStringLiteral("journal"),
              {},
              {Opt::Since, Opt::Until, Opt::System, Opt::Address, Opt::Result, Opt::Csv, Opt::Table, Opt::Xlsx},
@@ -490,6 +517,9 @@ ParseOutcome parseCommand(const CommandSpec& def, const QStringList& rest)
             continue; // a switch has no value
         case Opt::Again:
             invocation.again = true;
+            continue;
+        case Opt::Offline:
+            invocation.offline = true;
             continue;
         case Opt::Force:
             invocation.force = true;

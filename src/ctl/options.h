@@ -14,6 +14,7 @@ inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1; // the action failed: no verified echo, a field that is not a number
 inline constexpr int kUsage = 2; // a usage or file error
 inline constexpr int kNotAdvanced = 3; // programmed and verified, but --next could not save the next number
+inline constexpr int kConflicts = 4; // register sync: an address given offline was given by a colleague too
 
 // One parsed command line, ready to run.
 struct Invocation {
@@ -26,6 +27,7 @@ struct Invocation {
     double speedup = 1.0; // the link's clock runs this many times faster (tests only)
     bool next = false; // program --next: advance the file's transmitter number after success
     bool again = false; // program --again: program an address the journal shows as given without asking
+    bool offline = false; // program --offline: program without the team's check when its server is out of reach
     QString mapPort; // ports --map COMn
     QString factorySwitch; // factory --switch: the factory switch, as the window takes it
     bool force = false; // new --force: an existing file may be replaced

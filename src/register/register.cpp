@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -304,6 +305,21 @@ void Register::upgrade(qint64 from)
              " WHEN OLD.line IS NOT NULL BEGIN"
              " UPDATE meta SET value = value - 1 WHERE key = 'entries'; END");
     }
+    if (from < 3) {
+        // The team's register: each row's row on the server, whether the server has yet to hear
+        // of it (programmed without the server, or an outcome it missed), and the colleague's
+        // giving of the same address found when it was sent (a conflict), shown once.
+        exec("ALTER TABLE actions ADD COLUMN team_row INTEGER");
+        exec("ALTER TABLE actions ADD COLUMN unsent INTEGER NOT NULL DEFAULT 0");
+        exec("ALTER TABLE actions ADD COLUMN installer TEXT NOT NULL DEFAULT ''");
+        exec("ALTER TABLE actions ADD COLUMN conflict_installer TEXT");
+        exec("ALTER TABLE actions ADD COLUMN conflict_time TEXT");
+        exec("ALTER TABLE actions ADD COLUMN conflict_seen INTEGER NOT NULL DEFAULT 0"); // shown in the window
+        exec("ALTER TABLE actions ADD COLUMN conflict_told INTEGER NOT NULL DEFAULT 0"); // told by `register sync`
+        exec("CREATE INDEX IF NOT EXISTS actions_unsent ON actions (unsent) WHERE unsent = 1");
+        exec("CREATE INDEX IF NOT EXISTS actions_conflict ON actions (conflict_seen) WHERE conflict_installer IS NOT "
+             "NULL");
+    }
     exec((std::string("PRAGMA user_version = ") + std::to_string(kSchemaVersion)).c_str());
 }
 
@@ -319,7 +335,10 @@ void Register::sweepDeadRuns()
             dead << running.integer(0);
     }
     // A run whose last block's step began may have left the address in the transmitter.
-    Statement mark(db_, "UPDATE actions SET result = 'interrupted', given = last_block WHERE id = ?1",
+    // The server's row of such a run stays under way until this one reaches it.
+    Statement mark(db_,
+                   "UPDATE actions SET result = 'interrupted', given = last_block,"
+                   " unsent = CASE WHEN team_row IS NULL THEN unsent ELSE 1 END WHERE id = ?1",
                    [this](const QString& w) { fail(w); });
     for (const qint64 id : dead) {
         mark.bind(1, id);
@@ -417,18 +436,52 @@ Register::Import Register::importJournalOnce(const QString& journalPath)
     return report;
 }
 
-void Register::attachShared(std::unique_ptr<SharedRegister> shared)
+void Register::attachShared(std::unique_ptr<SharedRegister> shared) { shared_ = std::move(shared); }
+
+std::optional<qint64> Register::sharedRow(qint64 row)
 {
-    shared_ = std::move(shared);
-    sharedRows_.clear();
+    if (!shared_)
+        return std::nullopt;
+    Statement s(db_, "SELECT team_row FROM actions WHERE id = ?1 AND team_row IS NOT NULL AND unsent = 0",
+                [this](const QString& w) { fail(w); });
+    s.bind(1, row);
+    if (!s.step())
+        return std::nullopt;
+    return s.integer(0);
 }
 
-std::optional<qint64> Register::sharedRow(qint64 row) const
+void Register::setTeamRow(qint64 row, std::optional<qint64> teamRow, bool unsent)
 {
-    const auto it = sharedRows_.constFind(row);
-    if (!shared_ || it == sharedRows_.cend())
-        return std::nullopt;
-    return *it;
+    Statement s(db_, "UPDATE actions SET team_row = ?2, unsent = ?3 WHERE id = ?1",
+                [this](const QString& w) { fail(w); });
+    s.bind(1, row).bind(3, unsent ? 1 : 0);
+    if (teamRow)
+        s.bind(2, *teamRow);
+    else
+        s.bindNull(2);
+    s.step();
+}
+
+void Register::markUnsent(qint64 row)
+{
+    Statement s(db_, "UPDATE actions SET unsent = 1 WHERE id = ?1", [this](const QString& w) { fail(w); });
+    s.bind(1, row);
+    s.step();
+}
+
+QString Register::registerId()
+{
+    const auto failer = [this](const QString& w) { fail(w); };
+    Statement read(db_, "SELECT value FROM meta WHERE key = 'register_id'", failer);
+    if (read.step())
+        return read.text(0);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Statement write(db_, "INSERT OR IGNORE INTO meta (key, value) VALUES ('register_id', ?1)", failer);
+    write.bind(1, id);
+    write.step();
+    read.reset();
+    read.step();
+    return read.text(0);
 }
 
 std::optional<GivenBefore> Register::lastGiven(const TransmitterAddress& address)
@@ -458,19 +511,39 @@ Register::Reservation Register::reserve(const TransmitterAddress* address, const
     open();
     if (!shared_)
         return reserveHere(address, start, again, acceptedGiven);
+    // What the server has yet to hear goes first, while it can be reached.
+    bool reached = true;
+    try {
+        shared_->connect();
+    } catch (const RegisterError& e) {
+        if (address)
+            throw TeamRegisterUnreachable(e.text());
+        reached = false;
+    }
+    if (reached)
+        sendUnsent();
     if (!address) {
         // Nothing to hold: the row goes to the server when it can, and is kept here whatever.
         Reservation local = reserveHere(nullptr, start, again, std::nullopt);
-        try {
-            sharedRows_.insert(local.row, shared_->reserve(nullptr, start, again, std::nullopt).row);
-        } catch (const RegisterError&) {
-            // The local row is the record; the server misses this one.
+        std::optional<qint64> team;
+        if (reached) {
+            try {
+                team = shared_->reserve(nullptr, start, again, std::nullopt).row;
+            } catch (const RegisterError&) {
+                // Kept here, to be sent.
+            }
         }
+        setTeamRow(local.row, team, !team);
         return local;
     }
     // The server decides (its given rows are the team's; `acceptedGiven` is one of them). This
     // register then keeps its copy, refused only by a run of this laptop's own under way.
-    Reservation team = shared_->reserve(address, start, again, acceptedGiven);
+    Reservation team;
+    try {
+        team = shared_->reserve(address, start, again, acceptedGiven);
+    } catch (const RegisterError& e) {
+        throw TeamRegisterUnreachable(e.text());
+    }
     if (team.kind != Reservation::Kind::Reserved)
         return team;
     Reservation local;
@@ -484,14 +557,17 @@ Register::Reservation Register::reserve(const TransmitterAddress* address, const
         shared_->abandon(team.row);
         return local;
     }
-    sharedRows_.insert(local.row, team.row);
+    setTeamRow(local.row, team.row, false);
     return local;
 }
 
 Register::Reservation Register::reserveWithoutTeam(const TransmitterAddress* address, const JournalEntry& start)
 {
     open();
-    return reserveHere(address, start, true, std::nullopt);
+    Reservation r = reserveHere(address, start, true, std::nullopt);
+    if (shared_ && r.kind == Reservation::Kind::Reserved)
+        setTeamRow(r.row, std::nullopt, true);
+    return r;
 }
 
 Register::Reservation Register::reserveHere(const TransmitterAddress* address, const JournalEntry& start, bool again,
@@ -565,7 +641,7 @@ void Register::lastBlockBegun(qint64 row)
         try {
             shared_->lastBlockBegun(*team);
         } catch (const RegisterError&) {
-            // Kept here; the server's row stays as it was.
+            // Kept here, and sent with the outcome.
         }
     }
 }
@@ -597,11 +673,12 @@ void Register::complete(qint64 row, const JournalEntry& entry, bool given)
     if (const auto team = sharedRow(row)) {
         try {
             shared_->complete(*team, entry, given);
-            sharedRows_.remove(row);
         } catch (const RegisterError&) {
-            // Kept here; the server's row stays as it was.
+            markUnsent(row);
         }
     }
+    if (shared_)
+        sendUnsent();
 }
 
 void Register::abandon(qint64 row)
@@ -615,11 +692,140 @@ void Register::abandon(qint64 row)
     if (const auto team = sharedRow(row)) {
         try {
             shared_->abandon(*team);
-            sharedRows_.remove(row);
         } catch (const RegisterError&) {
-            // Kept here; the server's row stays as it was.
+            markUnsent(row);
         }
     }
+    if (shared_)
+        sendUnsent();
+}
+
+Register::Sending Register::sendUnsent()
+{
+    open();
+    Sending report;
+    if (!shared_) {
+        report.unsent = unsentCount();
+        return report;
+    }
+    const auto failer = [this](const QString& w) { fail(w); };
+    const QString origin = registerId();
+    Statement next(db_,
+                   "SELECT id, team_row, address_system, time, msecs, action, file, system, transmitter, version,"
+                   " result, message, blocks, record, line, given, last_block, started, system_number, group_number,"
+                   " transmitter_number FROM actions"
+                   " WHERE unsent = 1 AND result <> 'running' AND id > ?1 ORDER BY id LIMIT 1",
+                   failer);
+    Statement done(db_,
+                   "UPDATE actions SET unsent = 0, team_row = ?2, installer = ?3, conflict_installer = ?4,"
+                   " conflict_time = ?5 WHERE id = ?1",
+                   failer);
+    qint64 after = 0;
+    while (true) {
+        next.bind(1, after);
+        if (!next.step())
+            break;
+        UnsentRow row;
+        row.row = next.integer(0);
+        after = row.row;
+        row.origin = QStringLiteral("%1:%2").arg(origin).arg(row.row);
+        const QString teamRow = next.text(1);
+        if (!teamRow.isEmpty())
+            row.teamRow = teamRow.toLongLong();
+        row.time = next.text(3);
+        row.msecs = next.integer(4);
+        row.action = next.text(5);
+        row.file = next.text(6);
+        row.system = next.text(7);
+        row.transmitter = next.text(8);
+        row.version = next.text(9);
+        row.result = next.text(10);
+        row.message = next.text(11);
+        row.blocks = next.text(12);
+        const std::string_view record = next.bytes(13);
+        row.record = QByteArray(record.data(), static_cast<qsizetype>(record.size()));
+        if (!next.text(14).isEmpty())
+            row.line = next.text(14);
+        row.given = next.integer(15) != 0;
+        row.lastBlock = next.integer(16) != 0;
+        row.started = next.text(17);
+        if (!next.text(2).isEmpty()) {
+            TransmitterAddress address;
+            address.system = next.text(2);
+            address.systemNumber = static_cast<int>(next.integer(18));
+            address.group = static_cast<int>(next.integer(19));
+            address.transmitter = static_cast<int>(next.integer(20));
+            row.address = address;
+        }
+        next.reset();
+        SentRow sent;
+        try {
+            sent = shared_->send(row);
+        } catch (const RegisterError& e) {
+            report.failure = e.text();
+            break;
+        }
+        done.bind(1, row.row).bind(2, sent.teamRow).bind(3, shared_->installer());
+        if (sent.otherInstaller) {
+            done.bind(4, *sent.otherInstaller).bind(5, formatJournalTime(sent.otherTime));
+            RegisterConflict c;
+            c.row = row.row;
+            c.action = row.action;
+            c.record = row.record;
+            c.file = row.file;
+            c.installer = shared_->installer();
+            c.time = timeOf(row.time);
+            c.otherInstaller = *sent.otherInstaller;
+            c.otherTime = sent.otherTime;
+            report.conflicts << c;
+        } else {
+            done.bindNull(4).bindNull(5);
+        }
+        done.step();
+        done.reset();
+        ++report.sent;
+    }
+    report.unsent = unsentCount();
+    return report;
+}
+
+qint64 Register::unsentCount()
+{
+    open();
+    Statement s(db_, "SELECT count(*) FROM actions WHERE unsent = 1 AND result <> 'running'",
+                [this](const QString& w) { fail(w); });
+    s.step();
+    return s.integer(0);
+}
+
+QList<RegisterConflict> Register::conflicts(Conflicts which)
+{
+    open();
+    std::string sql = "SELECT id, action, record, file, installer, time, conflict_installer, conflict_time"
+                      " FROM actions WHERE conflict_installer IS NOT NULL";
+    if (which == Conflicts::NotShown)
+        sql += " AND conflict_seen = 0";
+    else if (which == Conflicts::NotTold)
+        sql += " AND conflict_told = 0";
+    Statement s(db_, (sql + " ORDER BY id").c_str(), [this](const QString& w) { fail(w); });
+    QList<RegisterConflict> all;
+    while (s.step()) {
+        const std::string_view record = s.bytes(2);
+        all << RegisterConflict{
+            s.integer(0), s.text(1),        QByteArray(record.data(), static_cast<qsizetype>(record.size())),
+            s.text(3),    s.text(4),        timeOf(s.text(5)),
+            s.text(6),    timeOf(s.text(7))};
+    }
+    return all;
+}
+
+void Register::markConflicts(Conflicts which)
+{
+    open();
+    if (which == Conflicts::NotShown)
+        exec("UPDATE actions SET conflict_seen = 1 WHERE conflict_installer IS NOT NULL AND conflict_seen = 0");
+    else if (which == Conflicts::NotTold)
+        exec("UPDATE actions SET conflict_told = 1 WHERE conflict_installer IS NOT NULL AND conflict_told = 0");
 }
 
 bool Register::exportCsv(const std::function<bool(const char* data, qint64 size)>& sink)

@@ -44,6 +44,51 @@ public:
     using FileError::FileError;
 };
 
+// The team's register on its server could not be used (out of reach, a wrong password, the server
+// restarting): the text names the server and the reason. The local register is fine.
+class TeamRegisterUnreachable : public RegisterError {
+public:
+    using RegisterError::RegisterError;
+};
+
+// An address this laptop gave without the team's check, found given by a colleague as well when
+// the row reached the server.
+struct RegisterConflict {
+    qint64 row = -1; // this register's row
+    QString action; // the settings file's extension ("mul")
+    QByteArray record; // the settings as sent (the address's texts come from it)
+    QString file;
+    QString installer; // this laptop's name, as the row went to the server
+    QDateTime time; // when this laptop gave it
+    QString otherInstaller; // the colleague
+    QDateTime otherTime; // when the colleague gave it (or began to)
+};
+
+// A row of this register as it goes to the team's server after the fact: programmed without
+// the team's check (`teamRow` empty), or an outcome the server did not hear (`teamRow` set).
+struct UnsentRow {
+    qint64 row = -1;
+    QString origin; // "<this register's id>:<row>", once on the server
+    std::optional<qint64> teamRow;
+    std::optional<TransmitterAddress> address;
+    QString time;
+    qint64 msecs = 0;
+    QString action, file, system, transmitter, version, result, message, blocks;
+    QByteArray record;
+    std::optional<QString> line;
+    bool given = false;
+    bool lastBlock = false;
+    QString started;
+};
+
+// What the server made of an unsent row.
+struct SentRow {
+    qint64 teamRow = -1;
+    // A colleague holds the address: who and when.
+    std::optional<QString> otherInstaller;
+    QDateTime otherTime;
+};
+
 // The last time an address was given.
 struct GivenBefore {
     qint64 row = -1;
@@ -68,7 +113,7 @@ struct RunUnderWay {
 class Register {
 public:
     // The schema this program writes and reads.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     // "register.sqlite" in the folder of the journal at `journalPath`.
     static QString pathBeside(const QString& journalPath);
 
@@ -96,6 +141,11 @@ public:
     // reservation of an address and its last giving; this register keeps its own copy of every
     // row. A row's later changes (last block, outcome) go to the server as well; should the
     // server fail then, the local row is complete all the same.
+    // The reservation, when the server cannot be reached, raises TeamRegisterUnreachable: the
+    // caller asks whether to go on with reserveWithoutTeam. A row the server did not hear of
+    // (programmed without it, or its outcome not written there) is kept as not yet sent, and
+    // sent by sendUnsent: before each reservation, after each outcome, and whenever the caller
+    // asks (program start, `register sync`).
     void attachShared(std::unique_ptr<SharedRegister> shared);
     SharedRegister* shared() const { return shared_.get(); }
 
@@ -115,7 +165,8 @@ public:
                         std::optional<qint64> acceptedGiven);
     // The reservation in this register alone, with no check of what was given (the user said to
     // go on without the team's register, which could not be reached): refused only by a run of
-    // the address under way on this laptop. The server never hears of the row.
+    // the address under way on this laptop. With a team's register attached, the row is kept as
+    // not yet sent.
     Reservation reserveWithoutTeam(const TransmitterAddress* address, const JournalEntry& start);
     // The last block's step began: should the run end without an outcome, the transmitter may
     // hold the address.
@@ -136,6 +187,25 @@ public:
     // Changes by any connection since this one opened (PRAGMA data_version).
     qint64 dataVersion();
 
+    // The rows not yet sent to the team's server, oldest first, as far as it can be reached. A
+    // given row whose address a colleague holds on the server goes there all the same (not
+    // holding it, marked as a conflict) and is marked here. Never raises for the server: the
+    // reason it could not be reached (or refused) is the failure, and the rest stay unsent.
+    struct Sending {
+        qint64 sent = 0;
+        qint64 unsent = 0; // left after this
+        QList<RegisterConflict> conflicts; // found now
+        QString failure;
+    };
+    Sending sendUnsent();
+    // Rows kept as not yet sent (a row under way not counted).
+    qint64 unsentCount();
+    // The conflicts this register knows, oldest first: all of them, or those the window has not
+    // shown yet, or those `register sync` has not told yet (each marked by markConflicts).
+    enum class Conflicts { All, NotShown, NotTold };
+    QList<RegisterConflict> conflicts(Conflicts which = Conflicts::All);
+    void markConflicts(Conflicts which);
+
     // This process as the rows under way name it ("<boot id>:<pid>:<start time>").
     static QString processKey(qint64 pid);
 
@@ -148,13 +218,15 @@ private:
                             std::optional<qint64> acceptedGiven);
     std::optional<GivenBefore> lastGivenHere(const TransmitterAddress& address);
     // The server's row of a local row, when it has one.
-    std::optional<qint64> sharedRow(qint64 row) const;
+    std::optional<qint64> sharedRow(qint64 row);
+    void setTeamRow(qint64 row, std::optional<qint64> teamRow, bool unsent);
+    // After a row's change the server did not take: kept to be sent.
+    void markUnsent(qint64 row);
+    QString registerId();
 
     QString path_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<SharedRegister> shared_;
-    // This process's rows and their rows on the server.
-    QHash<qint64, qint64> sharedRows_;
 };
 
 } // namespace nx410

@@ -299,14 +299,18 @@ RegisterBrowser::Scan RegisterBrowser::scan(const Order& order, const Filter& fi
 std::optional<RegisterBrowser::Row> RegisterBrowser::row(qint64 id)
 {
     open();
-    Query q(db_, std::string("SELECT ") + kRowColumns + " FROM actions WHERE id = ?1 AND line IS NOT NULL");
+    Query q(db_,
+            std::string("SELECT ") + kRowColumns +
+                ", conflict_installer FROM actions WHERE id = ?1 AND line IS NOT NULL");
     q.bind(1, id);
     const int rc = q.step();
     if (rc < 0)
         fail();
     if (rc == 0)
         return std::nullopt;
-    return rowFrom(q, 0);
+    Row r = rowFrom(q, 0);
+    r.conflictWith = q.text(11);
+    return r;
 }
 
 std::optional<JournalEntry> RegisterBrowser::entry(qint64 id)

@@ -68,6 +68,9 @@ public:
         QString action, result; // stored names
         QString file, system, transmitter, version, message, blocks;
         qsizetype recordSize = 0;
+        // An address given without the team's check that a colleague gave too: the colleague
+        // (empty: no conflict).
+        QString conflictWith{};
     };
 
     // What a scan found: the entries that match, in the order; `last`, the last row looked at (the

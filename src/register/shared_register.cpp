@@ -276,8 +276,19 @@ void SharedRegister::upgrade()
                  " (address_system, system_number, group_number, transmitter_number) WHERE holds");
             exec("CREATE INDEX IF NOT EXISTS nx410_actions_given ON nx410_actions"
                  " (address_system, system_number, group_number, transmitter_number, id) WHERE given");
+        }
+        if (from < 2) {
+            // Rows sent after the fact: where they came from (a laptop's register and its row, so
+            // that one is never written twice), and the holding row a given one met instead.
+            exec("ALTER TABLE nx410_actions ADD COLUMN IF NOT EXISTS origin text");
+            exec("ALTER TABLE nx410_actions ADD COLUMN IF NOT EXISTS offline boolean NOT NULL DEFAULT false");
+            exec("ALTER TABLE nx410_actions ADD COLUMN IF NOT EXISTS conflict_with bigint");
+            exec("CREATE UNIQUE INDEX IF NOT EXISTS nx410_actions_origin ON nx410_actions (origin)"
+                 " WHERE origin IS NOT NULL");
+        }
+        if (from < kSchemaVersion) {
             exec("DELETE FROM nx410_schema");
-            exec("INSERT INTO nx410_schema (version) VALUES (1)");
+            run("INSERT INTO nx410_schema (version) VALUES ($1)", {number(kSchemaVersion)});
         }
         exec("COMMIT");
     } catch (...) {
@@ -467,6 +478,127 @@ void SharedRegister::abandonOnce(qint64 row)
                          {number(row)});
     if (r.rows() == 1 && !r.boolean(0, 0))
         handBackHold(row);
+}
+
+SentRow SharedRegister::send(const UnsentRow& row)
+{
+    connect();
+    if (row.teamRow) {
+        // The outcome the server missed: the row as the laptop's register holds it now.
+        SentRow sent;
+        sent.teamRow = *row.teamRow;
+        bool found = false;
+        onceMore([&] {
+            const Result r =
+                run("UPDATE nx410_actions SET time = $2, msecs = $3, file = $4, system = $5, transmitter = $6,"
+                    " version = $7, result = $8, message = $9, blocks = $10, record = $11, line = $12,"
+                    " last_block = $13, given = (address_system IS NOT NULL AND $14),"
+                    " holds = (holds AND address_system IS NOT NULL AND $14) WHERE id = $1 RETURNING holds",
+                    {number(*row.teamRow), utf8(row.time), number(row.msecs), utf8(row.file), utf8(row.system),
+                     utf8(row.transmitter), utf8(row.version), utf8(row.result), utf8(row.message), utf8(row.blocks),
+                     QByteArray("\\x") + row.record.toHex(),
+                     row.line ? std::optional<QByteArray>(utf8(*row.line)) : std::nullopt,
+                     QByteArray(row.lastBlock ? "true" : "false"), QByteArray(row.given ? "true" : "false")});
+            found = r.rows() == 1;
+            if (found && !r.boolean(0, 0))
+                handBackHold(*row.teamRow);
+        });
+        if (found)
+            return sent;
+        // The server's row is gone (the table was emptied): written anew below.
+    }
+    for (int attempt = 0;; ++attempt) {
+        SentRow sent;
+        lastState_.clear();
+        exec("BEGIN");
+        try {
+            // Written before (the answer was lost on the way): the row as it stands.
+            const Result before = run("SELECT a.id, o.installer, o.time FROM nx410_actions a"
+                                      " LEFT JOIN nx410_actions o ON o.id = a.conflict_with WHERE a.origin = $1",
+                                      {utf8(row.origin)});
+            if (before.rows() > 0) {
+                sent.teamRow = before.integer(0, 0);
+                if (!PQgetisnull(before.r, 0, 1)) {
+                    sent.otherInstaller = before.text(0, 1);
+                    sent.otherTime = timeOf(before.text(0, 2));
+                }
+                exec("COMMIT");
+                return sent;
+            }
+            bool holds = false;
+            std::optional<qint64> conflictWith;
+            if (row.address && row.given) {
+                std::vector<std::optional<QByteArray>> params;
+                addAddress(params, *row.address);
+                const Result holder =
+                    run((std::string("SELECT id, installer, result, time, started FROM nx410_actions WHERE ") +
+                         kAddressMatch + " AND holds FOR UPDATE")
+                            .c_str(),
+                        params);
+                if (holder.rows() == 0) {
+                    holds = true;
+                } else if (holder.text(0, 1) != installer_ || holder.text(0, 2) == QLatin1String("running")) {
+                    // A colleague gave it (or is giving it now): the record is written, the hold
+                    // stays with the colleague's row.
+                    conflictWith = holder.integer(0, 0);
+                    sent.otherInstaller = holder.text(0, 1);
+                    sent.otherTime =
+                        timeOf(holder.text(0, 2) == QLatin1String("running") ? holder.text(0, 4) : holder.text(0, 3));
+                } else {
+                    // This installer's own earlier giving: the newer one holds it now.
+                    run("UPDATE nx410_actions SET holds = false WHERE id = $1", {number(holder.integer(0, 0))});
+                    holds = true;
+                }
+            }
+            std::vector<std::optional<QByteArray>> params;
+            if (row.address) {
+                addAddress(params, *row.address);
+            } else {
+                params.push_back(std::nullopt);
+                params.push_back(number(-1));
+                params.push_back(number(-1));
+                params.push_back(number(-1));
+            }
+            params.push_back(utf8(row.time));
+            params.push_back(number(row.msecs));
+            params.push_back(utf8(row.action));
+            params.push_back(utf8(row.file));
+            params.push_back(utf8(row.system));
+            params.push_back(utf8(row.transmitter));
+            params.push_back(utf8(row.version));
+            params.push_back(utf8(row.result));
+            params.push_back(utf8(row.message));
+            params.push_back(utf8(row.blocks));
+            params.push_back(QByteArray("\\x") + row.record.toHex());
+            params.push_back(row.line ? std::optional<QByteArray>(utf8(*row.line)) : std::nullopt);
+            params.push_back(QByteArray(row.address && row.given ? "true" : "false"));
+            params.push_back(QByteArray(row.lastBlock ? "true" : "false"));
+            params.push_back(QByteArray(holds ? "true" : "false"));
+            params.push_back(utf8(row.started));
+            params.push_back(utf8(installer_));
+            params.push_back(utf8(hostName()));
+            params.push_back(utf8(row.origin));
+            params.push_back(conflictWith ? std::optional<QByteArray>(number(*conflictWith)) : std::nullopt);
+            const Result inserted =
+                run("INSERT INTO nx410_actions (address_system, system_number, group_number, transmitter_number,"
+                    " time, msecs, action, file, system, transmitter, version, result, message, blocks, record, line,"
+                    " given, last_block, holds, started, installer, host, origin, conflict_with, offline) VALUES"
+                    " ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20,"
+                    " $21, $22, $23, $24, true) RETURNING id",
+                    params);
+            sent.teamRow = inserted.integer(0, 0);
+            exec("COMMIT");
+            return sent;
+        } catch (const RegisterError&) {
+            // Refused by the holder index (another laptop's row came first) or by the origin's
+            // (another copy sent this row first): read again.
+            const bool raced = connected() && lastState_ == QLatin1String(kUniqueViolation);
+            if (connected())
+                PQclear(PQexec(conn_, "ROLLBACK"));
+            if (!raced || attempt >= 3)
+                throw;
+        }
+    }
 }
 
 void SharedRegister::handBackHold(qint64 row)

@@ -10,6 +10,9 @@
 //    its transaction, read again, finds the first one's run.
 //  - Giving an address again, with the user's yes, moves the hold from the given row to the
 //    new run; a run that does not give the address hands the hold back to the last given row.
+//  - A row a laptop programmed without the server (out of reach) comes later (send): the
+//    record must be true, so it is written even when a colleague's row holds its address
+//    meanwhile; it then holds nothing and names that row as its conflict.
 //  - A run under way names its laptop (host) and process (as the local register does). A run
 //    of this laptop whose process is gone is taken as interrupted by the next reservation of its
 //    address here; another laptop's run is never judged from here.
@@ -54,7 +57,7 @@ QString withoutPassword(const QString& text, const QString& url);
 class SharedRegister {
 public:
     // The schema this program writes and reads on the server.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     SharedRegister(QString url, QString installer);
     ~SharedRegister();
@@ -80,6 +83,12 @@ public:
     void lastBlockBegun(qint64 row);
     void complete(qint64 row, const JournalEntry& entry, bool given);
     void abandon(qint64 row);
+    // A row of a laptop's register the server did not hear of, or whose outcome it did not (see
+    // UnsentRow). A new row is written once, whatever happens (its origin is unique): a given
+    // address that another installer's row holds (or a run under way holds) is written as not
+    // holding it, with the holder named as the conflict; one this installer held before moves
+    // the hold to the new row. Raises RegisterError.
+    SentRow send(const UnsentRow& row);
 
 private:
     struct Result;

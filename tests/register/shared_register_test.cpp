@@ -5,6 +5,7 @@
 // URI's password never appears in a message.
 
 #include "register/register.h"
+#include "register/register_browser.h"
 #include "register/shared_register.h"
 #include "support/pg_server.h"
 #include "systems/address.h"
@@ -17,7 +18,10 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
 #include <atomic>
+#include <thread>
 #include <memory>
 
 namespace nx410 {
@@ -377,6 +381,169 @@ TEST_F(SharedRegisterTest, AServerOutOfReachStopsTheReservationWithItsReason)
     EXPECT_EQ(asked.kind, Register::Reservation::Kind::Given);
     EXPECT_EQ(a->reserve(&next, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {}).kind,
               Register::Reservation::Kind::Reserved);
+}
+
+// ---- without the server, and back ----
+
+TEST_F(SharedRegisterTest, RowsMadeWithoutTheServerAreSentWhenItIsBack)
+{
+    auto a = laptop(QStringLiteral("marek@laptop1"));
+    const TransmitterAddress early = octal(QStringLiteral("060"));
+    const TransmitterAddress offline = octal(QStringLiteral("061"));
+    // A run reserved on the server whose outcome the server never hears (it stopped meanwhile).
+    const auto online = a->reserve(&early, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {});
+    ASSERT_EQ(online.kind, Register::Reservation::Kind::Reserved);
+    server_->stop();
+    a->complete(online.row, entry(QStringLiteral("a.okt"), JournalResult::Ok), true);
+    // The reservation says the team's register is out of reach, not the laptop's own.
+    EXPECT_THROW(a->reserve(&offline, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {}),
+                 TeamRegisterUnreachable);
+    const auto here = a->reserveWithoutTeam(&offline, entry(QStringLiteral("b.okt"), JournalResult::Failed));
+    ASSERT_EQ(here.kind, Register::Reservation::Kind::Reserved);
+    a->complete(here.row, entry(QStringLiteral("b.okt"), JournalResult::Ok), true);
+    EXPECT_EQ(a->unsentCount(), 2);
+    const Register::Sending out = a->sendUnsent();
+    EXPECT_EQ(out.sent, 0);
+    EXPECT_TRUE(out.failure.startsWith(QStringLiteral("serwer rejestru "))) << out.failure.toStdString();
+
+    ASSERT_TRUE(server_->restart()) << server_->failure().toStdString();
+    // The next reservation sends them first.
+    const TransmitterAddress later = octal(QStringLiteral("062"));
+    EXPECT_EQ(a->reserve(&later, entry(QStringLiteral("c.okt"), JournalResult::Failed), false, {}).kind,
+              Register::Reservation::Kind::Reserved);
+    EXPECT_EQ(a->unsentCount(), 0);
+    EXPECT_EQ(server_->query(QStringLiteral("SELECT count(*) FROM nx410_actions WHERE result = 'running'")),
+              QStringLiteral("1"))
+        << "only the new run is under way";
+    EXPECT_EQ(server_->query(QStringLiteral("SELECT string_agg(file || ':' || result || ':' || given || ':' || holds"
+                                            " || ':' || offline, ',' ORDER BY id) FROM nx410_actions"
+                                            " WHERE transmitter_number IN (%1, %2)")
+                                 .arg(early.transmitter)
+                                 .arg(offline.transmitter)),
+              QStringLiteral("a.okt:ok:true:true:false,b.okt:ok:true:true:true"));
+    // Once only, however often it is sent.
+    EXPECT_EQ(a->sendUnsent().sent, 0);
+    EXPECT_EQ(server_->query(QStringLiteral("SELECT count(*) FROM nx410_actions")), QStringLiteral("3"));
+    // The colleague's laptop is asked about the address given offline.
+    auto b = laptop(QStringLiteral("ola@laptop2"));
+    const auto asked = b->reserve(&offline, entry(QStringLiteral("d.okt"), JournalResult::Failed), false, {});
+    ASSERT_EQ(asked.kind, Register::Reservation::Kind::Given);
+    EXPECT_EQ(asked.given->installer, QStringLiteral("marek@laptop1"));
+}
+
+// An address a colleague gave while this laptop was offline: written all the same (the record
+// is true), holding nothing, naming the colleague's row; marked here. One the same installer gave
+// before simply moves the hold.
+TEST_F(SharedRegisterTest, AnAddressAColleagueGaveMeanwhileIsAConflict)
+{
+    auto a = laptop(QStringLiteral("marek@laptop1"));
+    auto b = laptop(QStringLiteral("ola@laptop2"));
+    const TransmitterAddress address = octal(QStringLiteral("070"));
+    const TransmitterAddress mine = octal(QStringLiteral("071"));
+    const auto own = a->reserve(&mine, entry(QStringLiteral("m.okt"), JournalResult::Failed), false, {});
+    a->complete(own.row, entry(QStringLiteral("m.okt"), JournalResult::Ok), true);
+
+    server_->stop();
+    const auto x = a->reserveWithoutTeam(&address, entry(QStringLiteral("a.okt"), JournalResult::Failed));
+    a->complete(x.row, entry(QStringLiteral("a.okt"), JournalResult::Ok), true);
+    const auto y = a->reserveWithoutTeam(&mine, entry(QStringLiteral("m2.okt"), JournalResult::Failed));
+    a->complete(y.row, entry(QStringLiteral("m2.okt"), JournalResult::Ok), true);
+    ASSERT_TRUE(server_->restart()) << server_->failure().toStdString();
+    JournalEntry colleague = entry(QStringLiteral("b.okt"), JournalResult::Ok);
+    colleague.time = colleague.time.addSecs(600);
+    const auto z = b->reserve(&address, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {});
+    ASSERT_EQ(z.kind, Register::Reservation::Kind::Reserved);
+    b->complete(z.row, colleague, true);
+
+    const Register::Sending sent = a->sendUnsent();
+    EXPECT_EQ(sent.sent, 2);
+    EXPECT_TRUE(sent.failure.isEmpty()) << sent.failure.toStdString();
+    ASSERT_EQ(sent.conflicts.size(), 1);
+    const RegisterConflict& c = sent.conflicts.first();
+    EXPECT_EQ(c.file, QStringLiteral("a.okt"));
+    EXPECT_EQ(c.installer, QStringLiteral("marek@laptop1"));
+    EXPECT_EQ(c.otherInstaller, QStringLiteral("ola@laptop2"));
+    EXPECT_EQ(c.otherTime, colleague.time);
+    EXPECT_EQ(c.time, entry({}, JournalResult::Ok).time);
+    // On the server: both given, the colleague's row holds, this one names it.
+    EXPECT_EQ(server_->query(QStringLiteral("SELECT string_agg(installer || ':' || given || ':' || holds || ':' ||"
+                                            " coalesce((SELECT o.installer FROM nx410_actions o WHERE o.id ="
+                                            " a.conflict_with), '-'), ',' ORDER BY id) FROM nx410_actions a"
+                                            " WHERE transmitter_number = %1")
+                                 .arg(address.transmitter)),
+              QStringLiteral("ola@laptop2:true:true:-,marek@laptop1:true:false:ola@laptop2"));
+    // This installer's own earlier giving: no conflict, the newer row holds.
+    EXPECT_EQ(server_->query(QStringLiteral("SELECT string_agg(file || ':' || holds, ',' ORDER BY id) FROM"
+                                            " nx410_actions WHERE transmitter_number = %1")
+                                 .arg(mine.transmitter)),
+              QStringLiteral("m.okt:false,m2.okt:true"));
+    // Kept here: listed until shown, then among all.
+    EXPECT_EQ(a->conflicts(Register::Conflicts::NotShown).size(), 1);
+    a->markConflicts(Register::Conflicts::NotShown);
+    EXPECT_TRUE(a->conflicts(Register::Conflicts::NotShown).isEmpty());
+    EXPECT_EQ(a->conflicts(Register::Conflicts::NotTold).size(), 1);
+    EXPECT_EQ(a->conflicts().size(), 1);
+    EXPECT_TRUE(b->conflicts().isEmpty());
+    // The journal window's row names the colleague; the others none.
+    RegisterBrowser browser(a->path());
+    browser.open();
+    EXPECT_EQ(browser.row(x.row)->conflictWith, QStringLiteral("ola@laptop2"));
+    EXPECT_EQ(browser.row(y.row)->conflictWith, QString());
+}
+
+// The server restarted while a reservation waits inside its transaction: the reservation fails
+// with its reason, nothing of it stays on the server or under way here, and afterwards exactly
+// one of two laptops gets the address.
+TEST_F(SharedRegisterTest, AServerRestartedDuringAReservationLeavesNothingHalfWritten)
+{
+    auto a = laptop(QStringLiteral("marek@laptop1"));
+    auto b = laptop(QStringLiteral("ola@laptop2"));
+    const TransmitterAddress address = octal(QStringLiteral("075"));
+    // The schema made; then another session holds the table, so that the reservation waits
+    // inside its transaction.
+    EXPECT_EQ(a->unsentCount(), 0);
+    SharedRegister(server_->url(), QStringLiteral("x")).connect();
+    const QByteArray conninfo = server_->url().toUtf8();
+    PGconn* locker = PQconnectdb(conninfo.constData());
+    ASSERT_EQ(PQstatus(locker), CONNECTION_OK);
+    PQclear(PQexec(locker, "BEGIN"));
+    PQclear(PQexec(locker, "LOCK TABLE nx410_actions IN ACCESS EXCLUSIVE MODE"));
+    std::atomic<int> outcome{0}; // 1 reserved, 2 refused by an error
+    QString reason;
+    std::thread waiting([&] {
+        try {
+            a->reserve(&address, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {});
+            outcome = 1;
+        } catch (const RegisterError& e) {
+            reason = e.text();
+            outcome = 2;
+        }
+    });
+    // Waiting for the lock, then the server goes down and comes back.
+    for (int i = 0; i < 600 &&
+         server_->query(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE"
+                                       " wait_event_type = 'Lock'")) != QStringLiteral("1");
+         ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(server_->restart()) << server_->failure().toStdString();
+    waiting.join();
+    PQfinish(locker);
+    if (outcome == 2) {
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("serwer rejestru "))) << reason.toStdString();
+        EXPECT_EQ(server_->query(QStringLiteral("SELECT count(*) FROM nx410_actions")), QStringLiteral("0"));
+    } else {
+        ASSERT_EQ(outcome, 1);
+        EXPECT_EQ(server_->query(QStringLiteral("SELECT count(*) FROM nx410_actions WHERE holds")),
+                  QStringLiteral("1"));
+    }
+    // Now both laptops try: exactly one has it.
+    const auto first = a->reserve(&address, entry(QStringLiteral("a.okt"), JournalResult::Failed), false, {});
+    const auto second = b->reserve(&address, entry(QStringLiteral("b.okt"), JournalResult::Failed), false, {});
+    EXPECT_EQ((first.kind == Register::Reservation::Kind::Reserved) +
+                  (second.kind == Register::Reservation::Kind::Reserved),
+              outcome == 1 ? 0 : 1);
+    EXPECT_EQ(second.kind, Register::Reservation::Kind::Busy);
+    EXPECT_EQ(server_->query(QStringLiteral("SELECT count(*) FROM nx410_actions WHERE holds")), QStringLiteral("1"));
 }
 
 } // namespace

@@ -199,7 +199,13 @@ TEST_F(RegisterBrowserTest, UpgradesAFirstSchemaRegisterInPlace)
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     for (const char* sql :
          {"DROP TRIGGER actions_entries_insert", "DROP TRIGGER actions_entries_update",
-          "DROP TRIGGER actions_entries_delete", "DELETE FROM meta WHERE key = 'entries'", "PRAGMA user_version = 1"})
+          "DROP TRIGGER actions_entries_delete", "DELETE FROM meta WHERE key = 'entries'",
+          // what the team's register added
+          "DROP INDEX actions_unsent", "DROP INDEX actions_conflict", "ALTER TABLE actions DROP COLUMN team_row",
+          "ALTER TABLE actions DROP COLUMN unsent", "ALTER TABLE actions DROP COLUMN installer",
+          "ALTER TABLE actions DROP COLUMN conflict_installer", "ALTER TABLE actions DROP COLUMN conflict_time",
+          "ALTER TABLE actions DROP COLUMN conflict_seen", "ALTER TABLE actions DROP COLUMN conflict_told",
+          "PRAGMA user_version = 1"})
         ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     for (const char* index : {"journal_time", "journal_action", "journal_file", "journal_system", "journal_transmitter",
                               "journal_version", "journal_result", "journal_message", "journal_blocks"})

@@ -636,6 +636,10 @@ QString InstallerActions::takeConflictsNote()
 
 void InstallerActions::tellRegisterAtStart()
 {
+    // Only a team's server makes conflicts; a laptop on its own does not open its register
+    // before its first programming or export.
+    if (sharedRegisterSettings(userSettingsPath()).url.isEmpty())
+        return;
     try {
         if (const QString note = takeConflictsNote(); !note.isEmpty())
             ui_.message(note);

@@ -9,8 +9,10 @@
 #include "journal/journal.h"
 #include "link/interruption.h"
 #include "link/messages.h"
+#include "register/register.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -151,6 +153,17 @@ TEST(ActionEnd, AnUnwritableJournalIsNotedUnderTheMessage)
 }
 
 // While an action runs (here: its PIN dialog is open), the checked port does not change.
+// A laptop with no team's server has no conflicts to tell at start, and does not open (or make)
+// its register before its first programming or export.
+TEST(RegisterAtStart, ALaptopOnItsOwnLeavesItsRegisterUnopened)
+{
+    ActionsBench bench;
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("NX410_REGISTER_URL"));
+    bench.actions->tellRegisterAtStart();
+    EXPECT_TRUE(bench.ui.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Register::pathBeside(bench.journalPath)));
+}
+
 TEST(ActionBusy, TheCheckedPortIsRefusedWhileAnActionRuns)
 {
     ActionsBench bench;

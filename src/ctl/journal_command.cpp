@@ -123,7 +123,7 @@ bool filteredCsv(RegisterBrowser& browser, const JournalFilter& filter, const Si
     QByteArray piece;
     forEachEntry(browser, filter, [&](const RegisterBrowser::Numbered& n) {
         piece.append(n.line).append("\r\n");
-        if (piece.size() >= 64 * 1024) {
+        if (piece.size() >= qsizetype{64} * 1024) {
             written = sink(piece.constData(), piece.size());
             piece.clear();
         }

@@ -17,7 +17,6 @@ namespace nx410::ctl {
 struct Invocation;
 
 // `terminal`: standard output is a terminal (the table unless --csv). Returns the exit code.
-int listJournal(InstallerActions& actions, const Invocation& invocation, QTextStream& out, QTextStream& err,
-                bool terminal);
+int listJournal(InstallerActions& actions, const Invocation& o, QTextStream& out, QTextStream& err, bool terminal);
 
 } // namespace nx410::ctl

@@ -42,10 +42,10 @@ QByteArray number(qint64 n) { return QByteArray::number(n); }
 // The row's address as the four parameters from `first` on: -1 for a part the system has none of.
 void addAddress(std::vector<std::optional<QByteArray>>& params, const TransmitterAddress& a)
 {
-    params.push_back(utf8(a.system));
-    params.push_back(number(a.systemNumber));
-    params.push_back(number(a.group));
-    params.push_back(number(a.transmitter));
+    params.emplace_back(utf8(a.system));
+    params.emplace_back(number(a.systemNumber));
+    params.emplace_back(number(a.group));
+    params.emplace_back(number(a.transmitter));
 }
 
 constexpr const char* kAddressMatch =
@@ -387,22 +387,22 @@ Register::Reservation SharedRegister::reserve(const TransmitterAddress* address,
             if (address) {
                 addAddress(params, *address);
             } else {
-                params.push_back(std::nullopt);
-                params.push_back(number(-1));
-                params.push_back(number(-1));
-                params.push_back(number(-1));
+                params.emplace_back(std::nullopt);
+                params.emplace_back(number(-1));
+                params.emplace_back(number(-1));
+                params.emplace_back(number(-1));
             }
-            params.push_back(utf8(now));
-            params.push_back(number(QDateTime::currentMSecsSinceEpoch()));
-            params.push_back(utf8(start.action));
-            params.push_back(utf8(start.file));
-            params.push_back(utf8(start.system));
-            params.push_back(utf8(start.transmitter));
-            params.push_back(QByteArray("\\x") + start.record.toHex());
-            params.push_back(utf8(Register::processKey(::getpid())));
-            params.push_back(utf8(installer_));
-            params.push_back(QByteArray(address ? "true" : "false"));
-            params.push_back(utf8(hostName()));
+            params.emplace_back(utf8(now));
+            params.emplace_back(number(QDateTime::currentMSecsSinceEpoch()));
+            params.emplace_back(utf8(start.action));
+            params.emplace_back(utf8(start.file));
+            params.emplace_back(utf8(start.system));
+            params.emplace_back(utf8(start.transmitter));
+            params.emplace_back(QByteArray("\\x") + start.record.toHex());
+            params.emplace_back(utf8(Register::processKey(::getpid())));
+            params.emplace_back(utf8(installer_));
+            params.emplace_back(QByteArray(address ? "true" : "false"));
+            params.emplace_back(utf8(hostName()));
             const Result inserted =
                 run("INSERT INTO nx410_actions (address_system, system_number, group_number, transmitter_number,"
                     " time, msecs, action, file, system, transmitter, result, record, started, owner, installer, holds,"
@@ -554,31 +554,31 @@ SentRow SharedRegister::send(const UnsentRow& row)
             if (row.address) {
                 addAddress(params, *row.address);
             } else {
-                params.push_back(std::nullopt);
-                params.push_back(number(-1));
-                params.push_back(number(-1));
-                params.push_back(number(-1));
+                params.emplace_back(std::nullopt);
+                params.emplace_back(number(-1));
+                params.emplace_back(number(-1));
+                params.emplace_back(number(-1));
             }
-            params.push_back(utf8(row.time));
-            params.push_back(number(row.msecs));
-            params.push_back(utf8(row.action));
-            params.push_back(utf8(row.file));
-            params.push_back(utf8(row.system));
-            params.push_back(utf8(row.transmitter));
-            params.push_back(utf8(row.version));
-            params.push_back(utf8(row.result));
-            params.push_back(utf8(row.message));
-            params.push_back(utf8(row.blocks));
-            params.push_back(QByteArray("\\x") + row.record.toHex());
-            params.push_back(row.line ? std::optional<QByteArray>(utf8(*row.line)) : std::nullopt);
-            params.push_back(QByteArray(row.address && row.given ? "true" : "false"));
-            params.push_back(QByteArray(row.lastBlock ? "true" : "false"));
-            params.push_back(QByteArray(holds ? "true" : "false"));
-            params.push_back(utf8(row.started));
-            params.push_back(utf8(installer_));
-            params.push_back(utf8(hostName()));
-            params.push_back(utf8(row.origin));
-            params.push_back(conflictWith ? std::optional<QByteArray>(number(*conflictWith)) : std::nullopt);
+            params.emplace_back(utf8(row.time));
+            params.emplace_back(number(row.msecs));
+            params.emplace_back(utf8(row.action));
+            params.emplace_back(utf8(row.file));
+            params.emplace_back(utf8(row.system));
+            params.emplace_back(utf8(row.transmitter));
+            params.emplace_back(utf8(row.version));
+            params.emplace_back(utf8(row.result));
+            params.emplace_back(utf8(row.message));
+            params.emplace_back(utf8(row.blocks));
+            params.emplace_back(QByteArray("\\x") + row.record.toHex());
+            params.emplace_back(row.line ? std::optional<QByteArray>(utf8(*row.line)) : std::nullopt);
+            params.emplace_back(QByteArray(row.address && row.given ? "true" : "false"));
+            params.emplace_back(QByteArray(row.lastBlock ? "true" : "false"));
+            params.emplace_back(QByteArray(holds ? "true" : "false"));
+            params.emplace_back(utf8(row.started));
+            params.emplace_back(utf8(installer_));
+            params.emplace_back(utf8(hostName()));
+            params.emplace_back(utf8(row.origin));
+            params.emplace_back(conflictWith ? std::optional<QByteArray>(number(*conflictWith)) : std::nullopt);
             const Result inserted =
                 run("INSERT INTO nx410_actions (address_system, system_number, group_number, transmitter_number,"
                     " time, msecs, action, file, system, transmitter, version, result, message, blocks, record, line,"
